@@ -1,0 +1,7 @@
+import QtQuick
+import Yunjian.Frame
+
+UnderDevelopmentPage {
+    objectName: "minePage"
+    featureName: "我的"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Yunjian.Frame
+
+UnderDevelopmentPage {
+    objectName: "homePage"
+    featureName: "首页"
+}

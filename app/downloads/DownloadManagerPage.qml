@@ -1,0 +1,7 @@
+import QtQuick
+import Yunjian.Frame
+
+UnderDevelopmentPage {
+    objectName: "downloadManagerPage"
+    featureName: "下载管理"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Yunjian.Frame
+
+UnderDevelopmentPage {
+    objectName: "welfarePage"
+    featureName: "福利"
+}

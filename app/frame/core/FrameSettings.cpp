@@ -1,0 +1,108 @@
+#include "frame/core/FrameSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace yj {
+
+namespace {
+
+QVariantMap builtInDefaults()
+{
+    using namespace settings_keys;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = data.isEmpty() ? QDir::homePath() + "/.yunjian" : data;
+    return {
+        {DocumentsDir, base + "/Documents"},
+        {DatabasesDir, base + "/databases"},
+        {TemporaryDir, QDir::tempPath() + "/yunjian"},
+        {SupportDir, base + "/Support"},
+        {AppTitleText, QStringLiteral("云笺-影视")},
+        {AppId, QStringLiteral("yunjian")},
+        {AppVersion, QStringLiteral("3.1.0")},
+        {LineFileMain, QStringLiteral("https://line-a.example.com/line.txt")},
+        {LineFileBackup, QStringLiteral("https://line-b.example.net/line.txt")},
+        {ErrorReportUrl, QStringLiteral("https://report.example.org/error.php")},
+        {ProbePortalFirst, QStringLiteral("https://portal-a.example.com/")},
+        {ProbePortalSecond, QStringLiteral("https://portal-b.example.net/")},
+        // Scrambled forms: filler characters ("*" and "#") mixed into the address.
+        {ScrambledFirst, QStringLiteral("h*t#t*p#s*:#/*/#s*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#p*u#b*l#i*c#.*j#s*o#n")},
+        {ScrambledSecond, QStringLiteral("h*t#t*p#s*:#/*/#p*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#f*a#b*u#.*p#h*p")},
+        {AdConfigUrl, QStringLiteral("https://ads.example.com/config.json")},
+    };
+}
+
+} // namespace
+
+FrameSettings &FrameSettings::instance()
+{
+    static FrameSettings settings;
+    return settings;
+}
+
+FrameSettings::FrameSettings() : m_values(builtInDefaults()) {}
+
+void FrameSettings::resetToDefaults()
+{
+    m_values = builtInDefaults();
+    emit changed();
+}
+
+bool FrameSettings::loadFile(const QString &path)
+{
+    if (!QFileInfo(path).isReadable())
+        return false;
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return false;
+    const QString baseDir = QFileInfo(path).absolutePath();
+    for (const QString &key : file.allKeys()) {
+        QVariant v = file.value(key);
+        // Relative folders in a settings file are relative to that file.
+        if (key.startsWith("paths/")) {
+            const QString p = v.toString();
+            if (!p.isEmpty() && QDir::isRelativePath(p))
+                v = QDir(baseDir).absoluteFilePath(p);
+        }
+        m_values.insert(key, v);
+    }
+    emit changed();
+    return true;
+}
+
+QVariant FrameSettings::value(const QString &key) const { return m_values.value(key); }
+QString FrameSettings::text(const QString &key) const { return m_values.value(key).toString(); }
+
+void FrameSettings::setValue(const QString &key, const QVariant &value)
+{
+    m_values.insert(key, value);
+    emit changed();
+}
+
+QString FrameSettings::documentsDir() const { return text(settings_keys::DocumentsDir); }
+QString FrameSettings::databasesDir() const { return text(settings_keys::DatabasesDir); }
+QString FrameSettings::temporaryDir() const { return text(settings_keys::TemporaryDir); }
+QString FrameSettings::supportDir() const { return text(settings_keys::SupportDir); }
+QString FrameSettings::appTitleText() const { return text(settings_keys::AppTitleText); }
+QString FrameSettings::appId() const { return text(settings_keys::AppId); }
+QString FrameSettings::appVersion() const { return text(settings_keys::AppVersion); }
+
+QStringList FrameSettings::serviceLineFiles() const
+{
+    return {text(settings_keys::LineFileMain), text(settings_keys::LineFileBackup)};
+}
+
+QString FrameSettings::errorReportUrl() const { return text(settings_keys::ErrorReportUrl); }
+
+QStringList FrameSettings::probePortals() const
+{
+    return {text(settings_keys::ProbePortalFirst), text(settings_keys::ProbePortalSecond)};
+}
+
+QString FrameSettings::scrambledSubscriptionUrl() const { return text(settings_keys::ScrambledFirst); }
+QString FrameSettings::scrambledPublishUrl() const { return text(settings_keys::ScrambledSecond); }
+QString FrameSettings::adConfigUrl() const { return text(settings_keys::AdConfigUrl); }
+
+} // namespace yj

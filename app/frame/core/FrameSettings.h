@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace yj {
+
+// Every value the application needs from its operator or its installation:
+// built-in addresses, identifiers and folders. Defaults point at reserved
+// example domains; a settings file (INI) given on the command line, or a test,
+// replaces them. There is no silent override from the environment.
+class FrameSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString appTitleText READ appTitleText CONSTANT)
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+
+public:
+    static FrameSettings &instance();
+
+    // Reads an INI file; keys not named in it keep their current values.
+    // Returns false when the file cannot be read.
+    bool loadFile(const QString &path);
+    // Restores every built-in default (tests call it between cases).
+    void resetToDefaults();
+
+    // Generic access for values added by later features.
+    QVariant value(const QString &key) const;
+    QString text(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+
+    // Folders.
+    QString documentsDir() const;   // the JSON-file store and downloads live here
+    QString databasesDir() const;   // SQLite databases
+    QString temporaryDir() const;
+    QString supportDir() const;
+
+    // Identity.
+    QString appTitleText() const;   // also the start switch's key
+    QString appId() const;          // sent with the configuration request
+    QString appVersion() const;     // built-in version compared by the update check
+
+    // Operator services.
+    QStringList serviceLineFiles() const;  // the two line files, tried in turn
+    QString errorReportUrl() const;        // path ends "error.php"
+    QStringList probePortals() const;      // two public portals for the connectivity probe
+    QString scrambledSubscriptionUrl() const; // first of the scrambled pair
+    QString scrambledPublishUrl() const;      // second of the scrambled pair
+    QString adConfigUrl() const;           // the host's advertising configuration
+
+signals:
+    void changed();
+
+private:
+    FrameSettings();
+    QVariantMap m_values;
+};
+
+namespace settings_keys {
+inline constexpr auto DocumentsDir = "paths/documents";
+inline constexpr auto DatabasesDir = "paths/databases";
+inline constexpr auto TemporaryDir = "paths/temporary";
+inline constexpr auto SupportDir = "paths/support";
+inline constexpr auto AppTitleText = "app/title";
+inline constexpr auto AppId = "app/id";
+inline constexpr auto AppVersion = "app/version";
+inline constexpr auto LineFileMain = "service/lineFileMain";
+inline constexpr auto LineFileBackup = "service/lineFileBackup";
+inline constexpr auto ErrorReportUrl = "service/errorReportUrl";
+inline constexpr auto ProbePortalFirst = "service/probePortalFirst";
+inline constexpr auto ProbePortalSecond = "service/probePortalSecond";
+inline constexpr auto ScrambledFirst = "service/scrambledFirst";
+inline constexpr auto ScrambledSecond = "service/scrambledSecond";
+inline constexpr auto AdConfigUrl = "ads/configUrl";
+} // namespace settings_keys
+
+} // namespace yj

@@ -1,0 +1,36 @@
+# One static library with its own QML module per subsystem of the application.
+#
+#   yj_add_subsystem(<target> <uri> [LIBS <libs...>])
+#
+# C++ sources (*.cpp, *.h) and QML files (*.qml) of the calling folder and its
+# subfolders are picked up automatically. The module's files land under
+# qrc:/<uri with dots as slashes>/.
+function(yj_add_subsystem target uri)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE cxx CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE qml CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  file(GLOB_RECURSE res CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+  qt_add_library(${target} STATIC ${cxx})
+  set(module_args)
+  if(qml)
+    list(APPEND module_args QML_FILES ${qml})
+  endif()
+  if(res)
+    list(APPEND module_args RESOURCES ${res})
+  endif()
+  string(REPLACE "." "/" uri_path ${uri})
+  qt_add_qml_module(${target}
+    URI ${uri}
+    OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
+    VERSION 1.0
+    PLUGIN_TARGET ${target}plugin
+    ${module_args})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  target_link_libraries(${target} PUBLIC
+    Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Sql
+    Qt6::Concurrent QCoro6::Core QCoro6::Network QCoro6::Qml QCoro6::Quick nlohmann_json::nlohmann_json ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY YJ_SUBSYSTEMS ${target})
+endfunction()
