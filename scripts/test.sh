@@ -17,6 +17,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 cmake --build build-tsan --parallel "$JOBS"
 
 status=0
-(cd build-tsan && ctest --output-on-failure -j "$JOBS" -L tsan) || status=1
+(cd build-tsan && ctest --output-on-failure -j "$JOBS") || status=1
 (cd build-tests && ctest --output-on-failure -j "$JOBS") || status=1
 exit $status

@@ -1,0 +1,209 @@
+// Measures the App's flows through Gleanor's C interface on the benchmark
+// corpus (folder from GLEANOR_CORPUS, or the one generated at build time):
+//   BM_Search   search page: one raw list rule, then the field rules per book
+//   BM_Toc      table of contents: list rule, then name and address per chapter
+//   BM_Chapter  chapter text with a regular-expression tail
+//   BM_Parse*   page parse throughput (bytes per second)
+// Every flow's output is checked once against expected.json before timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gleanor.h"
+
+namespace {
+
+struct Corpus {
+  std::string search, toc, chapter;
+  nlohmann::json expected;
+  std::string error;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const Corpus& corpus() {
+  static const Corpus c = [] {
+    Corpus c;
+    const char* env = std::getenv("GLEANOR_CORPUS");
+    std::string dir = env && *env ? env : GLEANOR_DEFAULT_CORPUS;
+    try {
+      c.search = readFile(dir + "/search.html");
+      c.toc = readFile(dir + "/toc.html");
+      c.chapter = readFile(dir + "/chapter.html");
+      c.expected = nlohmann::json::parse(readFile(dir + "/expected.json"));
+    } catch (const std::exception& e) {
+      c.error = e.what();
+    }
+    return c;
+  }();
+  return c;
+}
+
+// Reads a returned array into `out` (cleared first) and releases it.
+void takeArray(char** array, std::vector<std::string>* out) {
+  out->clear();
+  if (!array) return;
+  for (char** p = array; *p; ++p) out->emplace_back(*p);
+  FreeSlice(array);
+}
+
+std::string first(char** array) {
+  std::string s;
+  if (array && array[0]) s = array[0];
+  FreeSlice(array);
+  return s;
+}
+
+struct Book {
+  std::string fields[8];
+};
+
+const char* const kSearchFields[8] = {"name", "author", "kind", "intro",
+                                      "lastChapter", "wordCount", "bookUrl", "coverUrl"};
+
+// The search flow as the App runs it: the list rule, then eight field rules per book.
+std::vector<Book> searchFlow(const std::string& page, const nlohmann::json& rules) {
+  std::vector<Book> books;
+  std::string fieldRules[8];
+  for (int f = 0; f < 8; ++f) fieldRules[f] = rules[kSearchFields[f]].get<std::string>();
+  const std::string listRule = rules["bookList"].get<std::string>();
+  char* tid = StartTransaction(page.c_str());
+  char* bid = ParseRuleRaw(tid, listRule.c_str());
+  const int64_t n = QueryBatchResultSize(bid);
+  books.resize(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i)
+    for (int f = 0; f < 8; ++f)
+      books[i].fields[f] = first(ParseRuleStrForParent(bid, fieldRules[f].c_str(), i));
+  EndTransaction(bid);
+  EndTransaction(tid);
+  FreeStr(bid);
+  FreeStr(tid);
+  return books;
+}
+
+struct Chapter {
+  std::string name, url;
+};
+
+std::vector<Chapter> tocFlow(const std::string& page, const nlohmann::json& rules) {
+  const std::string listRule = rules["chapterList"].get<std::string>();
+  const std::string nameRule = rules["chapterName"].get<std::string>();
+  const std::string urlRule = rules["chapterUrl"].get<std::string>();
+  std::vector<Chapter> chapters;
+  char* tid = StartTransaction(page.c_str());
+  char* bid = ParseRuleRaw(tid, listRule.c_str());
+  const int64_t n = QueryBatchResultSize(bid);
+  chapters.resize(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    chapters[i].name = first(ParseRuleStrForParent(bid, nameRule.c_str(), i));
+    chapters[i].url = first(ParseRuleStrForParent(bid, urlRule.c_str(), i));
+  }
+  EndTransaction(bid);
+  EndTransaction(tid);
+  FreeStr(bid);
+  FreeStr(tid);
+  return chapters;
+}
+
+std::string chapterFlow(const std::string& page, const std::string& rule) {
+  char* tid = StartTransaction(page.c_str());
+  std::vector<std::string> texts;
+  takeArray(ParseRuleStr(tid, rule.c_str()), &texts);
+  EndTransaction(tid);
+  FreeStr(tid);
+  std::string out;
+  for (const std::string& t : texts) out += t;
+  return out;
+}
+
+// Checks one flow's output against the generator's truth; empty when it matches.
+std::string verify(const char* flow) {
+  const Corpus& c = corpus();
+  if (!c.error.empty()) return c.error;
+  const nlohmann::json& rules = c.expected["rules"];
+  const std::string f = flow;
+  if (f == "search") {
+    auto books = searchFlow(c.search, rules["search"]);
+    const auto& want = c.expected["search"];
+    if (books.size() != want.size()) return "search: wrong number of books";
+    for (size_t i = 0; i < books.size(); ++i)
+      for (int k = 0; k < 8; ++k)
+        if (books[i].fields[k] != want[i][kSearchFields[k]].get<std::string>())
+          return "search: book " + std::to_string(i) + " field " + kSearchFields[k] + " is «" +
+                 books[i].fields[k] + "»";
+  } else if (f == "toc") {
+    auto chapters = tocFlow(c.toc, rules["toc"]);
+    const auto& want = c.expected["toc"];
+    if (chapters.size() != want.size()) return "toc: wrong number of chapters";
+    for (size_t i = 0; i < chapters.size(); ++i)
+      if (chapters[i].name != want[i]["name"].get<std::string>() ||
+          chapters[i].url != want[i]["url"].get<std::string>())
+        return "toc: chapter " + std::to_string(i) + " differs";
+  } else {
+    std::string text = chapterFlow(c.chapter, rules["chapter"]["content"].get<std::string>());
+    if (text != c.expected["chapter"].get<std::string>()) return "chapter: text differs";
+  }
+  return {};
+}
+
+void BM_Search(benchmark::State& state) {
+  if (std::string e = verify("search"); !e.empty()) return state.SkipWithError(e.c_str());
+  const Corpus& c = corpus();
+  const nlohmann::json& rules = c.expected["rules"]["search"];
+  for (auto _ : state) benchmark::DoNotOptimize(searchFlow(c.search, rules));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.search.size()));
+}
+
+void BM_Toc(benchmark::State& state) {
+  if (std::string e = verify("toc"); !e.empty()) return state.SkipWithError(e.c_str());
+  const Corpus& c = corpus();
+  const nlohmann::json& rules = c.expected["rules"]["toc"];
+  for (auto _ : state) benchmark::DoNotOptimize(tocFlow(c.toc, rules));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.toc.size()));
+}
+
+void BM_Chapter(benchmark::State& state) {
+  if (std::string e = verify("chapter"); !e.empty()) return state.SkipWithError(e.c_str());
+  const Corpus& c = corpus();
+  const std::string rule = c.expected["rules"]["chapter"]["content"].get<std::string>();
+  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(c.chapter, rule));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.chapter.size()));
+}
+
+// Stores a page and parses it once (a rule that forces the parse and selects
+// nothing), then forgets it.
+void parseOnce(const std::string& page) {
+  char* tid = StartTransaction(page.c_str());
+  FreeSlice(ParseRuleStr(tid, "@css:#gleanor-none@text"));
+  EndTransaction(tid);
+  FreeStr(tid);
+}
+
+void BM_Parse(benchmark::State& state, const std::string Corpus::*page) {
+  const Corpus& c = corpus();
+  if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
+  const std::string& text = c.*page;
+  for (auto _ : state) parseOnce(text);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Toc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chapter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, search, &Corpus::search)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, toc, &Corpus::toc)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, chapter, &Corpus::chapter)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rule_context.h"
+
+namespace gleanor {
+
+// One rule language. Stateless: made anew for every evaluation.
+class Action {
+ public:
+  virtual ~Action() = default;
+  // Strips the language's prefix from the start of the whole rule.
+  virtual std::string formatRule(std::string_view rule) const = 0;
+  // "css" or "jsoup".
+  virtual const char* getType() const = 0;
+  // Evaluates one operand against the context.
+  virtual RuleValues parseEach(const RuleContext& context, std::string_view rule,
+                               bool textMode) const = 0;
+};
+
+// Shared by both languages: the items themselves in raw mode, one mapped text
+// per item in text mode.
+struct TextMapper;
+RuleValues selectionToInterface(const std::shared_ptr<const Document>& doc,
+                                std::vector<uint32_t> items, bool textMode,
+                                const TextMapper& mapper);
+
+}  // namespace gleanor
