@@ -29,6 +29,17 @@ function(yj_add_subsystem target uri)
     PLUGIN_TARGET ${target}plugin
     ${module_args})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  # The generated QML type registrations include each QML_ELEMENT header by
+  # its bare file name: headers in subfolders need their folder on the path.
+  set(header_dirs)
+  foreach(f IN LISTS cxx)
+    if(f MATCHES "\\.h$")
+      get_filename_component(d ${f} DIRECTORY)
+      list(APPEND header_dirs ${d})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${target} PRIVATE ${header_dirs})
   target_link_libraries(${target} PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Sql
     Qt6::Concurrent QCoro6::Core QCoro6::Network QCoro6::Qml QCoro6::Quick nlohmann_json::nlohmann_json ${ARG_LIBS})

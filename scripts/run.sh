@@ -4,6 +4,8 @@
 # (e.g. --settings FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Let ccache reuse objects between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}

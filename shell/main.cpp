@@ -1,9 +1,13 @@
-#include <AppEntry.h>
-#include <frame/core/FrameSettings.h>
+#include "ads/NoFillAdProvider.h"
+#include "frame/core/FrameSettings.h"
+#include "host/UserDefaults.h"
+#include "launch/AppStarter.h"
+#include "launch/HostLaunch.h"
+#include "launch/QuilloUtil.h"
+#include "screens/HostWindow.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <clocale>
@@ -33,11 +37,26 @@ int main(int argc, char *argv[])
                                       QStringLiteral("file"));
     parser.addOption(settingsOption);
     parser.process(app);
-    if (parser.isSet(settingsOption) && !yj::FrameSettings::instance().loadFile(parser.value(settingsOption)))
+    auto &settings = yj::FrameSettings::instance();
+    if (parser.isSet(settingsOption) && !settings.loadFile(parser.value(settingsOption)))
         qWarning("settings file not readable: %s", qPrintable(parser.value(settingsOption)));
 
-    QQmlApplicationEngine engine;
-    if (!yj::runApp(engine))
-        return 1;
+    yj::HostWindow window;
+    yj::NoFillAdProvider ads;
+    yj::AppStarter starter;
+    yj::HostServices services;
+    services.defaults = std::make_shared<yj::UserDefaults>(yj::UserDefaults::defaultPath());
+    services.window = &window;
+    services.ads = &ads;
+    services.startApp = [&starter]() -> QQuickWindow * {
+        QQuickWindow *appWindow = starter.start();
+        if (!appWindow)
+            QCoreApplication::exit(1);
+        return appWindow;
+    };
+    services.adConfigUrl = settings.adConfigUrl();
+    services.identifiers = yj::AdIdentifiers::fromSettings();
+
+    const auto util = yj::HostLaunch::launch(std::move(services));
     return app.exec();
 }

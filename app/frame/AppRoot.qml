@@ -1,17 +1,61 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Yunjian.Platform
+import Yunjian.Frame
 
+// The routed application: one stack view that mirrors the navigator's stack
+// (dialog and sheet routes above it), the toast overlay and snack bar above
+// every page, and the light or dark theme.
 ApplicationWindow {
     id: root
     objectName: "appRoot"
-    width: 390
-    height: 844
+    width: AppRootState.initialWidth
+    height: AppRootState.initialHeight
     visible: true
-    title: "云笺"
+    title: AppRootState.title
+    locale: Qt.locale("zh_CN")
+    Material.theme: Theme.isDark ? Material.Dark : Material.Light
+    Material.accent: Material.Blue
 
-    Label {
-        anchors.centerIn: parent
-        text: "云笺"
-        font.pixelSize: 28
+    StackView {
+        id: stack
+        objectName: "routeStack"
+        anchors.fill: parent
     }
+
+    OverlayRoutes { id: overlayRoutes }
+    SnackBarHost {}
+    ToastOverlay {}
+    DimmingLayer {}
+
+    Connections {
+        target: Router
+        function onPushed(id, name, page, args, kind) {
+            if (kind === 0)
+                stack.push(page, { routeId: id, routeArgs: args })
+            else
+                overlayRoutes.open(id, page, args, kind)
+        }
+        function onPopped(id, kind) {
+            if (kind !== 0) {
+                overlayRoutes.close(id)
+                return
+            }
+            for (let i = stack.depth - 1; i >= 0; --i) {
+                const item = stack.get(i, StackView.DontLoad)
+                if (item && item.routeId === id) {
+                    stack.pop(i > 0 ? stack.get(i - 1, StackView.DontLoad) : null)
+                    return
+                }
+            }
+        }
+        function onReplaced(id, name, page, args, kind) {
+            overlayRoutes.clear()
+            stack.replace(null, page, { routeId: id, routeArgs: args })
+        }
+    }
+
+    Component.onCompleted: AppRootState.build()
+    Component.onDestruction: AppRootState.teardown()
 }

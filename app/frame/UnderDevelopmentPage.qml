@@ -1,25 +1,44 @@
 import QtQuick
 import QtQuick.Controls
 
-// Shown for a route whose feature has not arrived yet.
-Page {
+// Placeholder for a screen that is not finished yet.
+RoutePage {
     id: page
     objectName: "underDevelopmentPage"
     property string featureName: ""
+    background: Rectangle { color: "white" }
+
+    header: ToolBar {
+        visible: page.featureName.length > 0
+        Label {
+            anchors.centerIn: parent
+            text: page.featureName
+            textFormat: Text.PlainText
+            font.pixelSize: 17
+        }
+    }
+
     Column {
         anchors.centerIn: parent
+        width: parent.width - 32
         spacing: 12
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "功能开发中"
-            font.pixelSize: 20
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "此页面还在开发中，暂不展示"
             textFormat: Text.PlainText
+            font.pixelSize: 18
+            color: "#222222"
         }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: page.featureName
-            opacity: 0.6
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "This page is under development and not yet available."
             textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: "grey"
         }
     }
 }

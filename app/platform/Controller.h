@@ -21,6 +21,11 @@ public:
     // Runs once, when the scope ends, before deletion.
     virtual void close() {}
 
+    // True from the moment the registry removed it (its route closed). The
+    // object itself is deleted on the next turn of the event loop, so a
+    // chain that resumes after an await checks both its QPointer and this.
+    bool isClosed() const { return m_closed; }
+
 signals:
     // Rebuild request for the page parts that listen to one of these ids
     // ("playone", "xiangqing", "homeerror", ...).
@@ -28,6 +33,10 @@ signals:
 
 protected:
     void publish(const QStringList &ids = {}) { emit update(ids); }
+
+private:
+    friend class ControllerRegistry;
+    bool m_closed = false;
 };
 
 } // namespace yj

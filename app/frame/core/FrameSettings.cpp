@@ -31,6 +31,7 @@ QVariantMap builtInDefaults()
         {ScrambledFirst, QStringLiteral("h*t#t*p#s*:#/*/#s*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#p*u#b*l#i*c#.*j#s*o#n")},
         {ScrambledSecond, QStringLiteral("h*t#t*p#s*:#/*/#p*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#f*a#b*u#.*p#h*p")},
         {AdConfigUrl, QStringLiteral("https://ads.example.com/config.json")},
+        {OperatorContact, QStringLiteral("https://contact.example.com/")},
     };
 }
 
@@ -104,5 +105,6 @@ QStringList FrameSettings::probePortals() const
 QString FrameSettings::scrambledSubscriptionUrl() const { return text(settings_keys::ScrambledFirst); }
 QString FrameSettings::scrambledPublishUrl() const { return text(settings_keys::ScrambledSecond); }
 QString FrameSettings::adConfigUrl() const { return text(settings_keys::AdConfigUrl); }
+QString FrameSettings::operatorContact() const { return text(settings_keys::OperatorContact); }
 
 } // namespace yj

@@ -48,6 +48,7 @@ public:
     QString scrambledSubscriptionUrl() const; // first of the scrambled pair
     QString scrambledPublishUrl() const;      // second of the scrambled pair
     QString adConfigUrl() const;           // the host's advertising configuration
+    QString operatorContact() const;       // written as `dyzz` of the public subscription
 
 signals:
     void changed();
@@ -73,6 +74,7 @@ inline constexpr auto ProbePortalSecond = "service/probePortalSecond";
 inline constexpr auto ScrambledFirst = "service/scrambledFirst";
 inline constexpr auto ScrambledSecond = "service/scrambledSecond";
 inline constexpr auto AdConfigUrl = "ads/configUrl";
+inline constexpr auto OperatorContact = "service/operatorContact";
 } // namespace settings_keys
 
 } // namespace yj

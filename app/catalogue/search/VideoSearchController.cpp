@@ -1,0 +1,385 @@
+#include "catalogue/search/VideoSearchController.h"
+
+#include "catalogue/search/ApiSearchKind.h"
+#include "catalogue/search/SearchGrouping.h"
+#include "catalogue/search/SearchJson.h"
+#include "catalogue/search/SearchRequests.h"
+#include "catalogue/search/VideoSearchState.h"
+#include "catalogue/web/WebSearchRules.h"
+#include "frame/store/JsonFileStore.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/navigation/Navigator.h"
+#include "platform/overlays/ToastService.h"
+#include "sources/store/ApiSourceStore.h"
+#include "sources/store/SubscriptionStore.h"
+#include "sources/store/WebSourceStore.h"
+
+#include <QDebug>
+
+namespace yj {
+
+using search_json::Json;
+
+namespace {
+const bool declared = ControllerRegistry::declare<VideoSearchController>();
+constexpr auto SourcesKey = "search";
+constexpr auto HistoryKey = "searchlishi";
+} // namespace
+
+VideoSearchController::VideoSearchController(QObject *parent)
+    : Controller(parent), m_state(VideoSearchState::instance())
+{
+    connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::rebuildGroups);
+    rebuildGroups();
+}
+
+VideoSearchController::~VideoSearchController() = default;
+
+QCoro::Task<void> VideoSearchController::start()
+{
+    // The route instance that registered this controller is the newest
+    // "/sousuo" on the stack.
+    const auto &stack = Navigator::instance().stack();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        if (it->name == QLatin1String("/sousuo")) {
+            startWithArguments(it->arguments);
+            break;
+        }
+    }
+    co_return;
+}
+
+void VideoSearchController::startWithArguments(const QVariant &arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariant name = arguments.toMap().value(QStringLiteral("name"));
+    if (name.typeId() != QMetaType::QString)
+        return;
+    m_state.setSearchKeyword(name.toString());
+    m_state.setSearchFieldText(name.toString());
+    if (m_autofocus) {
+        m_autofocus = false;
+        emit autofocusChanged();
+    }
+    startVideoSearch();
+}
+
+void VideoSearchController::close()
+{
+    ++m_generation; // late completions of this page's runs are dropped
+    m_state.setSearchFieldText(QString());
+    m_state.setSearchKeyword(QString());
+    m_state.clearResults();
+    setSearching(false);
+    ToastService::instance().closeAllLoading();
+}
+
+void VideoSearchController::startVideoSearch()
+{
+    runVideoSearch();
+}
+
+QCoro::Task<void> VideoSearchController::runVideoSearch()
+{
+    QPointer<VideoSearchController> self(this);
+    const quint64 generation = ++m_generation;
+
+    // Stage 1: the local rows. The previous hits stay visible until dispatch.
+    m_state.rows() = SearchSourceRows();
+    const auto subscriptions = co_await SubscriptionStore().loadSubscriptions();
+    if (!self || generation != m_generation)
+        co_return;
+    const auto apiRows = co_await ApiSourceStore().loadApiSources();
+    if (!self || generation != m_generation)
+        co_return;
+    const auto webRows = co_await WebSourceStore().loadWebSources();
+    if (!self || generation != m_generation)
+        co_return;
+
+    SearchSourceRows &rows = m_state.rows();
+    if (apiRows)
+        for (const ApiSource &row : *apiRows)
+            rows.api.push_back(row.toRow());
+    if (webRows)
+        for (const WebSource &row : *webRows)
+            rows.web.push_back(row.toRow());
+
+    // Stage 2: the subscription documents, one after another.
+    QStringList documentUrls;
+    if (subscriptions)
+        for (const Subscription &s : *subscriptions)
+            documentUrls << s.dyurl;
+    if (!co_await loadSubscriptionSourceLists(generation, documentUrls) || !self)
+        co_return;
+
+    // Stage 3.
+    co_await dispatchVideoSearch(generation);
+}
+
+QCoro::Task<bool> VideoSearchController::loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls)
+{
+    QPointer<VideoSearchController> self(this);
+    ToastService::instance().showLoading();
+    for (const QString &url : documentUrls) {
+        const auto reply = co_await searchGet(url, QString::fromUtf8(DocumentUserAgent), DocumentSeconds);
+        if (!self || generation != m_generation)
+            co_return false;
+        if (!reply)
+            continue;
+        Json document;
+        if (reply->declaredJson) {
+            document = reply->json;
+        } else if (auto decoded = search_json::parse(reply->text)) {
+            document = std::move(*decoded);
+        } else {
+            document = search_json::fromQString(reply->text);
+        }
+        m_state.rows().appendDocument(document);
+    }
+    if (!documentUrls.isEmpty())
+        m_state.rows().removeDuplicates();
+    co_return true;
+}
+
+QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
+{
+    QPointer<VideoSearchController> self(this);
+    ToastService::instance().closeAllLoading();
+    const QString keyword = m_state.searchKeyword();
+    if (keyword == QString::fromUtf8(PlaceholderKeyword))
+        co_return;
+
+    setProgress(0, 0);
+    saveSearchKeyword(keyword);
+    emit unfocusRequested();
+    m_state.clearResults();
+    setSearching(true);
+
+    SearchSourceRows &rows = m_state.rows();
+    if (!rows.empty()) {
+        setProgress(rows.total(), 0);
+        JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(rows.toStoredText()));
+    } else {
+        const auto stored = co_await JsonFileStore::read(QString::fromLatin1(SourcesKey));
+        if (!self || generation != m_generation)
+            co_return;
+        bool ok = false;
+        m_state.rows() = SearchSourceRows::fromStoredText(stored, &ok);
+        if (!ok)
+            setNoResult(true);
+        setProgress(m_state.rows().total(), 0);
+    }
+
+    qDebug().noquote() << "---***搜索开始***---" << keyword << "sources:" << m_total;
+    // Copies: a completion that runs at once must not see the list change.
+    const std::vector<Json> api = m_state.rows().api;
+    const std::vector<Json> web = m_state.rows().web;
+    for (const Json &row : api) {
+        if (!self || generation != m_generation)
+            co_return;
+        runApiSourceSearch(generation, keyword, row);
+    }
+    for (const Json &row : web) {
+        if (!self || generation != m_generation)
+            co_return;
+        searchWebSource(generation, keyword, row);
+    }
+}
+
+QCoro::Task<void> VideoSearchController::runApiSourceSearch(quint64 generation, QString keyword, Json row)
+{
+    QPointer<VideoSearchController> self(this);
+    std::vector<Json> hits;
+    const auto searchurl = search_json::stringMember(row, "searchurl");
+    if (searchurl) {
+        const ApiSearchKind kind = classifyApiSearchUrl(*searchurl);
+        const QString ua = search_json::asText(search_json::member(row, "searchua"));
+        const auto reply = co_await searchGet(*searchurl + encodeSearchKeyword(keyword), ua, SourceSeconds);
+        if (!self)
+            co_return;
+        if (reply)
+            hits = parseApiSearchReply(kind, *reply, row);
+    }
+    completeSourceSearch(generation, row, hits);
+}
+
+QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QString keyword, Json row)
+{
+    QPointer<VideoSearchController> self(this);
+    const WebSearchWay way = webSearchWay(row);
+    const WebSearchRequest request = webSearchRequest(way, keyword, row);
+    // (no co_await inside a conditional expression: GCC 12 destroys its result twice)
+    std::optional<SearchReply> reply;
+    if (request.post)
+        reply = co_await searchPostJson(request.url, request.body, SourceSeconds);
+    else
+        reply = co_await searchGet(request.url, request.userAgent, SourceSeconds);
+    if (!self)
+        co_return;
+    std::vector<Json> hits;
+    if (reply) {
+        switch (way) {
+        case WebSearchWay::Html: hits = parseWebHtmlHits(*reply, row); break;
+        case WebSearchWay::Xml: hits = parseWebXmlHits(*reply, row); break;
+        case WebSearchWay::Suggest: hits = parseSuggestHits(*reply, row); break;
+        }
+    }
+    completeSourceSearch(generation, row, hits);
+}
+
+void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, const std::vector<Json> &hits)
+{
+    if (generation != m_generation)
+        return;
+    if (!hits.empty())
+        m_state.placeHits(row, hits);
+    updateNoResultFlag();
+    setProgress(m_total, m_done + 1);
+    if (m_done == m_total) {
+        qDebug().noquote() << "---***搜索结束***---";
+        emit runFinished();
+    }
+}
+
+void VideoSearchController::updateNoResultFlag()
+{
+    setNoResult(!m_state.hasResults() && m_done == m_total);
+}
+
+QCoro::Task<void> VideoSearchController::saveSearchKeyword(QString keyword)
+{
+    QPointer<VideoSearchController> self(this);
+    const auto stored = co_await JsonFileStore::read(QString::fromLatin1(HistoryKey));
+    if (!self)
+        co_return;
+    std::optional<Json> read;
+    const QStringList list = pushSearchKeyword(keyword, stored, m_history, &read);
+    if (read) {
+        m_history.clear();
+        for (const Json &e : *read)
+            m_history << search_json::asText(e);
+    }
+    Json out = Json::array();
+    for (const QString &k : list)
+        out.push_back(k.toStdString());
+    co_await JsonFileStore::write(QString::fromLatin1(HistoryKey), QString::fromStdString(out.dump()));
+}
+
+void VideoSearchController::setKeywordFromField(const QString &text)
+{
+    m_state.setSearchFieldText(text);
+    m_state.setSearchKeyword(text);
+}
+
+void VideoSearchController::submitSearch()
+{
+    if (m_state.searchKeyword().trimmed().isEmpty()) {
+        showTextToast(QStringLiteral("请输入搜索内容"));
+        return;
+    }
+    startVideoSearch();
+}
+
+void VideoSearchController::submitFromKeyboard(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    startVideoSearch();
+}
+
+void VideoSearchController::clearSearchField()
+{
+    m_state.setSearchFieldText(QString());
+    m_state.setSearchKeyword(QString());
+    setSearching(false);
+}
+
+void VideoSearchController::searchKeywordChip(const QString &keyword)
+{
+    m_state.setSearchFieldText(keyword);
+    m_state.setSearchKeyword(keyword);
+    startVideoSearch();
+}
+
+QVariantList VideoSearchController::linesFor(const QString &title) const
+{
+    QVariantList out;
+    const auto lines = searchLinesFor(m_state.searchResults(), title);
+    int position = 1;
+    for (const SearchLine &line : lines) {
+        const Json xianlu = search_json::member(line, "xianlu");
+        QVariantMap item;
+        item.insert(QStringLiteral("label"), xianlu.is_null() ? QStringLiteral("线路 %1").arg(position)
+                                                               : search_json::asText(xianlu));
+        item.insert(QStringLiteral("index"), position - 1);
+        out << item;
+        ++position;
+    }
+    return out;
+}
+
+Json VideoSearchController::watchArguments(const QString &title, const QString &cover, int lineIndex) const
+{
+    const auto lines = searchLinesFor(m_state.searchResults(), title);
+    if (lineIndex < 0 || size_t(lineIndex) >= lines.size())
+        return nullptr;
+    const SearchLine &line = lines[size_t(lineIndex)];
+    Json map = Json::object();
+    map["name"] = title.toStdString();
+    map["imgurl"] = cover.toStdString();
+    map["laiyuan"] = search_json::member(line, "xianlu");
+    for (const char *key : {"detailurl", "detailua", "searchUrl", "detaillist", "detailxl", "detailjs", "detailjsurl"})
+        map[key] = search_json::member(line, key);
+    return map;
+}
+
+bool VideoSearchController::openLine(const QString &title, const QString &cover, int lineIndex)
+{
+    const Json arguments = watchArguments(title, cover, lineIndex);
+    if (arguments.is_null())
+        return false;
+    return Navigator::instance().push(QStringLiteral("/kan"), search_json::toVariant(arguments).toMap()) != 0;
+}
+
+void VideoSearchController::setSearching(bool value)
+{
+    if (m_searching == value)
+        return;
+    m_searching = value;
+    emit searchingChanged();
+}
+
+void VideoSearchController::setNoResult(bool value)
+{
+    if (m_noResult == value)
+        return;
+    m_noResult = value;
+    emit noResultChanged();
+}
+
+void VideoSearchController::setProgress(int total, int done)
+{
+    if (m_total == total && m_done == done)
+        return;
+    m_total = total;
+    m_done = done;
+    emit progressChanged();
+}
+
+void VideoSearchController::rebuildGroups()
+{
+    m_groups.clear();
+    for (const SearchResultGroup &group : groupSearchHits(m_state.searchResults())) {
+        QVariantMap item;
+        item.insert(QStringLiteral("name"), group.name);
+        item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
+        const QString remark = search_json::asText(group.wanjie);
+        item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
+        item.insert(QStringLiteral("lineCount"), int(group.lines.size()));
+        m_groups << item;
+    }
+    emit groupsChanged();
+}
+
+} // namespace yj

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/Controller.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace yj {
+
+class VideoSearchState;
+
+// The controller of the search page "/sousuo": one keyword searched across
+// every API source and web source at once. A run loads the local rows,
+// fetches the subscription documents one after another, then sends one
+// request per source; each source's hits go into the shared result list as
+// they arrive. Every run carries a generation number: completions of an older
+// run are dropped, so the counters and the list of overlapping runs never mix.
+class VideoSearchController : public Controller {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("registered through Controllers")
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    Q_PROPERTY(bool noResult READ noResult NOTIFY noResultChanged)
+    Q_PROPERTY(int total READ total NOTIFY progressChanged)
+    Q_PROPERTY(int done READ done NOTIFY progressChanged)
+    Q_PROPERTY(bool autofocus READ autofocus NOTIFY autofocusChanged)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
+
+public:
+    // User-Agent of the subscription-document requests.
+    static constexpr auto DocumentUserAgent =
+        "Mozilla/5.0 (Linux; Android 12; Redmi K30 Pro Build/SKQ1.220303.001; wv) AppleWebKit/537.36 "
+        "(KHTML, like Gecko) Version/4.0 Chrome/99.0.4844.88 Mobile Safari/537.36";
+    static constexpr auto PlaceholderKeyword = "无历史记录";
+    static constexpr int DocumentSeconds = 3;
+    static constexpr int SourceSeconds = 5;
+
+    explicit VideoSearchController(QObject *parent = nullptr);
+    ~VideoSearchController() override;
+
+    // Reads the route argument {name: title}: with a text title the field is
+    // filled, autofocus goes off and a run starts.
+    QCoro::Task<void> start() override;
+    void close() override;
+    // The start's work for a given argument map.
+    void startWithArguments(const QVariant &arguments);
+
+    bool searching() const { return m_searching; }
+    bool noResult() const { return m_noResult; }
+    int total() const { return m_total; }
+    int done() const { return m_done; }
+    bool autofocus() const { return m_autofocus; }
+    bool isFinished() const { return m_done >= m_total; }
+    quint64 generation() const { return m_generation; }
+    // Keywords as this controller last read them from "searchlishi".
+    QStringList history() const { return m_history; }
+
+    // A new run for the current keyword (no awaiting: the stages chain).
+    Q_INVOKABLE void startVideoSearch();
+    // The run itself; completes once every request of it has been sent.
+    QCoro::Task<void> runVideoSearch();
+
+    // Page actions.
+    Q_INVOKABLE void setKeywordFromField(const QString &text);
+    // The "搜索" button: a blank keyword gives a toast instead of a run.
+    Q_INVOKABLE void submitSearch();
+    // The keyboard's submit: a blank text does nothing.
+    Q_INVOKABLE void submitFromKeyboard(const QString &text);
+    // The field's clear icon.
+    Q_INVOKABLE void clearSearchField();
+    // A history chip.
+    Q_INVOKABLE void searchKeywordChip(const QString &keyword);
+
+    // Results, grouped by title, for the list: {name, imgurl, wanjie, lineCount}.
+    QVariantList groups() const { return m_groups; }
+    // The lines of one title for the line picker: {label, xianlu}.
+    Q_INVOKABLE QVariantList linesFor(const QString &title) const;
+    // The 10-key argument map of "/kan" for a line of a title, in key order.
+    nlohmann::ordered_json watchArguments(const QString &title, const QString &cover, int lineIndex) const;
+    // Opens "/kan" for that line.
+    Q_INVOKABLE bool openLine(const QString &title, const QString &cover, int lineIndex);
+
+    // Completion step of one source of run `generation`; dropped when that
+    // run is no longer the current one.
+    void completeSourceSearch(quint64 generation, const nlohmann::ordered_json &row,
+                              const std::vector<nlohmann::ordered_json> &hits);
+    // Puts the keyword in front of "searchlishi".
+    QCoro::Task<void> saveSearchKeyword(QString keyword);
+
+signals:
+    void searchingChanged();
+    void noResultChanged();
+    void progressChanged();
+    void autofocusChanged();
+    void groupsChanged();
+    // The field gives up its focus (the keyboard closes).
+    void unfocusRequested();
+    // A run's last source completed.
+    void runFinished();
+
+private:
+    QCoro::Task<void> runApiSourceSearch(quint64 generation, QString keyword, nlohmann::ordered_json row);
+    QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
+    QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
+    QCoro::Task<void> dispatchVideoSearch(quint64 generation);
+    void setSearching(bool value);
+    void setNoResult(bool value);
+    void setProgress(int total, int done);
+    void updateNoResultFlag();
+    void rebuildGroups();
+
+    VideoSearchState &m_state;
+    bool m_autofocus = true;
+    bool m_searching = false;
+    bool m_noResult = false;
+    int m_total = 0;
+    int m_done = 0;
+    quint64 m_generation = 0;
+    QStringList m_history;
+    QVariantList m_groups;
+};
+
+} // namespace yj

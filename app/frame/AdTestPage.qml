@@ -1,0 +1,6 @@
+import QtQuick
+
+UnderDevelopmentPage {
+    objectName: "adTestPage"
+    featureName: "广告测试"
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+UnderDevelopmentPage {
+    objectName: "demoPage"
+    featureName: "演示"
+}

@@ -1,0 +1,39 @@
+#include "frame/config/ParseConfigTable.h"
+
+#include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoSchema.h"
+#include "frame/database/VideoTableAccess.h"
+#include "sources/records/ParseInterface.h"
+
+#include <QSqlError>
+
+namespace yj {
+
+bool replaceRemoteParseInterfaces(const std::vector<ParseConfigEntry> &entries, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!VideoDatabase::isOpen())
+        return fail(QStringLiteral("数据库未打开"));
+    QSqlDatabase db = videoDatabaseHandle();
+    if (!db.transaction())
+        return fail(db.lastError().text());
+    const VideoTableAccess table(video_tables::RemoteParseInterfaces);
+    QString why;
+    bool ok = table.deleteAll(&why);
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        const ParseInterface row{entries[i].name, entries[i].parse, entries[i].parse2};
+        ok = table.insert(row.toJson(), &why).has_value();
+    }
+    if (ok && db.commit())
+        return true;
+    if (why.isEmpty())
+        why = db.lastError().text();
+    db.rollback();
+    return fail(why);
+}
+
+} // namespace yj

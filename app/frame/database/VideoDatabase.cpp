@@ -1,0 +1,136 @@
+#include "frame/database/VideoDatabase.h"
+
+#include "frame/core/FrameSettings.h"
+#include "frame/database/SourcesFlag.h"
+#include "frame/database/VideoSchema.h"
+#include "frame/database/VideoTableAccess.h"
+#include "frame/store/JsonFileStore.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace yj {
+
+namespace {
+
+constexpr auto CreationMarkerKey = "mydb";
+constexpr auto CreationMarkerValue = "str";
+constexpr int SchemaVersion = 1;
+
+bool g_open = false;
+
+} // namespace
+
+QString VideoDatabase::filePath()
+{
+    return FrameSettings::instance().databasesDir() + QLatin1Char('/') + QLatin1String(FileName);
+}
+
+bool VideoDatabase::isOpen()
+{
+    return g_open && QSqlDatabase::contains(QLatin1String(ConnectionName));
+}
+
+QSqlDatabase VideoDatabase::handle()
+{
+    if (!isOpen())
+        return {};
+    return QSqlDatabase::database(QLatin1String(ConnectionName), false);
+}
+
+bool VideoDatabase::tableExists(const QString &name)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(handle());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        return false;
+    return q.value(0).toLongLong() > 0;
+}
+
+bool VideoDatabase::createMissingTables(QSqlDatabase &db)
+{
+    // Every open checks every table: a database file that was removed while
+    // the creation marker stayed behind gets its tables back.
+    for (const VideoTable &table : videoTables()) {
+        QSqlQuery q(db);
+        if (!q.exec(table.createStatement())) {
+            qWarning().noquote() << "VideoDatabase: cannot create table" << QString(table.name) << q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<bool> VideoDatabase::open()
+{
+    if (isOpen())
+        co_return true;
+
+    const QString dir = FrameSettings::instance().databasesDir();
+    if (dir.isEmpty() || (!QDir(dir).exists() && !QDir().mkpath(dir))) {
+        qWarning().noquote() << "VideoDatabase: databases folder unavailable:" << dir;
+        co_return false;
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::contains(QLatin1String(ConnectionName))
+                              ? QSqlDatabase::database(QLatin1String(ConnectionName), false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
+        db.setDatabaseName(filePath());
+        if (!db.open()) {
+            qWarning().noquote() << "VideoDatabase: cannot open" << filePath() << db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+            co_return false;
+        }
+        QSqlQuery version(db);
+        if (version.exec(QStringLiteral("PRAGMA user_version")) && version.next() && version.value(0).toInt() == 0)
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    }
+    g_open = true;
+
+    QSqlDatabase db = handle();
+    if (createMissingTables(db)) {
+        const auto marker = co_await readStoreValue(QLatin1String(CreationMarkerKey));
+        if (!marker || *marker != QLatin1String(CreationMarkerValue))
+            co_await writeStoreValue(QLatin1String(CreationMarkerKey), QLatin1String(CreationMarkerValue));
+    }
+
+    co_await computeHasSources();
+    co_return true;
+}
+
+QCoro::Task<void> VideoDatabase::close()
+{
+    if (!QSqlDatabase::contains(QLatin1String(ConnectionName))) {
+        g_open = false;
+        co_return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(ConnectionName), false);
+        db.close();
+    }
+    g_open = false;
+    QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+    co_return;
+}
+
+QCoro::Task<void> VideoDatabase::computeHasSources()
+{
+    bool any = false;
+    for (QLatin1StringView table :
+         {video_tables::Subscriptions, video_tables::ApiSources, video_tables::WebSources}) {
+        const auto rows = VideoTableAccess(table).loadAll();
+        if (!rows)
+            co_return; // a failed read leaves the flag as it is
+        any = any || !rows->empty();
+    }
+    SourcesFlag::instance().set(any);
+}
+
+} // namespace yj

@@ -1,0 +1,315 @@
+#include "frame/net/HttpClient.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace yj {
+
+void HttpCancelToken::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    emit cancelled();
+}
+
+HttpRequest HttpRequest::get(const QString &url, int seconds)
+{
+    HttpRequest r;
+    r.url = url;
+    r.connectTimeoutMs = seconds * 1000;
+    r.receiveTimeoutMs = seconds * 1000;
+    return r;
+}
+
+HttpRequest &HttpRequest::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.append({name, value});
+    return *this;
+}
+
+bool HttpClient::declaresJson(const QByteArray &contentType)
+{
+    QByteArray type = contentType;
+    const int semi = type.indexOf(';');
+    if (semi >= 0)
+        type.truncate(semi);
+    type = type.trimmed().toLower();
+    return type == "application/json" || type == "text/json"
+        || (type.endsWith("+json") && type.contains('/'));
+}
+
+bool HttpClient::isFetchable(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool HttpClient::isSafeHeaderText(const QByteArray &text)
+{
+    for (char c : text)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    return true;
+}
+
+namespace {
+
+HttpResult failed(FailureKind kind, const QString &detail, std::optional<int> status = {})
+{
+    HttpResult r;
+    r.failure = HttpFailure{kind, status, detail};
+    return r;
+}
+
+// Live state of one request, shared by the signal handlers.
+struct RequestRun {
+    enum class Fired { None, Connect, Receive };
+    Fired fired = Fired::None;
+    bool connectArmed = false;
+    bool receivePhase = false;
+    bool sawSslErrors = false;
+    bool cancelled = false;
+    std::optional<HttpFailure> refused; // decided by us while the reply ran
+    QByteArray body;
+    qint64 received = 0;
+};
+
+FailureKind classifyQtError(QNetworkReply::NetworkError error, bool sawSslErrors)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return FailureKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return sawSslErrors ? FailureKind::BadCertificate : FailureKind::ConnectionError;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return FailureKind::ConnectionError;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+} // namespace
+
+QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
+{
+    const QUrl url(request.url);
+    if (!isFetchable(url))
+        co_return failed(FailureKind::Other, QStringLiteral("refused address (only http and https are fetched)"));
+    for (const auto &[name, value] : request.headers) {
+        if (name.isEmpty() || !isSafeHeaderText(name) || !isSafeHeaderText(value))
+            co_return failed(FailureKind::Other, QStringLiteral("refused header with CR, LF or NUL"));
+    }
+    if (request.cancel && request.cancel->isCancelled())
+        co_return failed(FailureKind::Cancelled, QStringLiteral("cancelled before start"));
+
+    const bool freshClient = request.manager == nullptr;
+    QNetworkAccessManager *manager = freshClient ? new QNetworkAccessManager : request.manager;
+
+    QNetworkRequest nr(url);
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    nr.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    nr.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (request.preferCache)
+        nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    for (const auto &[name, value] : request.headers)
+        nr.setRawHeader(name, value);
+
+    const QByteArray method = request.method.toUpper();
+    QNetworkReply *reply = nullptr;
+    if (method == "GET" && request.body.isEmpty())
+        reply = manager->get(nr);
+    else if (method == "HEAD")
+        reply = manager->head(nr);
+    else
+        reply = manager->sendCustomRequest(nr, method, request.body);
+
+    const qint64 cap = request.maxBodyBytes < 0 ? kTextReplyCap : request.maxBodyBytes;
+    auto run = std::make_shared<RequestRun>();
+    auto *connectTimer = new QTimer(reply);
+    auto *receiveTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    receiveTimer->setSingleShot(true);
+    if (request.connectTimeoutMs > 0)
+        connectTimer->setInterval(request.connectTimeoutMs);
+    if (request.receiveTimeoutMs > 0)
+        receiveTimer->setInterval(request.receiveTimeoutMs);
+
+    const int connectMs = request.connectTimeoutMs;
+    const int receiveMs = request.receiveTimeoutMs;
+    auto armConnect = [run, connectTimer, connectMs] {
+        if (run->connectArmed || run->receivePhase)
+            return;
+        run->connectArmed = true;
+        if (connectMs > 0)
+            connectTimer->start();
+    };
+    auto enterReceivePhase = [run, connectTimer, receiveTimer, receiveMs] {
+        run->connectArmed = true;
+        run->receivePhase = true;
+        connectTimer->stop();
+        if (receiveMs > 0)
+            receiveTimer->start();
+    };
+    auto rearmReceive = [run, receiveTimer, receiveMs] {
+        if (run->receivePhase && receiveMs > 0)
+            receiveTimer->start();
+    };
+    auto refuse = [run, reply](const QString &detail) {
+        if (!run->refused)
+            run->refused = HttpFailure{FailureKind::Other, std::nullopt, detail};
+        reply->abort();
+    };
+
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [run, reply] {
+        run->fired = RequestRun::Fired::Connect;
+        reply->abort();
+    });
+    QObject::connect(receiveTimer, &QTimer::timeout, reply, [run, reply] {
+        run->fired = RequestRun::Fired::Receive;
+        reply->abort();
+    });
+
+    if (freshClient)
+        armConnect(); // a fresh client never queues: the connect starts now
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, armConnect);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, enterReceivePhase);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [run] { run->sawSslErrors = true; });
+
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [run, reply, url, connectTimer, receiveTimer, armConnect, freshClient, refuse](const QUrl &target) {
+        const bool downgrade = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+        if (!isFetchable(target) || downgrade) {
+            refuse(QStringLiteral("refused redirect to %1").arg(target.toString(QUrl::RemoveUserInfo)));
+            return;
+        }
+        // The follow-up request connects anew.
+        run->receivePhase = false;
+        run->connectArmed = false;
+        receiveTimer->stop();
+        connectTimer->stop();
+        if (freshClient)
+            armConnect();
+        emit reply->redirectAllowed();
+    });
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, rearmReceive, refuse] {
+        rearmReceive();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (cap > 0 && length.isValid() && length.toLongLong() > cap)
+            refuse(QStringLiteral("reply larger than %1 bytes").arg(cap));
+    });
+
+    QIODevice *sink = request.sink;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [run, reply, cap, sink, rearmReceive, refuse] {
+        rearmReceive();
+        const QByteArray chunk = reply->readAll();
+        run->received += chunk.size();
+        if (sink) {
+            if (sink->write(chunk) != chunk.size())
+                refuse(QStringLiteral("could not write the body"));
+            return;
+        }
+        if (cap > 0 && run->received > cap) {
+            refuse(QStringLiteral("reply larger than %1 bytes").arg(cap));
+            return;
+        }
+        run->body.append(chunk);
+    });
+
+    if (request.onProgress) {
+        auto progress = request.onProgress;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [progress](qint64 received, qint64 total) { progress(received, total); });
+    }
+    if (request.cancel) {
+        QObject::connect(request.cancel.data(), &HttpCancelToken::cancelled, reply, [run, reply] {
+            run->cancelled = true;
+            reply->abort();
+        });
+    }
+
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+
+    connectTimer->stop();
+    receiveTimer->stop();
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const std::optional<int> status = statusAttr.isValid() ? std::optional<int>(statusAttr.toInt()) : std::nullopt;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+
+    HttpResult result;
+    if (run->fired == RequestRun::Fired::Connect) {
+        result = failed(FailureKind::ConnectTimeout, QStringLiteral("connect time-out"));
+    } else if (run->fired == RequestRun::Fired::Receive) {
+        result = failed(FailureKind::ReceiveTimeout, QStringLiteral("receive time-out"), status);
+    } else if (run->refused) {
+        result.failure = *run->refused;
+    } else if (run->cancelled) {
+        result = failed(FailureKind::Cancelled, QStringLiteral("cancelled"));
+    } else if (status && (*status < 200 || *status > 299)) {
+        result = failed(FailureKind::BadResponse, errorText, status);
+    } else if (error != QNetworkReply::NoError) {
+        result = failed(classifyQtError(error, run->sawSslErrors), errorText, status);
+    } else if (!status) {
+        result = failed(FailureKind::Other, QStringLiteral("reply without an HTTP status"));
+    } else {
+        ReplyData data;
+        data.status = *status;
+        data.raw = std::move(run->body);
+        data.raw.append(reply->readAll());
+        data.finalUrl = reply->url();
+        for (const auto &pair : reply->rawHeaderPairs())
+            data.headers.append({pair.first, pair.second});
+        bool ok = true;
+        if (cap > 0 && !sink && data.raw.size() > cap) {
+            ok = false;
+            result = failed(FailureKind::Other, QStringLiteral("reply larger than %1 bytes").arg(cap));
+        } else if (request.responseType == HttpRequest::ResponseType::Auto
+                   && declaresJson(reply->rawHeader("Content-Type"))) {
+            data.isJson = true;
+            if (!data.raw.trimmed().isEmpty()) {
+                data.json = nlohmann::ordered_json::parse(data.raw.cbegin(), data.raw.cend(), nullptr, false);
+                if (data.json.is_discarded()) {
+                    ok = false;
+                    result = failed(FailureKind::Other, QStringLiteral("JSON-declared reply does not parse"), status);
+                }
+            }
+        } else if (request.responseType != HttpRequest::ResponseType::Bytes) {
+            data.text = request.textDecoder ? request.textDecoder(data.raw) : QString::fromUtf8(data.raw);
+        }
+        if (ok)
+            result.reply = std::move(data);
+    }
+
+    if (freshClient)
+        manager->deleteLater(); // takes the reply with it
+    else
+        reply->deleteLater();
+    co_return result;
+}
+
+} // namespace yj

@@ -1,0 +1,160 @@
+#include "frame/views/NetworkPosterProvider.h"
+
+#include "frame/core/FrameSettings.h"
+#include "frame/net/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QQmlEngine>
+#include <QQuickTextureFactory>
+#include <QThread>
+#include <QUrl>
+
+namespace yj {
+
+// Owns the shared client and its disk cache; all fetching happens on its
+// (the UI) thread, whatever thread the image loader asks from.
+class NetworkPosterProvider::Fetcher : public QObject {
+public:
+    explicit Fetcher(const QString &cacheDir)
+    {
+        auto *cache = new QNetworkDiskCache(&m_manager);
+        cache->setCacheDirectory(cacheDir);
+        cache->setMaximumCacheSize(200LL * 1024 * 1024);
+        m_manager.setCache(cache);
+    }
+
+    QCoro::Task<Result> fetch(const QString &address, QSize requestedSize)
+    {
+        const QUrl url(address);
+        if (!HttpClient::isFetchable(url))
+            co_return Result{{}, QStringLiteral("unsupported address")};
+        HttpRequest request = HttpRequest::get(address, kTimeoutSeconds);
+        request.withHeader("User-Agent", kUserAgent).withHeader("Referer", refererFor(address).toUtf8());
+        request.responseType = HttpRequest::ResponseType::Bytes;
+        request.manager = &m_manager;
+        request.preferCache = true;
+        const HttpResult result = co_await HttpClient::send(std::move(request));
+        if (!result.ok())
+            co_return Result{{}, describeNetworkError(*result.failure)};
+        QImage image = QImage::fromData(result.reply->raw);
+        if (image.isNull())
+            co_return Result{{}, QStringLiteral("not an image")};
+        if (requestedSize.isValid() && requestedSize.width() > 0 && requestedSize.height() > 0)
+            image = image.scaled(requestedSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        co_return Result{image, {}};
+    }
+
+private:
+    QNetworkAccessManager m_manager;
+};
+
+namespace {
+
+// One image request of the QML image loader. It lives on the loader's thread;
+// the fetch runs on the UI thread and hands its result over through the link,
+// which forgets the response when the loader deletes it.
+class PosterResponse : public QQuickImageResponse {
+public:
+    struct Link {
+        QMutex mutex;
+        PosterResponse *target = nullptr;
+
+        void deliver(const QImage &image, const QString &error)
+        {
+            QMutexLocker lock(&mutex);
+            if (!target)
+                return;
+            PosterResponse *response = target;
+            QMetaObject::invokeMethod(
+                response,
+                [response, image, error] {
+                    response->m_image = image;
+                    response->m_error = error;
+                    emit response->finished();
+                },
+                Qt::QueuedConnection);
+        }
+    };
+
+    PosterResponse() : m_link(std::make_shared<Link>()) { m_link->target = this; }
+    ~PosterResponse() override
+    {
+        QMutexLocker lock(&m_link->mutex);
+        m_link->target = nullptr;
+    }
+
+    std::shared_ptr<Link> link() const { return m_link; }
+
+    QQuickTextureFactory *textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override { return m_error; }
+
+private:
+    std::shared_ptr<Link> m_link;
+    QImage m_image;
+    QString m_error;
+};
+
+} // namespace
+
+NetworkPosterProvider::NetworkPosterProvider(const QString &cacheDir)
+{
+    const QString dir = cacheDir.isEmpty() ? FrameSettings::instance().temporaryDir() + QStringLiteral("/posters")
+                                           : cacheDir;
+    m_fetcher = new Fetcher(dir);
+    // Tied to the application, not to the engine: fetches under way finish
+    // even while an engine goes away.
+    m_fetcher->moveToThread(QCoreApplication::instance()->thread());
+    m_fetcher->setParent(QCoreApplication::instance());
+}
+
+NetworkPosterProvider::~NetworkPosterProvider() = default;
+
+QString NetworkPosterProvider::refererFor(const QString &address)
+{
+    const QUrl url(address);
+    return url.scheme() + QStringLiteral("://") + url.host();
+}
+
+QCoro::Task<NetworkPosterProvider::Result> NetworkPosterProvider::fetch(const QString &address, QSize requestedSize)
+{
+    if (!m_fetcher)
+        co_return Result{{}, QStringLiteral("provider closed")};
+    co_return co_await m_fetcher->fetch(address, requestedSize);
+}
+
+QQuickImageResponse *NetworkPosterProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    auto *response = new PosterResponse;
+    const QString address = QUrl::fromPercentEncoding(id.toUtf8());
+    auto link = response->link();
+    QPointer<Fetcher> fetcher = m_fetcher;
+    if (!fetcher) {
+        link->deliver({}, QStringLiteral("provider closed"));
+        return response;
+    }
+    QMetaObject::invokeMethod(
+        fetcher.data(),
+        [fetcher, address, requestedSize, link]() {
+            if (!fetcher) {
+                link->deliver({}, QStringLiteral("provider closed"));
+                return;
+            }
+            QCoro::connect(fetcher->fetch(address, requestedSize), fetcher.data(),
+                           [link](const Result &result) { link->deliver(result.image, result.error); });
+        },
+        Qt::QueuedConnection);
+    return response;
+}
+
+void registerImageProviders(QQmlEngine &engine)
+{
+    engine.addImageProvider(QString::fromLatin1(NetworkPosterProvider::kProviderId), new NetworkPosterProvider);
+}
+
+} // namespace yj

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QStringList>
+#include <memory>
+
+namespace yj {
+
+enum class ScreenOrientation { PortraitUp, PortraitDown, LandscapeLeft, LandscapeRight };
+
+// The device's system bars and orientation lock (phone behaviours), and the
+// size of the screen the application runs on before its window exists.
+// Every call is recorded as a line ("systemUi manual top,bottom",
+// "orientations portraitUp,portraitDown") so tests can read the order.
+class SystemUi {
+public:
+    virtual ~SystemUi() = default;
+
+    // Manual mode with the named overlays shown ("top", "bottom").
+    virtual void setManualMode(const QStringList &overlays) = 0;
+    virtual void setPreferredOrientations(const QList<ScreenOrientation> &orientations) = 0;
+    // The logical size of the screen (before any rotation the lock forces).
+    virtual QSizeF screenSize() const = 0;
+
+    QStringList calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+
+    // The implementation in use: the desktop one unless a test set another.
+    static SystemUi &current();
+    static void setCurrent(std::shared_ptr<SystemUi> ui); // null restores the desktop one
+
+    static QString orientationName(ScreenOrientation o);
+
+protected:
+    void record(const QString &line) { m_calls.append(line); }
+
+private:
+    QStringList m_calls;
+};
+
+// Desktop: a simulated phone or tablet screen chosen by the setting
+// "screen/simulated": "phone" (390x844, the default), "tablet" (820x1180) or
+// "<width>x<height>". A portrait-only lock turns a landscape size upright.
+class DesktopSystemUi : public SystemUi {
+public:
+    static constexpr auto SettingKey = "screen/simulated";
+
+    void setManualMode(const QStringList &overlays) override;
+    void setPreferredOrientations(const QList<ScreenOrientation> &orientations) override;
+    QSizeF screenSize() const override;
+
+    static QSizeF simulatedSize(const QString &setting);
+
+private:
+    bool m_portraitOnly = false;
+};
+
+// Records and answers a fixed size (tests).
+class RecordingSystemUi : public SystemUi {
+public:
+    explicit RecordingSystemUi(QSizeF size = {390, 844}) : m_size(size) {}
+    void setManualMode(const QStringList &overlays) override;
+    void setPreferredOrientations(const QList<ScreenOrientation> &orientations) override;
+    QSizeF screenSize() const override { return m_size; }
+    void setScreenSize(QSizeF size) { m_size = size; }
+
+private:
+    QSizeF m_size;
+};
+
+} // namespace yj

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace yj {
+
+// Dialogs as routes on the navigator's stack. ask() shows the root's standard
+// dialog (title, message, buttons) and completes with the text of the button
+// pressed, or an empty text when the dialog was dismissed (tap outside when
+// dismissible, back, or the stack replaced under it).
+//
+// In QML: the singleton `Dialogs`; the dialog view calls answer().
+class DialogService : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Dialogs)
+    QML_SINGLETON
+
+public:
+    struct Request {
+        int id = 0;
+        QString title;
+        QString message;
+        QStringList buttons;
+        bool dismissible = true;
+    };
+
+    static DialogService &instance();
+    static DialogService *create(QQmlEngine *, QJSEngine *);
+
+    QCoro::Task<QString> ask(const QString &title, const QString &message, const QStringList &buttons,
+                             bool dismissible = true);
+    // A dialog with a page of its own (a form); completes when it closes with
+    // the text passed to answer(), or empty.
+    QCoro::Task<QString> open(const QUrl &page, const QVariantMap &arguments = {});
+
+    // The dialog's view reports the button pressed; the dialog closes.
+    Q_INVOKABLE void answer(int id, const QString &button);
+    // Tap outside: closes the dialog only when it is dismissible.
+    Q_INVOKABLE void dismiss(int id);
+
+    QList<Request> history() const { return m_history; }
+    void clearHistory() { m_history.clear(); }
+    bool isOpen(int id) const { return m_open.contains(id); }
+
+signals:
+    void opened(int id, const QString &title, const QString &message, const QStringList &buttons);
+    void finished(int id, const QString &button);
+
+private:
+    DialogService();
+    QCoro::Task<QString> waitFor(int id);
+
+    QHash<int, Request> m_open;
+    QHash<int, QString> m_answers;
+    QList<Request> m_history;
+};
+
+} // namespace yj

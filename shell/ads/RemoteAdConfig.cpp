@@ -1,0 +1,94 @@
+#include "ads/RemoteAdConfig.h"
+
+#include "host/HostSettings.h"
+#include "host/UserDefaults.h"
+
+#include <QCoroNetworkReply>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
+namespace yj {
+
+namespace {
+constexpr const char *CopiedKeys[] = {defaults_keys::AdAppId, defaults_keys::AdKey, defaults_keys::SplashSlot,
+                                      defaults_keys::FullscreenSlot, defaults_keys::UmId};
+
+bool isTransportFailure(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::NoError)
+        return false;
+    // An answer with an error status still carries the operator's body.
+    const bool answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    return !answered || reply.error() < QNetworkReply::ContentAccessDenied;
+}
+} // namespace
+
+bool RemoteAdConfig::apply(const QByteArray &body, UserDefaults &defaults)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        qInfo() << "广告配置不是 UTF-8 文本";
+        return false;
+    }
+    const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        qInfo() << "广告配置不是 JSON 对象";
+        return false;
+    }
+    for (const char *key : CopiedKeys) {
+        const QString name = QString::fromLatin1(key);
+        const auto member = json.find(key);
+        if (member == json.end())
+            defaults.remove(name);
+        else if (member->is_string())
+            defaults.setText(name, QString::fromStdString(member->get<std::string>()));
+        else
+            qInfo().noquote() << "广告配置项不是文本，保留原值:" << name;
+    }
+    defaults.sync();
+    return true;
+}
+
+QCoro::Task<bool> RemoteAdConfig::fetchAndApply(QString url, std::shared_ptr<UserDefaults> defaults)
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qInfo().noquote() << "广告配置地址无效:" << url;
+        co_return false;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    bool oversized = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&oversized, r = reply.get()](qint64 received, qint64) {
+                         if (received > kMaxBodyBytes && !oversized) {
+                             oversized = true;
+                             r->abort();
+                         }
+                     });
+    co_await reply.get();
+    if (oversized) {
+        qInfo() << "广告配置过大，已忽略";
+        co_return false;
+    }
+    if (isTransportFailure(*reply)) {
+        qInfo().noquote() << "广告配置请求失败:" << reply->errorString();
+        co_return false;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty())
+        co_return false;
+    co_return apply(body, *defaults);
+}
+
+} // namespace yj

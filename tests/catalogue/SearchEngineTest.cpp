@@ -1,0 +1,339 @@
+// The search engine end to end over loopback fakes: local rows in mydb.sql,
+// subscription documents, every API kind and web way, counters, placement,
+// stale runs, refused schemes and the history.
+
+#include "catalogue/search/VideoSearchController.h"
+#include "catalogue/search/VideoSearchState.h"
+#include "fake/LoopbackFake.h"
+#include "frame/core/FrameSettings.h"
+#include "frame/database/VideoDatabase.h"
+#include "frame/store/JsonFileStore.h"
+#include "sources/store/ApiSourceStore.h"
+#include "sources/store/SubscriptionStore.h"
+#include "support/AsyncTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace yj;
+using yj::test::await;
+using yj::test::FakeResponse;
+using yj::test::LoopbackFake;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class SearchEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        auto &s = FrameSettings::instance();
+        s.setValue(settings_keys::DocumentsDir, tmp.filePath("Documents"));
+        s.setValue(settings_keys::DatabasesDir, tmp.filePath("databases"));
+        s.setValue(settings_keys::ErrorReportUrl, fake.url("/error.php"));
+        fake.route("POST", "/error.php", FakeResponse::text("ok"));
+        ASSERT_TRUE(await(VideoDatabase::open()));
+        state().clearResults();
+        state().setSearchKeyword(QString());
+        controller = std::make_unique<VideoSearchController>();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        state().clearResults();
+        await(VideoDatabase::close());
+        FrameSettings::instance().resetToDefaults();
+    }
+
+    static VideoSearchState &state() { return VideoSearchState::instance(); }
+
+    void addApi(const QString &name, const QString &searchurl, const QString &detailurl = "http://d/?ids=")
+    {
+        ApiSource row;
+        row.name = name;
+        row.searchurl = searchurl;
+        row.searchua = "ua-" + name;
+        row.detailurl = detailurl;
+        row.detailua = "dua";
+        ASSERT_TRUE(await(ApiSourceStore().insertApiSource(row)));
+    }
+    void addSubscription(const QString &url)
+    {
+        ASSERT_TRUE(await(SubscriptionStore().insertSubscription(Subscription{"订阅", url, "me@x.test"})));
+    }
+
+    // Runs one search to the end and returns the hit titles.
+    QStringList search(const QString &keyword, int timeoutMs = 8000)
+    {
+        state().setSearchKeyword(keyword);
+        await(controller->runVideoSearch());
+        EXPECT_TRUE(test::spinUntil([&] { return controller->done() >= controller->total(); }, timeoutMs));
+        return titles();
+    }
+    static QStringList titles()
+    {
+        QStringList out;
+        for (const Json &hit : state().searchResults())
+            out << QString::fromStdString(hit["name"].is_string() ? hit["name"].get<std::string>() : hit["name"].dump());
+        return out;
+    }
+    static QByteArray provideJson(const QString &title, int id = 1)
+    {
+        return Json{{"list", {{{"vod_id", id}, {"vod_name", title.toStdString()}, {"vod_pic", "p"}, {"vod_blurb", "b"}}}}}
+            .dump()
+            .c_str();
+    }
+
+    QTemporaryDir tmp;
+    LoopbackFake fake;
+    std::unique_ptr<VideoSearchController> controller;
+};
+
+} // namespace
+
+TEST_F(SearchEngineTest, SearchesEveryApiKindInTheFormItExpects)
+{
+    fake.route("/provide/api.php/provide/vod/", FakeResponse::text(provideJson("文本JSON", 11)));
+    fake.route("/xml/api.php/provide/vod/", FakeResponse::text(R"(<?xml version="1.0"?><rss><list><video><id>5</id><name><![CDATA[XML片]]></name><pic>x</pic><note><![CDATA[HD]]></note></video></list></rss>)", "text/xml"));
+    fake.route("/declared/api.php/provide/vod/", FakeResponse::json(provideJson("不应出现")));
+    fake.route("/app/xgapp.php/v1/search", FakeResponse::text(R"({"data":[{"vod_id":2,"vod_name":"应用API","vod_remarks":"r"}]})", "text/html"));
+    fake.route("/v1.vod", FakeResponse::text(R"({"data":{"list":[{"vod_id":3,"vod_name":"V1片"}]}})"));
+    fake.route("/sv/api.php/provide/searchVideo", FakeResponse::json(R"({"data":[{"id":4,"videoName":"搜索视频"}]})"));
+    fake.route("/svtext/api.php/provide/searchVideo", FakeResponse::text(R"({"data":[{"id":4,"videoName":"不应出现2"}]})"));
+
+    addApi("provide", fake.url("/provide/api.php/provide/vod/?ac=detail&wd="));
+    addApi("xml", fake.url("/xml/api.php/provide/vod/?ac=detail&wd="));
+    addApi("declared", fake.url("/declared/api.php/provide/vod/?wd="));
+    addApi("app", fake.url("/app/xgapp.php/v1/search?text="));
+    addApi("v1", fake.url("/v1.vod?wd="));
+    addApi("sv", fake.url("/sv/api.php/provide/searchVideo?searchName="));
+    addApi("svtext", fake.url("/svtext/api.php/provide/searchVideo?searchName="));
+
+    const QStringList got = search("流浪 地球#1&x=2");
+    EXPECT_EQ(QSet<QString>(got.begin(), got.end()),
+              QSet<QString>({"文本JSON", "XML片", "应用API", "V1片", "搜索视频"}));
+    EXPECT_EQ(controller->total(), 7);
+    EXPECT_EQ(controller->done(), 7);
+    EXPECT_TRUE(controller->searching());
+    EXPECT_FALSE(controller->noResult());
+
+    // the keyword arrives as one percent-encoded value, with the row's User-Agent
+    const auto requests = fake.requestsTo("/provide/api.php/provide/vod/");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].target, "/provide/api.php/provide/vod/?ac=detail&wd=%E6%B5%81%E6%B5%AA%20%E5%9C%B0%E7%90%83%231%26x%3D2");
+    EXPECT_EQ(requests[0].query("wd"), "流浪 地球#1&x=2");
+    EXPECT_EQ(requests[0].header("User-Agent"), "ua-provide");
+
+    for (const Json &hit : state().searchResults()) {
+        if (hit["name"] == "文本JSON") {
+            EXPECT_EQ(hit.dump(), R"({"name":"文本JSON","imgurl":"p","xianlu":"provide","wanjie":"b","detailurl":"http://d/?ids=11","detailua":"dua"})");
+        }
+    }
+}
+
+TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
+{
+    // completion order fixed by delays: B (0 ms), C (250 ms, paixu 1), A (500 ms, paixu 0)
+    fake.route("/a", FakeResponse::text(provideJson("A")).withDelay(500));
+    fake.route("/b", FakeResponse::text(provideJson("B")));
+    fake.route("/c", FakeResponse::text(provideJson("C")).withDelay(250));
+    fake.route("/big", FakeResponse::text(provideJson("Z")).withDelay(100));
+    Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"},
+                {"apiyuan", {{{"name", "A"}, {"searchurl", fake.url("/a?wd=").toStdString()}, {"paixu", 0}},
+                             {{"name", "B"}, {"searchurl", fake.url("/b?wd=").toStdString()}},
+                             {{"name", "C"}, {"searchurl", fake.url("/c?wd=").toStdString()}, {"paixu", 1}},
+                             {{"name", "Z"}, {"searchurl", fake.url("/big?wd=").toStdString()}, {"paixu", 9999}}}}};
+    fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    addSubscription(fake.url("/sub.json"));
+
+    EXPECT_EQ(search("k"), QStringList({"A", "B", "C", "Z"}));
+    // the document was fetched with the fixed Android web-view agent
+    const auto docRequests = fake.requestsTo("/sub.json");
+    ASSERT_EQ(docRequests.size(), 1);
+    EXPECT_TRUE(docRequests[0].header("User-Agent").contains("Android 12"));
+}
+
+TEST_F(SearchEngineTest, DuplicateAddressesAreDroppedOnlyWithSubscriptions)
+{
+    fake.route("/same", FakeResponse::text(provideJson("同")));
+    addApi("one", fake.url("/same?wd="));
+    addApi("two", fake.url("/same?wd="));
+    EXPECT_EQ(search("x"), QStringList({"同", "同"}));
+    EXPECT_EQ(controller->total(), 2);
+
+    fake.clearRequests();
+    fake.route("/doc.json", FakeResponse::text(R"({"dyname":"d","apiyuan":[],"zhanyuan":""})"));
+    addSubscription(fake.url("/doc.json"));
+    EXPECT_EQ(search("x"), QStringList({"同"}));
+    EXPECT_EQ(controller->total(), 1);
+    EXPECT_EQ(fake.requestsTo("/same").size(), 1);
+    EXPECT_EQ(state().searchResults()[0]["xianlu"], "one"); // the local row wins
+}
+
+TEST_F(SearchEngineTest, CountersAndTheNoResultFlag)
+{
+    // no rows and nothing stored: retry view, nothing counted
+    search("k");
+    EXPECT_TRUE(controller->noResult());
+    EXPECT_EQ(controller->total(), 0);
+    EXPECT_TRUE(controller->searching());
+
+    // every source answers nothing: the empty-results state, not the retry view
+    fake.route("/empty", FakeResponse::text(R"({"list":[]})"));
+    fake.route("/dead", FakeResponse::code(500));
+    addApi("e", fake.url("/empty?wd="));
+    addApi("d", fake.url("/dead?wd="));
+    EXPECT_TRUE(search("k").isEmpty());
+    EXPECT_FALSE(controller->noResult());
+    EXPECT_EQ(controller->done(), 2);
+    EXPECT_EQ(controller->total(), 2);
+    EXPECT_TRUE(controller->searching());
+    EXPECT_TRUE(test::spinUntil([&] { return fake.requestsTo("/error.php").size() == 1; })); // the 500 was reported
+    EXPECT_EQ(fake.requestsTo("/error.php").size(), 1);
+}
+
+TEST_F(SearchEngineTest, RowsComeFromTheStoredListWhenNoneAreFound)
+{
+    fake.route("/stored", FakeResponse::text(provideJson("缓存源")));
+    Json stored = Json::array({Json::array({{{"name", "s"}, {"searchurl", fake.url("/stored?wd=").toStdString()}}}),
+                               Json::array()});
+    ASSERT_TRUE(await(JsonFileStore::write("search", QString::fromStdString(stored.dump()))));
+    EXPECT_EQ(search("k"), QStringList({"缓存源"}));
+    EXPECT_FALSE(controller->noResult());
+
+    // a run that had rows writes them back under "search"
+    addApi("local", fake.url("/stored?wd="));
+    search("k");
+    const auto text = await(JsonFileStore::read("search"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains("\"local\""));
+}
+
+TEST_F(SearchEngineTest, AnOlderRunsLateAnswersAreDropped)
+{
+    fake.route("/slow", [](const test::RecordedRequest &r) {
+        return FakeResponse::text(provideJson(r.query("wd") + "-slow")).withDelay(r.query("wd") == "old" ? 600 : 0);
+    });
+    addApi("slow", fake.url("/slow?wd="));
+    state().setSearchKeyword("old");
+    await(controller->runVideoSearch());
+    EXPECT_TRUE(fake.waitForRequests(1));
+    const QStringList got = search("new");
+    EXPECT_EQ(got, QStringList({"new-slow"}));
+    // let the old answer arrive: it changes neither the list nor the counters
+    QTest::qWait(800);
+    EXPECT_EQ(titles(), QStringList({"new-slow"}));
+    EXPECT_EQ(controller->done(), 1);
+    EXPECT_EQ(controller->total(), 1);
+}
+
+TEST_F(SearchEngineTest, OnlyHttpAddressesAreRequested)
+{
+    addSubscription("file:///etc/passwd");
+    addApi("local-file", "file:///etc/hostname?wd=");
+    fake.route("/ok", FakeResponse::text(provideJson("好")));
+    addApi("ok", fake.url("/ok?wd="));
+    EXPECT_EQ(search("k"), QStringList({"好"}));
+    EXPECT_EQ(controller->total(), 2);
+    EXPECT_TRUE(test::spinUntil([&] { return fake.requestsTo("/error.php").size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(fake.requestsTo("/error.php").size(), 2); // one report per refused address
+}
+
+TEST_F(SearchEngineTest, WebSourcesOfADocumentAreSearchedByTheirWay)
+{
+    fake.route("/site/search.html", FakeResponse::html(R"(<html><body><div class="v"><a href="/d/1.html">网页片</a></div></body></html>)"));
+    fake.route("/site/feed.xml", FakeResponse::text(R"(<rss><item><t>XML源片</t><l>http://elsewhere.test/d/9.html</l></item></rss>)", "text/xml"));
+    fake.route("/site/index.php/ajax/suggest", FakeResponse::json(R"({"list":[{"id":8,"name":"联想片","en":"lianxiang","pic":"/p.jpg"}]})"));
+    fake.route("POST", "/site/post", [](const test::RecordedRequest &r) {
+        const Json body = Json::parse(r.body.toStdString(), nullptr, false);
+        return FakeResponse::html(QByteArray("<html><body><div class=\"v\"><a href=\"/d/2.html\">")
+                                  + QByteArray::fromStdString(body.value("wd", std::string("?"))) + "</a></div></body></html>");
+    });
+    const std::string base = fake.url("/site").toStdString();
+    // web rows are told apart by `searchUrl`: each gets its own
+    auto web = [&](const char *name, const std::string &websearchurl, const char *nameRule, const char *idRule,
+                   const std::string &siteUrl) {
+        return Json{{"name", name}, {"searchUrl", siteUrl}, {"searchUA", "wua"}, {"playUA", "pua"},
+                    {"websearchurl", websearchurl}, {"searchname", nameRule}, {"searchid", idRule},
+                    {"searchpic", ""}, {"searchstarr", ""}, {"detaillist", "//ul"}, {"detailxl", "//h3"},
+                    {"detailjs", "//a"}, {"detailjsurl", "//a/@href"}};
+    };
+    Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"},
+                {"zhanyuan", {web("html", base + "/search.html?wd={wd}", "//div[@class=&&&v&&&]/a/text()", "//div/a/@href", base + "/h"),
+                              web("xml", base + "/feed.xml?wd=", "//item/t", "//item/l", base + "/x"),
+                              web("suggest", "", "", "/vod/#.html", base),
+                              web("post", base + "/post", "//div/a/text()", "//div/a/@href", base + "/p")}}};
+    fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    addSubscription(fake.url("/sub.json"));
+
+    const QStringList got = search("片 名");
+    EXPECT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>({"网页片", "XML源片", "联想片", "片 名"}));
+    for (const Json &hit : state().searchResults()) {
+        if (hit["name"] == "网页片") {
+            EXPECT_EQ(hit["detailurl"], base + "/h/d/1.html");
+        }
+        if (hit["name"] == "XML源片") {
+            EXPECT_EQ(hit["detailurl"], "http://127.0.0.1/d/9.html"); // the host moves, not the port
+        }
+        if (hit["name"] == "联想片") {
+            EXPECT_EQ(hit["detailurl"], "/vod/8.html");
+            EXPECT_EQ(hit["imgurl"], base + "/p.jpg");
+            EXPECT_EQ(hit.size(), 11u);
+        }
+    }
+    EXPECT_EQ(fake.requestsTo("/site/search.html")[0].query("wd"), "片 名");
+    EXPECT_EQ(fake.requestsTo("/site/search.html")[0].header("User-Agent"), "wua");
+}
+
+TEST_F(SearchEngineTest, HistoryAndThePlaceholderKeyword)
+{
+    fake.route("/h", FakeResponse::text(provideJson("H")));
+    addApi("h", fake.url("/h?wd="));
+    search("a");
+    search(" b ");
+    search("a");
+    EXPECT_TRUE(test::spinUntil([] {
+        const auto text = await(JsonFileStore::read("searchlishi"));
+        return text && *text == R"(["a"," b "])";
+    }));
+
+    // the placeholder chip: no request, no history entry, previous results stay
+    fake.clearRequests();
+    state().setSearchKeyword(VideoSearchController::PlaceholderKeyword);
+    await(controller->runVideoSearch());
+    QTest::qWait(100);
+    EXPECT_TRUE(fake.requestsTo("/h").isEmpty());
+    EXPECT_EQ(titles(), QStringList({"H"}));
+    EXPECT_EQ(*await(JsonFileStore::read("searchlishi")), R"(["a"," b "])");
+}
+
+TEST_F(SearchEngineTest, RouteArgumentStartsARunAndCloseClearsTheState)
+{
+    fake.route("/r", FakeResponse::text(provideJson("路由片")));
+    addApi("r", fake.url("/r?wd="));
+    controller->startWithArguments(QVariantMap{{"name", "路由"}});
+    EXPECT_FALSE(controller->autofocus());
+    EXPECT_EQ(state().searchFieldText(), "路由");
+    EXPECT_TRUE(test::spinUntil([&] { return controller->searching() && controller->done() >= controller->total() && controller->total() == 1; }));
+    EXPECT_EQ(titles(), QStringList({"路由片"}));
+
+    const Json args = controller->watchArguments("路由片", "cover", 0);
+    EXPECT_EQ(args.dump(), R"({"name":"路由片","imgurl":"cover","laiyuan":"r","detailurl":"http://d/?ids=1","detailua":"dua","searchUrl":null,"detaillist":null,"detailxl":null,"detailjs":null,"detailjsurl":null})");
+
+    auto other = std::make_unique<VideoSearchController>();
+    other->startWithArguments(QVariantMap{{"name", 5}});
+    other->startWithArguments(QVariant(QStringLiteral("x")));
+    EXPECT_TRUE(other->autofocus());
+    EXPECT_FALSE(other->searching());
+
+    controller->close();
+    EXPECT_TRUE(state().searchResults().empty());
+    EXPECT_EQ(state().searchKeyword(), "");
+    EXPECT_FALSE(controller->searching());
+}

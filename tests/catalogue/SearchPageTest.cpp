@@ -1,0 +1,197 @@
+// The search page offscreen at 390x844: history, results grouped by title,
+// the line picker and its "/kan" argument map. Screenshots go to
+// $YJ_SCREENSHOT_DIR (or ./screenshots).
+
+#include "catalogue/search/SearchHistoryController.h"
+#include "catalogue/search/VideoSearchController.h"
+#include "catalogue/search/VideoSearchState.h"
+#include "fake/LoopbackFake.h"
+#include "frame/core/FrameSettings.h"
+#include "frame/database/VideoDatabase.h"
+#include "frame/store/JsonFileStore.h"
+#include "frame/views/NetworkPosterProvider.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/navigation/Navigator.h"
+#include "sources/store/ApiSourceStore.h"
+#include "support/AsyncTest.h"
+#include "support/QmlPageHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace yj;
+using yj::test::await;
+using yj::test::FakeResponse;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int RouteId = 4242;
+
+// A poster-like PNG: a diagonal gradient with a sun and hills.
+QByteArray cover(const char *colour)
+{
+    QImage image(190, 140, QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 190, 140);
+    g.setColorAt(0, QColor(colour));
+    g.setColorAt(1, QColor("#1B1C22"));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 128));
+    p.drawEllipse(QPointF(150, 36), 18, 18);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawPolygon(QPolygonF({QPointF(0, 140), QPointF(60, 70), QPointF(100, 110), QPointF(130, 85), QPointF(190, 140)}));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+class SearchPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto &s = FrameSettings::instance();
+        s.setValue(settings_keys::DocumentsDir, tmp.filePath("Documents"));
+        s.setValue(settings_keys::DatabasesDir, tmp.filePath("databases"));
+        s.setValue(settings_keys::ErrorReportUrl, fake.url("/error.php"));
+        fake.route("POST", "/error.php", FakeResponse::text("ok"));
+        ASSERT_TRUE(await(VideoDatabase::open()));
+        VideoSearchState::instance().clearResults();
+        VideoSearchState::instance().setSearchFieldText(QString());
+    }
+    void TearDown() override
+    {
+        // the window, its textures and the loaded posters go before the check for leaks
+        harness.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ControllerRegistry::instance().closeScope(RouteId);
+        Navigator::instance().reset();
+        QTest::qWait(10);
+        await(VideoDatabase::close());
+        FrameSettings::instance().resetToDefaults();
+    }
+
+    void serveCatalogue()
+    {
+        // Covers only for screenshot runs: Qt Quick's pixmap cache keeps the
+        // decoded posters until after LeakSanitizer's exit check.
+        if (qEnvironmentVariableIsSet("YJ_SCREENSHOT_DIR")) {
+            for (auto [path, colour] : {std::pair{"/c1.png", "#3D8BFF"}, {"/c2.png", "#FF7A45"}, {"/c3.png", "#36CFC9"}, {"/c4.png", "#9254DE"}})
+                fake.route(path, FakeResponse::bytes(cover(colour), "image/png"));
+        }
+        auto list = [&](std::initializer_list<std::tuple<int, const char *, const char *, const char *>> items) {
+            Json l = Json::array();
+            for (const auto &[id, name, pic, blurb] : items)
+                l.push_back({{"vod_id", id}, {"vod_name", name}, {"vod_pic", fake.url(pic).toStdString()}, {"vod_blurb", blurb}});
+            return FakeResponse::text(QByteArray::fromStdString(Json{{"list", l}}.dump()));
+        };
+        fake.route("/a", list({{1, "山河远方", "/c1.png", "一支勘探队穿越西部山河的二十年，从青年到白头，脚下的路一寸一寸变成了铁路与城市。"},
+                               {2, "星海来信", "/c2.png", "宇航员与地面女儿之间的一封封来信。"}}));
+        fake.route("/b", list({{7, "山河远方", "/c1.png", "另一条线路的简介"}, {8, "小城灯火", "/c3.png", "江南小城一家面馆里的人间烟火。"}}));
+        fake.route("/c", list({{9, "山河远方", "/c1.png", ""}, {10, "雪线之上", "/c4.png", "海拔五千米的边防哨所。"}}));
+        for (auto [name, path] : {std::pair{"极速影视", "/a"}, {"蓝光资源", "/b"}, {"高清专线", "/c"}}) {
+            ApiSource row;
+            row.name = QString::fromUtf8(name);
+            row.searchurl = fake.url(path) + "?wd=";
+            row.searchua = "ua";
+            row.detailurl = fake.url("/detail?ids=");
+            row.detailua = "dua";
+            ASSERT_TRUE(await(ApiSourceStore().insertApiSource(row)));
+        }
+    }
+
+    QObject *loadPage()
+    {
+        registerImageProviders(harness->engine());
+        return harness->loadPage(QUrl("qrc:/Yunjian/Catalogue/VideoSearchPage.qml"), {{"routeId", RouteId}});
+    }
+
+    QTemporaryDir tmp;
+    test::LoopbackFake fake;
+    std::unique_ptr<test::QmlPageHarness> harness = std::make_unique<test::QmlPageHarness>();
+};
+
+} // namespace
+
+TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
+{
+    serveCatalogue();
+    ASSERT_TRUE(await(JsonFileStore::write("searchlishi", R"(["山河","繁花","狂飙","长安三万里","流浪地球2"])")));
+    QObject *page = loadPage();
+    ASSERT_TRUE(page);
+    auto *controller = ControllerRegistry::instance().find<VideoSearchController>();
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(controller->autofocus());
+
+    // before the first run: the history block with the stored keywords
+    ASSERT_TRUE(harness->waitFor("searchHistoryBlock"));
+    auto *history = ControllerRegistry::instance().find<SearchHistoryController>();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(test::spinUntil([&] { return history->chips().size() == 5; }));
+    QTest::qWait(50);
+    harness->screenshot("search-history");
+
+    controller->setKeywordFromField("山河");
+    await(controller->runVideoSearch());
+    ASSERT_TRUE(test::spinUntil([&] { return controller->total() == 3 && controller->done() == 3; }));
+    ASSERT_TRUE(harness->waitFor("searchResultsList"));
+    const QVariantList groups = controller->groups();
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0].toMap()["name"], "山河远方");
+    EXPECT_EQ(groups[0].toMap()["lineCount"], 3);
+    EXPECT_EQ(harness->find("searchProgressText")->property("text").toString(), "搜索完成");
+    QTest::qWait(1200); // covers fade in
+    EXPECT_FALSE(harness->screenshot("search-results").isEmpty());
+
+    QMetaObject::invokeMethod(page, "openSheet", Q_ARG(QVariant, QString("山河远方")), Q_ARG(QVariant, fake.url("/c1.png")));
+    ASSERT_TRUE(harness->waitFor("lineGrid"));
+    QTest::qWait(400);
+    EXPECT_EQ(harness->find("lineCountText")->property("text").toString(), "共 3 个线路");
+    EXPECT_FALSE(harness->screenshot("search-line-picker").isEmpty());
+
+    // a tap on a line: "/kan" with the 10-key map
+    Navigator::instance().addRoute({"/kan", QUrl("qrc:/Yunjian/Playback/WatchPage.qml"), nullptr, RouteKind::Page});
+    int blue = -1;
+    for (const QVariant &line : controller->linesFor("山河远方"))
+        if (line.toMap()["label"] == "蓝光资源")
+            blue = line.toMap()["index"].toInt();
+    ASSERT_GE(blue, 0);
+    EXPECT_EQ(controller->watchArguments("山河远方", "c", blue).dump(),
+              R"({"name":"山河远方","imgurl":"c","laiyuan":"蓝光资源","detailurl":")" + fake.url("/detail?ids=7").toStdString()
+                  + R"(","detailua":"dua","searchUrl":null,"detaillist":null,"detailxl":null,"detailjs":null,"detailjsurl":null})");
+    ASSERT_TRUE(controller->openLine("山河远方", "c", blue));
+    const QVariantMap args = Navigator::instance().stack().last().arguments;
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/kan");
+    EXPECT_EQ(args.size(), 10);
+    EXPECT_EQ(args["laiyuan"].toString(), "蓝光资源");
+}
+
+TEST_F(SearchPageTest, BlankKeywordToastsAndNothingToSearchShowsRetry)
+{
+    QObject *page = loadPage();
+    ASSERT_TRUE(page);
+    auto *controller = ControllerRegistry::instance().find<VideoSearchController>();
+    ASSERT_TRUE(controller);
+    controller->setKeywordFromField("   ");
+    controller->submitSearch();
+    QTest::qWait(50);
+    EXPECT_FALSE(controller->searching());
+
+    controller->setKeywordFromField("无源");
+    controller->submitSearch();
+    ASSERT_TRUE(test::spinUntil([&] { return controller->noResult(); }));
+    ASSERT_TRUE(harness->waitFor("searchRetryView"));
+    QTest::qWait(50);
+    harness->screenshot("search-retry");
+}

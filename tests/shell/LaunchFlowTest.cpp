@@ -1,0 +1,239 @@
+#include "LaunchFixture.h"
+#include "fake/LoopbackFake.h"
+#include "host/HostFiles.h"
+#include "platform/time/Clock.h"
+
+namespace {
+
+using yj::Clock;
+using yj::HostFiles;
+using yj::QuilloUtil;
+using yj::test::FakeResponse;
+using yj::test::LoopbackFake;
+using yj::test::spinUntil;
+
+class LaunchFlow : public yj::test::LaunchFixture {};
+
+TEST_F(LaunchFlow, FirstLaunchShowsTheNoticeWritesGuideAndDoesNothingElse)
+{
+    LoopbackFake fake;
+    fake.route("/ads.json", FakeResponse::json(R"({"adid":"x"})"));
+    adConfigUrl = fake.url("/ads.json");
+
+    launch();
+    EXPECT_EQ(window->screen(), "notice");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(defaults->text("guide"), QString("zh"));
+
+    settle(300);
+    EXPECT_EQ(window->screen(), "notice");
+    EXPECT_EQ(starts(), 0);
+    EXPECT_FALSE(ads.configured.has_value());
+    EXPECT_EQ(ads.startCalls, 0);
+    EXPECT_TRUE(fake.requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(HostFiles::markerFile()));
+
+    // The next launch takes the advertising path.
+    util.reset();
+    launch();
+    EXPECT_EQ(window->screen(), "loading");
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_TRUE(QFile::exists(HostFiles::markerFile()));
+}
+
+TEST_F(LaunchFlow, AdFreeLaunchStartsAtOnceWithoutTheSdk)
+{
+    seenNotice();
+    writeViptime(QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600));
+    windowSize = {1024, 768}; // a landscape tablet gets no landscape notice on this path
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+    EXPECT_FALSE(ads.configured.has_value());
+    EXPECT_EQ(ads.startCalls, 0);
+    EXPECT_FALSE(window->isVisible());
+
+    // The start still requests the full-screen video advertisement, 1 s later.
+    ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    settle();
+    EXPECT_TRUE(ads.splashLoads.isEmpty());
+    EXPECT_EQ(toasts, QStringList{QuilloUtil::adFreeNotice()});
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(QFile::exists(HostFiles::markerFile()));
+}
+
+TEST_F(LaunchFlow, ExpiredOrUnreadableViptimeTakesTheAdvertisingPath)
+{
+    for (const QByteArray &text : {QByteArray::number(QDateTime::currentSecsSinceEpoch() - 1), QByteArray("abc"),
+                                   QByteArray("")}) {
+        seenNotice();
+        writeViptime(text);
+        ads.reset();
+        launch();
+        EXPECT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; })) << text.constData();
+        EXPECT_EQ(starts(), 0) << text.constData();
+        util.reset();
+    }
+}
+
+TEST_F(LaunchFlow, SdkIsConfiguredAsRequiredAndTheSplashUsesTheStoredSlot)
+{
+    seenNotice();
+    defaults->setText("adid", "stored-app");
+    defaults->setText("adkai", "stored-splash");
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    ASSERT_TRUE(ads.configured.has_value());
+    EXPECT_EQ(ads.configured->appId, "stored-app");
+    EXPECT_TRUE(ads.configured->mediationEnabled);
+    EXPECT_EQ(ads.configured->forbidAdvertisingId, 0);
+    EXPECT_EQ(ads.configured->limitPersonalisedAds, 0);
+    EXPECT_EQ(ads.configured->themeStatus, 0);
+    EXPECT_EQ(ads.splashLoads.first().slotId, "stored-splash");
+    EXPECT_TRUE(Clock::requested().contains(QuilloUtil::kSplashDelayMs));
+    EXPECT_EQ(window->screen(), "loading");
+}
+
+TEST_F(LaunchFlow, SplashLoadedThenClosedStartsOnceAndRequestsTheFullscreenAd)
+{
+    seenNotice();
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_EQ(ads.splashLoads.first().slotId, "builtin-splash");
+
+    ads.fireSplashLoaded();
+    ASSERT_EQ(ads.splashShownOver.size(), 1);
+    EXPECT_EQ(ads.splashShownOver.first(), window->window()); // over the loading screen
+    settle();
+    EXPECT_EQ(starts(), 0);
+
+    ads.fireSplashClosed();
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+    EXPECT_EQ(ads.splashDestroyed, 1);
+    ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    const auto &[slot, parameters] = ads.fullscreenLoads.first();
+    EXPECT_EQ(slot.slotId, "builtin-fullscreen");
+    EXPECT_FALSE(slot.mutedIfPossible);
+    EXPECT_EQ(parameters.value("show_direction"), QVariant(0));
+
+    ads.fireFullscreenLoaded();
+    ASSERT_EQ(ads.fullscreenShownOver.size(), 1);
+    EXPECT_EQ(ads.fullscreenShownOver.first(), appWindows.front().get());
+    settle();
+    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(ads.fullscreenLoads.size(), 1);
+}
+
+TEST_F(LaunchFlow, SplashFailureStartsOnce)
+{
+    seenNotice();
+    defaults->setText("adcha", "stored-fullscreen");
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    ads.fireSplashFailed();
+    ads.fireSplashFailed();
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    EXPECT_EQ(ads.fullscreenLoads.first().first.slotId, "stored-fullscreen");
+    settle();
+    EXPECT_EQ(starts(), 1);
+}
+
+TEST_F(LaunchFlow, SkipAppearsAfterSevenSecondsAndAnyLaterCallbackStartsNothingMore)
+{
+    yj::test::ScopedClockScale slower(0.1); // room between the splash request and the button
+    seenNotice();
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_FALSE(window->skipVisible());
+    window->skip(); // hidden: nothing happens
+    settle(20);
+    EXPECT_EQ(starts(), 0);
+
+    ASSERT_TRUE(spinUntil([&] { return window->skipVisible(); }));
+    EXPECT_TRUE(Clock::requested().contains(yj::HostWindow::kSkipRevealMs));
+    window->skip();
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+
+    // A splash that loads after the skip shows over the application; its
+    // close and a late failure start nothing further.
+    ads.fireSplashLoaded();
+    ASSERT_EQ(ads.splashShownOver.size(), 1);
+    EXPECT_EQ(ads.splashShownOver.first(), appWindows.front().get());
+    ads.fireSplashClosed();
+    ads.fireSplashFailed();
+    window->skip();
+    settle();
+    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(util->appStartCount(), 1);
+}
+
+TEST_F(LaunchFlow, SdkStartFailureLeavesTheLoadingScreenUntilSkip)
+{
+    seenNotice();
+    ads.startSucceeds = false;
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return window->skipVisible(); }));
+    settle();
+    EXPECT_EQ(ads.startCalls, 1);
+    EXPECT_TRUE(ads.splashLoads.isEmpty());
+    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(window->screen(), "loading");
+    window->skip();
+    EXPECT_TRUE(spinUntil([&] { return starts() == 1; }));
+}
+
+TEST_F(LaunchFlow, LandscapeNoticeOnlyForTabletSizedLandscapeWindows)
+{
+    struct Case {
+        QSize size;
+        bool notice;
+    };
+    for (const Case &c : {Case{{1024, 768}, true}, Case{{390, 844}, false}, Case{{844, 390}, false},
+                          Case{{768, 1024}, false}}) {
+        seenNotice();
+        windowSize = c.size;
+        window.reset();
+        toasts.clear();
+        launch();
+        settle(150); // the check runs 1 s (scaled) after the launch
+        EXPECT_EQ(toasts.contains(QuilloUtil::landscapeNotice()), c.notice) << c.size.width() << "x" << c.size.height();
+        util.reset();
+    }
+    EXPECT_TRUE(Clock::requested().contains(QuilloUtil::kOrientationCheckDelayMs));
+}
+
+TEST_F(LaunchFlow, FetchedIdentifiersApplyAtTheirNextUse)
+{
+    LoopbackFake fake;
+    fake.route("/ads.json", FakeResponse::json(R"({"adid":"fetched-app","adkai":"fetched-splash","umid":"u"})"));
+    adConfigUrl = fake.url("/ads.json");
+    seenNotice();
+    defaults->setText("adid", "stored-app");
+    defaults->setText("adcha", "stored-fullscreen");
+
+    launch();
+    bool applied = false;
+    QObject::connect(util.get(), &QuilloUtil::adConfigFinished, [&](bool ok) { applied = ok; });
+    ASSERT_TRUE(spinUntil([&] { return applied; }));
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+
+    // The application identifier was read before the fetch: next launch.
+    EXPECT_EQ(ads.configured->appId, "stored-app");
+    EXPECT_EQ(defaults->text("adid"), QString("fetched-app"));
+    EXPECT_EQ(defaults->text("umid"), QString("u"));
+    EXPECT_FALSE(defaults->contains("adcha")); // missing from the answer
+    EXPECT_EQ(fake.requestsTo("/ads.json").size(), 1);
+
+    ads.fireSplashFailed();
+    ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    EXPECT_EQ(ads.fullscreenLoads.first().first.slotId, "builtin-fullscreen");
+
+    util.reset();
+    ads.reset();
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_EQ(ads.configured->appId, "fetched-app");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "QmlPageHarness.h"
+
+#include "AsyncTest.h"
+#include "AppEntry.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QImage>
+#include <QDebug>
+
+namespace yj::test {
+
+namespace {
+QObject *search(QObject *node, const QString &name, QSet<QObject *> &seen)
+{
+    if (!node || seen.contains(node))
+        return nullptr;
+    seen.insert(node);
+    if (node->objectName() == name)
+        return node;
+    for (QObject *child : node->children())
+        if (QObject *hit = search(child, name, seen))
+            return hit;
+    if (auto *item = qobject_cast<QQuickItem *>(node))
+        for (QQuickItem *child : item->childItems())
+            if (QObject *hit = search(child, name, seen))
+                return hit;
+    return nullptr;
+}
+} // namespace
+
+QmlPageHarness::QmlPageHarness() : m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+}
+
+QmlPageHarness::~QmlPageHarness()
+{
+    m_ownWindow.reset();
+    m_engine.reset();
+}
+
+bool QmlPageHarness::loadRoot()
+{
+    if (!yj::loadAppRoot(*m_engine))
+        return false;
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    return m_window != nullptr;
+}
+
+QObject *QmlPageHarness::loadPage(const QUrl &page, const QVariantMap &properties, QSize size)
+{
+    m_ownWindow = std::make_unique<QQuickWindow>();
+    m_ownWindow->resize(size);
+    m_window = m_ownWindow.get();
+    QQmlComponent component(m_engine.get(), page);
+    if (component.isError()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties(properties);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        return nullptr;
+    }
+    item->setParent(m_ownWindow->contentItem());
+    item->setParentItem(m_ownWindow->contentItem());
+    item->setSize(size);
+    m_ownWindow->show();
+    return item;
+}
+
+QObject *QmlPageHarness::find(const QString &objectName) const
+{
+    QSet<QObject *> seen;
+    for (QObject *root : m_engine->rootObjects())
+        if (QObject *hit = search(root, objectName, seen))
+            return hit;
+    if (m_window)
+        if (QObject *hit = search(m_window->contentItem(), objectName, seen))
+            return hit;
+    return nullptr;
+}
+
+bool QmlPageHarness::waitFor(const QString &objectName, int timeoutMs) const
+{
+    return spinUntil([&] {
+        auto *item = qobject_cast<QQuickItem *>(find(objectName));
+        return item ? item->isVisible() : find(objectName) != nullptr;
+    }, timeoutMs);
+}
+
+QString QmlPageHarness::screenshot(const QString &name) const
+{
+    if (!m_window)
+        return {};
+    const QByteArray env = qgetenv("YJ_SCREENSHOT_DIR");
+    const QString dir = env.isEmpty() ? QDir::current().filePath(QStringLiteral("screenshots")) : QString::fromLocal8Bit(env);
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    const QImage image = m_window->grabWindow();
+    if (image.isNull() || !image.save(path))
+        return {};
+    return path;
+}
+
+} // namespace yj::test

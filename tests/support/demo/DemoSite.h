@@ -1,0 +1,44 @@
+#pragma once
+
+// The demo site: a LoopbackFake on a fixed port of 127.0.0.1 that serves the
+// files of content folders (scripts/demo/site and scripts/demo/content/*), so
+// the application shows its work on a machine without internet access. The
+// folders are merged: the first that holds a path serves it.
+//
+// - "/api.php?id=NAME" answers api/NAME.json as text (the configuration
+//   service answers JSON sent as text); NAME is letters, digits, "_" or "-".
+// - POST "/error.php" accepts an error report and prints it.
+// - Any other path serves the file under the folder ("/" and folders serve
+//   index.html). Only regular files inside the folder are served.
+// - In text files, "{{BASE}}" is replaced by "http://127.0.0.1:<port>".
+//
+// Later features add their sample content as files in a folder of their own.
+
+#include "fake/LoopbackFake.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace yj::demo {
+
+class DemoSite {
+public:
+    DemoSite(const QStringList &roots, quint16 port);
+
+    bool isListening() const { return m_fake.isListening(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_fake.port()); }
+    test::LoopbackFake &fake() { return m_fake; }
+
+    // The file for a request path, or nullopt when it is outside the folders,
+    // missing or not a regular file.
+    std::optional<QString> fileForPath(const QString &path) const;
+
+private:
+    test::FakeResponse serveFile(const QString &file) const;
+
+    QStringList m_roots; // canonical; folders that do not exist are left out
+    test::LoopbackFake m_fake;
+};
+
+} // namespace yj::demo

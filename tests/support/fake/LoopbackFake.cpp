@@ -1,0 +1,382 @@
+#include "fake/LoopbackFake.h"
+
+#include "fake/TestCertificate.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace yj::test {
+
+// ---- RecordedRequest -------------------------------------------------------
+
+QByteArray RecordedRequest::path() const
+{
+    const int q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QString RecordedRequest::query(const QString &key) const
+{
+    const int q = target.indexOf('?');
+    if (q < 0)
+        return {};
+    return QUrlQuery(QString::fromUtf8(target.mid(q + 1))).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+QList<QByteArray> RecordedRequest::headerNames() const
+{
+    QList<QByteArray> names;
+    for (const auto &h : headers)
+        names.append(h.first);
+    return names;
+}
+
+// ---- FakeResponse ----------------------------------------------------------
+
+FakeResponse FakeResponse::text(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    FakeResponse r;
+    r.statusCode = status;
+    r.body = body;
+    r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+FakeResponse FakeResponse::html(const QByteArray &body, int status)
+{
+    return text(body, "text/html; charset=utf-8", status);
+}
+
+FakeResponse FakeResponse::json(const QByteArray &body, int status)
+{
+    return text(body, "application/json; charset=utf-8", status);
+}
+
+FakeResponse FakeResponse::bytes(const QByteArray &body, const QByteArray &contentType)
+{
+    return text(body, contentType, 200);
+}
+
+FakeResponse FakeResponse::status(int status, const QByteArray &body)
+{
+    return text(body, "text/plain; charset=utf-8", status);
+}
+
+FakeResponse FakeResponse::code(int status, const QByteArray &body) { return FakeResponse::status(status, body); }
+
+FakeResponse FakeResponse::redirect(const QString &location, int status)
+{
+    FakeResponse r;
+    r.statusCode = status;
+    r.headers.append({"Location", location.toUtf8()});
+    return r;
+}
+
+FakeResponse FakeResponse::hanging()
+{
+    FakeResponse r;
+    r.hang = true;
+    return r;
+}
+
+FakeResponse &FakeResponse::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.append({name, value});
+    return *this;
+}
+
+FakeResponse &FakeResponse::withDelay(int ms)
+{
+    delayMs = ms;
+    return *this;
+}
+
+FakeResponse &FakeResponse::withDrip(int chunkBytes, int intervalMs)
+{
+    dripChunkBytes = chunkBytes;
+    dripIntervalMs = intervalMs;
+    return *this;
+}
+
+FakeResponse &FakeResponse::closingAfter(qint64 bodyBytes)
+{
+    closeAfterBytes = bodyBytes;
+    return *this;
+}
+
+// ---- one connection --------------------------------------------------------
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+constexpr qsizetype kMaxRequestBytes = 64 * 1024 * 1024;
+
+} // namespace
+
+class FakeConnection : public QObject {
+public:
+    FakeConnection(LoopbackFake *server, QTcpSocket *socket, bool tls)
+        : QObject(server), m_server(server), m_socket(socket), m_tls(tls)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+    }
+
+private:
+    void onReadyRead()
+    {
+        if (m_parsed) {
+            m_socket->readAll(); // one request per connection
+            return;
+        }
+        m_buffer.append(m_socket->readAll());
+        if (m_buffer.size() > kMaxRequestBytes) {
+            m_socket->abort();
+            return;
+        }
+        const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        RecordedRequest request;
+        request.tls = m_tls;
+        const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        qint64 contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon);
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = value.toLongLong();
+        }
+        const qsizetype bodyStart = headEnd + 4;
+        if (m_buffer.size() - bodyStart < contentLength)
+            return; // wait for the rest of the body
+        request.body = m_buffer.mid(bodyStart, contentLength);
+        m_parsed = true;
+        m_buffer.clear();
+        m_head = request.method == "HEAD";
+        if (!m_server)
+            return;
+        m_server->record(request);
+        m_response = m_server->answer(request);
+        if (m_response.hang)
+            return;
+        if (m_response.delayMs > 0)
+            QTimer::singleShot(m_response.delayMs, this, [this] { sendHead(); });
+        else
+            sendHead();
+    }
+
+    void sendHead()
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.statusCode) + ' '
+            + reasonPhrase(m_response.statusCode) + "\r\n";
+        for (const auto &h : m_response.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        if (!m_response.omitContentLength)
+            head += "Content-Length: " + QByteArray::number(m_response.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        m_socket->write(head);
+        if (m_head) {
+            finish();
+            return;
+        }
+        QByteArray body = m_response.body;
+        if (m_response.closeAfterBytes >= 0 && m_response.closeAfterBytes < body.size())
+            body.truncate(m_response.closeAfterBytes);
+        if (m_response.dripChunkBytes > 0) {
+            m_pending = body;
+            dripNext();
+        } else {
+            m_socket->write(body);
+            finish();
+        }
+    }
+
+    void dripNext()
+    {
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->write(m_pending.left(m_response.dripChunkBytes));
+        m_pending.remove(0, m_response.dripChunkBytes);
+        if (m_pending.isEmpty()) {
+            finish();
+            return;
+        }
+        QTimer::singleShot(m_response.dripIntervalMs, this, [this] { dripNext(); });
+    }
+
+    void finish()
+    {
+        // Writes pending data, then closes; "disconnected" deletes us.
+        m_socket->disconnectFromHost();
+    }
+
+    QPointer<LoopbackFake> m_server;
+    QTcpSocket *m_socket;
+    bool m_tls;
+    bool m_parsed = false;
+    bool m_head = false;
+    QByteArray m_buffer;
+    QByteArray m_pending;
+    FakeResponse m_response;
+};
+
+// ---- server ----------------------------------------------------------------
+
+LoopbackFake::LoopbackFake(Mode mode, quint16 port, QObject *parent) : QTcpServer(parent), m_mode(mode)
+{
+    if (!listen(QHostAddress::LocalHost, port))
+        qWarning("LoopbackFake: cannot listen on 127.0.0.1:%u: %s", unsigned(port), qPrintable(errorString()));
+}
+
+LoopbackFake::~LoopbackFake() { close(); }
+
+QString LoopbackFake::url(const QString &path) const
+{
+    const QString scheme = m_mode == Mode::Tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path);
+}
+
+void LoopbackFake::route(const QString &path, const FakeResponse &response)
+{
+    route(QByteArray(), path, response);
+}
+
+void LoopbackFake::route(const QString &path, FakeHandler handler) { route(QByteArray(), path, std::move(handler)); }
+
+void LoopbackFake::route(const QByteArray &method, const QString &path, const FakeResponse &response)
+{
+    route(method, path, [response](const RecordedRequest &) { return response; });
+}
+
+void LoopbackFake::route(const QByteArray &method, const QString &path, FakeHandler handler)
+{
+    m_routes.append({method.toUpper(), path, std::move(handler)});
+}
+
+void LoopbackFake::clearRoutes() { m_routes.clear(); }
+
+QList<RecordedRequest> LoopbackFake::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> out;
+    for (const auto &r : m_requests)
+        if (QString::fromUtf8(r.path()) == path)
+            out.append(r);
+    return out;
+}
+
+bool LoopbackFake::waitForRequests(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_requests.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return m_requests.size() >= count;
+}
+
+quint16 LoopbackFake::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+FakeResponse LoopbackFake::answer(const RecordedRequest &request)
+{
+    const QString path = QString::fromUtf8(request.path());
+    for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it) {
+        if (!it->method.isEmpty() && it->method != request.method)
+            continue;
+        const bool prefix = it->path.endsWith('*');
+        if (prefix ? path.startsWith(it->path.chopped(1)) : path == it->path)
+            return it->handler(request);
+    }
+    return FakeResponse::code(404, "not found");
+}
+
+void LoopbackFake::record(const RecordedRequest &request)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+}
+
+void LoopbackFake::incomingConnection(qintptr socketDescriptor)
+{
+    switch (m_mode) {
+    case Mode::Plain: {
+        auto *socket = new QTcpSocket;
+        socket->setSocketDescriptor(socketDescriptor);
+        new FakeConnection(this, socket, false);
+        break;
+    }
+    case Mode::Tls: {
+        auto *socket = new QSslSocket;
+        socket->setSocketDescriptor(socketDescriptor);
+        socket->setLocalCertificate(testCertificate());
+        socket->setPrivateKey(testPrivateKey());
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        new FakeConnection(this, socket, true);
+        socket->startServerEncryption();
+        break;
+    }
+    case Mode::Silent: {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(socketDescriptor);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        break;
+    }
+    }
+}
+
+} // namespace yj::test
