@@ -16,9 +16,15 @@ class Action {
   virtual std::string formatRule(std::string_view rule) const = 0;
   // "css" or "jsoup".
   virtual const char* getType() const = 0;
-  // Evaluates one operand against the context.
-  virtual RuleValues parseEach(const RuleContext& context, std::string_view rule,
-                               bool textMode) const = 0;
+  // Evaluates one operand against the context: an empty operand on a page
+  // stands for the page itself; otherwise the language's own evaluation runs
+  // from the page's root or from the context element.
+  RuleValues parseEach(const RuleContext& context, std::string_view rule, bool textMode) const;
+
+ protected:
+  // Evaluates a non-empty operand from the node `start` of `doc`.
+  virtual RuleValues parseFrom(const std::shared_ptr<const Document>& doc, uint32_t start,
+                               std::string_view rule, bool textMode) const = 0;
 };
 
 // Shared by both languages: the items themselves in raw mode, one mapped text

@@ -14,11 +14,8 @@ class CSSAction : public Action {
  public:
   std::string formatRule(std::string_view rule) const override;
   const char* getType() const override { return "css"; }
-  RuleValues parseEach(const RuleContext& context, std::string_view rule,
-                       bool textMode) const override;
-
-  RuleValues parseDocumentCss(const std::shared_ptr<const Document>& doc, uint32_t start,
-                              std::string_view rule, bool textMode) const;
+  RuleValues parseFrom(const std::shared_ptr<const Document>& doc, uint32_t start,
+                       std::string_view rule, bool textMode) const override;
 };
 
 // Length of the "^[-+]?@css:" prefix at the start of the rule, or 0.

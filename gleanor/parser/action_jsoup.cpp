@@ -164,28 +164,7 @@ std::string JsoupAction::formatRule(std::string_view rule) const {
   return std::string(rule);
 }
 
-RuleValues JsoupAction::parseEach(const RuleContext& context, std::string_view rule,
-                                  bool textMode) const {
-  RuleValues out;
-  switch (context.kind) {
-    case RuleContext::Kind::Page:
-      if (rule.empty()) {
-        if (textMode)
-          out.texts.push_back(context.page->text());
-        else
-          out.items.push_back(kPageItem);
-        return out;
-      }
-      return parseDocumentJsoup(context.page->document(), 0, rule, textMode);
-    case RuleContext::Kind::Element:
-      return parseDocumentJsoup(context.doc, context.node, rule, textMode);
-    case RuleContext::Kind::Nothing:
-      break;
-  }
-  return out;
-}
-
-RuleValues JsoupAction::parseDocumentJsoup(const std::shared_ptr<const Document>& doc,
+RuleValues JsoupAction::parseFrom(const std::shared_ptr<const Document>& doc,
                                            uint32_t start, std::string_view rule,
                                            bool textMode) const {
   const Plan& plan = cachedPlan(rule, textMode);

@@ -32,11 +32,8 @@ class JsoupAction : public Action {
  public:
   std::string formatRule(std::string_view rule) const override;
   const char* getType() const override { return "jsoup"; }
-  RuleValues parseEach(const RuleContext& context, std::string_view rule,
-                       bool textMode) const override;
-
-  RuleValues parseDocumentJsoup(const std::shared_ptr<const Document>& doc, uint32_t start,
-                                std::string_view rule, bool textMode) const;
+  RuleValues parseFrom(const std::shared_ptr<const Document>& doc, uint32_t start,
+                       std::string_view rule, bool textMode) const override;
 };
 
 }  // namespace gleanor
