@@ -228,21 +228,10 @@ class Parser {
     pos_ += w;
   }
 
+  // An identifier is a name that starts the way an identifier may.
   std::string parseIdentifier() {
     if (!startsIdentifier()) throw Failure{};
-    std::string out;
-    while (!atEnd()) {
-      char ch = s_[pos_];
-      if (ch == '\\') {
-        parseEscape(out);
-      } else if (isNameChar(ch)) {
-        out.push_back(ch);
-        ++pos_;
-      } else {
-        break;
-      }
-    }
-    return out;
+    return parseName();
   }
 
   std::string parseName() {
