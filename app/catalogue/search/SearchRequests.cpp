@@ -1,7 +1,7 @@
 #include "catalogue/search/SearchRequests.h"
 
-#include "frame/net/ErrorReport.h"
 #include "frame/net/HttpClient.h"
+#include "frame/net/HttpHelpers.h"
 
 #include <QUrl>
 
@@ -9,16 +9,11 @@ namespace yj {
 
 namespace {
 
-QCoro::Task<std::optional<SearchReply>> perform(HttpRequest request)
+std::optional<SearchReply> toSearchReply(const std::optional<ReplyData> &reply)
 {
-    const QString url = request.url;
-    const HttpResult result = co_await HttpClient::send(std::move(request));
-    if (!result.ok()) {
-        co_await reportError(describeNetworkError(result.failure.value_or(HttpFailure{})), url);
-        co_return std::nullopt;
-    }
-    const ReplyData &reply = *result.reply;
-    co_return reply.isJson ? SearchReply::fromJson(reply.json) : SearchReply::fromText(reply.text);
+    if (!reply)
+        return std::nullopt;
+    return reply->isJson ? SearchReply::fromJson(reply->json) : SearchReply::fromText(reply->text);
 }
 
 } // namespace
@@ -30,9 +25,7 @@ bool isSearchableAddress(const QString &url)
 
 QCoro::Task<std::optional<SearchReply>> searchGet(QString url, QString userAgent, int seconds)
 {
-    HttpRequest request = HttpRequest::get(url, seconds);
-    request.withHeader("User-Agent", userAgent.toUtf8()).withHeader("Cookie", QByteArray());
-    co_return co_await perform(std::move(request));
+    co_return toSearchReply(co_await getWithHeaders(url, userAgent, seconds));
 }
 
 QCoro::Task<std::optional<SearchReply>> searchPostJson(QString url, nlohmann::ordered_json body, int seconds)
@@ -41,7 +34,7 @@ QCoro::Task<std::optional<SearchReply>> searchPostJson(QString url, nlohmann::or
     request.method = "POST";
     request.body = QByteArray::fromStdString(body.dump());
     request.withHeader("Content-Type", "application/json; charset=utf-8").withHeader("Cookie", QByteArray());
-    co_return co_await perform(std::move(request));
+    co_return toSearchReply(co_await sendReportingFailure(std::move(request)));
 }
 
 } // namespace yj
