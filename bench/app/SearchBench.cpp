@@ -3,7 +3,11 @@
 // BM_SearchFanOut/<sources>/<hosts>: a run over N API sources on loopback,
 // each answering after 200 ms, served from a thread of their own so the
 // servers do not load the UI loop. Counters: ms from dispatch to done ==
-// total, and the longest stall of the UI event loop while results arrive.
+// total (mean, first run with every connection new, worst run), the longest
+// stall of the UI event loop while results arrive (wall time, and the CPU time
+// the UI thread spent in that longest stretch between two turns, which a
+// loaded machine does not inflate), and the pooled clients the requests used.
+// BM_WebSearchFanOut/<sources>: the same for web sources with 500 KB pages.
 // BM_WebSearchHtmlParse: one 500 KB search page with 30 hits through the
 // HTML rules.
 
@@ -13,7 +17,9 @@
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
+#include "frame/net/HttpClientPool.h"
 #include "sources/store/ApiSourceStore.h"
+#include "sources/store/SubscriptionStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +29,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,84 +52,169 @@ QCoro::Task<void> fill(int sources, QStringList urls)
     }
 }
 
+QByteArray bigSearchPage();
+
+// CPU time of the calling thread: a gap between two loop turns that the UI
+// thread spent working, as opposed to waiting for a core on a busy machine.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A fresh database and loopback sites served from a thread of their own, so
+// the servers do not load the UI loop.
+class FanOutFixture {
+public:
+    FanOutFixture()
+    {
+        auto &settings = FrameSettings::instance();
+        settings.setValue(settings_keys::DocumentsDir, m_tmp.filePath("Documents"));
+        settings.setValue(settings_keys::DatabasesDir, m_tmp.filePath("databases"));
+        QCoro::waitFor(VideoDatabase::open());
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+    }
+    ~FanOutFixture()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [&] { m_fakes.clear(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        QCoro::waitFor(VideoDatabase::close());
+        FrameSettings::instance().resetToDefaults();
+    }
+
+    // Makes a site on the server thread; `setup` adds its routes there.
+    test::LoopbackFake *addSite(const std::function<void(test::LoopbackFake &)> &setup)
+    {
+        test::LoopbackFake *made = nullptr;
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [&] {
+                auto fake = std::make_unique<test::LoopbackFake>();
+                // A real site's backlog: with the default (50) a hundred
+                // simultaneous connects lose SYNs and wait a second to retry.
+                const quint16 port = fake->port();
+                fake->close();
+                fake->setListenBacklogSize(1024);
+                fake->listen(QHostAddress::LocalHost, port);
+                setup(*fake);
+                made = fake.get();
+                m_fakes.push_back(std::move(fake));
+            },
+            Qt::BlockingQueuedConnection);
+        return made;
+    }
+
+    // Runs the search for `keyword` once per iteration and reports the
+    // counters; every run must end with `expectedHits` hits.
+    static void measure(benchmark::State &state, int expectedHits)
+    {
+        double totalMs = 0, worstStall = 0, worstBusy = 0, firstMs = -1, worstMs = 0;
+        for (auto _ : state) {
+            VideoSearchController controller;
+            VideoSearchState::instance().setSearchKeyword(QStringLiteral("片"));
+            QElapsedTimer clock;
+            qint64 last = 0, stall = 0, lastCpu = 0, busy = 0;
+            QTimer tick;
+            tick.setInterval(1);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                const qint64 cpu = threadCpuNs();
+                stall = std::max(stall, now - last);
+                busy = std::max(busy, cpu - lastCpu);
+                last = now;
+                lastCpu = cpu;
+            });
+            QCoro::waitFor(controller.runVideoSearch()); // dispatched
+            clock.start();
+            lastCpu = threadCpuNs();
+            tick.start();
+            QEventLoop loop;
+            QObject::connect(&controller, &VideoSearchController::runFinished, &loop, &QEventLoop::quit);
+            if (controller.done() < controller.total())
+                loop.exec();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            tick.stop();
+            totalMs += ms;
+            if (firstMs < 0)
+                firstMs = ms; // every connection new
+            worstMs = std::max(worstMs, ms);
+            worstStall = std::max(worstStall, stall / 1e6);
+            worstBusy = std::max(worstBusy, busy / 1e6);
+            state.SetIterationTime(ms / 1000.0);
+            if (VideoSearchState::instance().resultCount() != expectedHits)
+                state.SkipWithError("missing hits");
+            controller.close();
+        }
+        state.counters["dispatch_to_done_ms"] = totalMs / double(state.iterations());
+        state.counters["max_loop_stall_ms"] = worstStall;
+        state.counters["max_busy_stall_ms"] = worstBusy;
+        state.counters["first_run_ms"] = firstMs;
+        state.counters["worst_run_ms"] = worstMs;
+        state.counters["clients"] = HttpClientPool::instance().managerCount();
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    QThread m_thread;
+    QObject m_anchor;
+    std::vector<std::unique_ptr<test::LoopbackFake>> m_fakes;
+};
+
 void BM_SearchFanOut(benchmark::State &state)
 {
     const int sources = int(state.range(0));
     const int hosts = int(state.range(1)) == 0 ? sources : int(state.range(1));
-    QTemporaryDir tmp;
-    auto &settings = FrameSettings::instance();
-    settings.setValue(settings_keys::DocumentsDir, tmp.filePath("Documents"));
-    settings.setValue(settings_keys::DatabasesDir, tmp.filePath("databases"));
-    QCoro::waitFor(VideoDatabase::open());
-
-    // The servers live on a thread of their own.
-    struct Holder {
-        QThread thread;
-        std::vector<std::unique_ptr<test::LoopbackFake>> fakes;
-        QStringList urls;
-    } holder;
-    holder.thread.start();
-    QObject anchor;
-    anchor.moveToThread(&holder.thread);
-    QMetaObject::invokeMethod(
-        &anchor,
-        [&] {
-            for (int i = 0; i < hosts; ++i) {
-                auto fake = std::make_unique<test::LoopbackFake>();
-                fake->route("/api.php/provide/vod/", [](const test::RecordedRequest &) {
-                    Json list = Json::array();
-                    for (int k = 0; k < 10; ++k)
-                        list.push_back({{"vod_id", k}, {"vod_name", "片" + std::to_string(k)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});
-                    return test::FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump())).withDelay(200);
-                });
-                holder.urls << fake->url("/api.php/provide/vod/?ac=detail&wd=");
-                holder.fakes.push_back(std::move(fake));
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    QCoro::waitFor(fill(sources, holder.urls));
-
-    double totalMs = 0, worstStall = 0;
-    for (auto _ : state) {
-        VideoSearchController controller;
-        VideoSearchState::instance().setSearchKeyword(QStringLiteral("片"));
-        QElapsedTimer clock;
-        qint64 last = 0, stall = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - last);
-            last = now;
+    FanOutFixture fixture;
+    QStringList urls;
+    for (int i = 0; i < hosts; ++i) {
+        auto *fake = fixture.addSite([](test::LoopbackFake &site) {
+            site.route("/api.php/provide/vod/", [](const test::RecordedRequest &) {
+                Json list = Json::array();
+                for (int k = 0; k < 10; ++k)
+                    list.push_back({{"vod_id", k}, {"vod_name", "片" + std::to_string(k)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});
+                return test::FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump())).withDelay(200);
+            });
         });
-        QCoro::waitFor(controller.runVideoSearch()); // dispatched
-        clock.start();
-        tick.start();
-        QEventLoop loop;
-        QObject::connect(&controller, &VideoSearchController::runFinished, &loop, &QEventLoop::quit);
-        if (controller.done() < controller.total())
-            loop.exec();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        tick.stop();
-        totalMs += ms;
-        worstStall = std::max(worstStall, stall / 1e6);
-        state.SetIterationTime(ms / 1000.0);
-        if (VideoSearchState::instance().resultCount() != sources * 10)
-            state.SkipWithError("missing hits");
-        controller.close();
+        urls << fake->url("/api.php/provide/vod/?ac=detail&wd=");
     }
-    state.counters["dispatch_to_done_ms"] = totalMs / double(state.iterations());
-    state.counters["max_loop_stall_ms"] = worstStall;
-
-    QMetaObject::invokeMethod(&anchor, [&] { holder.fakes.clear(); }, Qt::BlockingQueuedConnection);
-    holder.thread.quit();
-    holder.thread.wait();
-    QCoro::waitFor(VideoDatabase::close());
-    settings.resetToDefaults();
+    QCoro::waitFor(fill(sources, urls));
+    FanOutFixture::measure(state, sources * 10);
 }
 // {sources, hosts}: hosts 0 = one host per source
 BENCHMARK(BM_SearchFanOut)->Args({1, 1})->Args({10, 0})->Args({50, 0})->Args({100, 0})->Args({10, 1})->Args({50, 1})->Args({100, 1})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// BM_WebSearchFanOut/<sources>: web sources of one subscription, each
+// answering a 500 KB search page with 30 hits after 200 ms.
+void BM_WebSearchFanOut(benchmark::State &state)
+{
+    const int sources = int(state.range(0));
+    FanOutFixture fixture;
+    const QByteArray page = bigSearchPage();
+    auto *site = fixture.addSite([page](test::LoopbackFake &fake) {
+        fake.route("/search", test::FakeResponse::html(page).withDelay(200));
+    });
+    Json web = Json::array();
+    for (int i = 0; i < sources; ++i) {
+        const std::string base = site->url(QStringLiteral("/site%1").arg(i)).toStdString();
+        web.push_back({{"name", "站" + std::to_string(i)}, {"searchUrl", base}, {"searchUA", "ua"}, {"playUA", "ua"},
+                       {"websearchurl", site->url(QStringLiteral("/search?n=%1&wd=").arg(i)).toStdString()},
+                       {"searchname", "//ul[@class=&&&search-list&&&]/li/h3/a/text()"},
+                       {"searchid", "//ul[@class=&&&search-list&&&]/li/h3/a/@href"},
+                       {"searchpic", "//ul[@class=&&&search-list&&&]/li/a/img/@data-original"},
+                       {"searchstarr", "//ul[@class=&&&search-list&&&]/li/span[@class=&&&note&&&]/text()"}});
+    }
+    const Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"}, {"zhanyuan", web}};
+    QMetaObject::invokeMethod(site, [site, doc] {
+        site->route("/sub.json", test::FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    }, Qt::BlockingQueuedConnection);
+    QCoro::waitFor(SubscriptionStore().insertSubscription(Subscription{"订阅", site->url("/sub.json"), "b@x.test"}));
+    FanOutFixture::measure(state, sources * 30);
+}
+BENCHMARK(BM_WebSearchFanOut)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 QByteArray bigSearchPage()
 {

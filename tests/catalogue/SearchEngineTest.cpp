@@ -289,6 +289,32 @@ TEST_F(SearchEngineTest, WebSourcesOfADocumentAreSearchedByTheirWay)
     }
     EXPECT_EQ(fake.requestsTo("/site/search.html")[0].query("wd"), "片 名");
     EXPECT_EQ(fake.requestsTo("/site/search.html")[0].header("User-Agent"), "wua");
+    ASSERT_EQ(fake.requestsTo("/site/post").size(), 1);
+    EXPECT_EQ(fake.requestsTo("/site/post")[0].header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(fake.requestsTo("/site/post")[0].body, QByteArray(R"({"wd":"片 名"})"));
+}
+
+TEST_F(SearchEngineTest, ALongReplyReadOffTheUiThreadKeepsItsPlace)
+{
+    // A's long answer arrives first and is read on a worker thread; B's short
+    // one arrives later, usually while that runs (the gap leaves room for the
+    // long body on a loaded machine). Neither has paixu: A's hits come first.
+    Json list = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        list.push_back({{"vod_id", i}, {"vod_name", "A" + std::to_string(i)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});
+    const QByteArray longAnswer = QByteArray::fromStdString(Json{{"list", list}}.dump());
+    ASSERT_GE(longAnswer.size(), VideoSearchController::OffThreadParseChars);
+    fake.route("/a", FakeResponse::text(longAnswer).withDelay(50));
+    fake.route("/b", FakeResponse::text(provideJson("B")).withDelay(600));
+    addApi("A", fake.url("/a?wd="));
+    addApi("B", fake.url("/b?wd="));
+
+    const QStringList got = search("k");
+    ASSERT_EQ(got.size(), 20001);
+    EXPECT_EQ(got.front(), "A0");
+    EXPECT_EQ(got[19999], "A19999");
+    EXPECT_EQ(got.back(), "B");
+    EXPECT_EQ(controller->done(), 2);
 }
 
 TEST_F(SearchEngineTest, HistoryAndThePlaceholderKeyword)

@@ -1,10 +1,34 @@
 // Runs GoogleTest inside a Qt application, so tests can use the event loop,
 // sockets, SQL, QML and coroutines.
+#include "frame/net/HttpClientPool.h"
+
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <clocale>
+
+namespace {
+
+// A test may end while a request of the code under test still runs (a peer
+// that never answers, an error report on its way). Its fake peer is gone by
+// now, so the request fails at once: let it, so its coroutine ends instead of
+// being torn down with the application.
+void settleRequestsInFlight()
+{
+    const QDeadlineTimer deadline(3000);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!deadline.hasExpired() && quiet.elapsed() < 100) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (yj::HttpClientPool::instance().inFlight() > 0)
+            quiet.restart();
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,5 +38,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    settleRequestsInFlight();
+    return status;
 }

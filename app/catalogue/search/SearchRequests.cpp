@@ -30,11 +30,8 @@ QCoro::Task<std::optional<SearchReply>> searchGet(QString url, QString userAgent
 
 QCoro::Task<std::optional<SearchReply>> searchPostJson(QString url, nlohmann::ordered_json body, int seconds)
 {
-    HttpRequest request = HttpRequest::get(url, seconds);
-    request.method = "POST";
-    request.body = QByteArray::fromStdString(body.dump());
-    request.withHeader("Content-Type", "application/json; charset=utf-8").withHeader("Cookie", QByteArray());
-    co_return toSearchReply(co_await sendReportingFailure(std::move(request)));
+    const QByteArray contentType = "application/json; charset=utf-8";
+    co_return toSearchReply(co_await postWithCookie(url, body, seconds, std::nullopt, contentType));
 }
 
 } // namespace yj

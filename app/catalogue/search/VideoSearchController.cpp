@@ -14,7 +14,9 @@
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
 
+#include <QCoroFuture>
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace yj {
 
@@ -24,13 +26,17 @@ namespace {
 const bool declared = ControllerRegistry::declare<VideoSearchController>();
 constexpr auto SourcesKey = "search";
 constexpr auto HistoryKey = "searchlishi";
+
+bool readOffThread(const SearchReply &reply)
+{
+    return !reply.declaredJson && reply.text.size() >= VideoSearchController::OffThreadParseChars;
+}
 } // namespace
 
 VideoSearchController::VideoSearchController(QObject *parent)
     : Controller(parent), m_state(VideoSearchState::instance())
 {
-    connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::rebuildGroups);
-    rebuildGroups();
+    connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::markGroupsChanged);
 }
 
 VideoSearchController::~VideoSearchController() = default;
@@ -68,6 +74,7 @@ void VideoSearchController::startWithArguments(const QVariant &arguments)
 void VideoSearchController::close()
 {
     ++m_generation; // late completions of this page's runs are dropped
+    resetTickets();
     m_state.setSearchFieldText(QString());
     m_state.setSearchKeyword(QString());
     m_state.clearResults();
@@ -84,6 +91,7 @@ QCoro::Task<void> VideoSearchController::runVideoSearch()
 {
     QPointer<VideoSearchController> self(this);
     const quint64 generation = ++m_generation;
+    resetTickets();
 
     // Stage 1: the local rows. The previous hits stay visible until dispatch.
     m_state.rows() = SearchSourceRows();
@@ -192,16 +200,26 @@ QCoro::Task<void> VideoSearchController::runApiSourceSearch(quint64 generation, 
     QPointer<VideoSearchController> self(this);
     std::vector<Json> hits;
     const auto searchurl = search_json::stringMember(row, "searchurl");
-    if (searchurl) {
-        const ApiSearchKind kind = classifyApiSearchUrl(*searchurl);
-        const QString ua = search_json::asText(search_json::member(row, "searchua"));
-        const auto reply = co_await searchGet(*searchurl + encodeSearchKeyword(keyword), ua, SourceSeconds);
+    if (!searchurl) {
+        finishSource(generation, takeTicket(), row, std::move(hits));
+        co_return;
+    }
+    const ApiSearchKind kind = classifyApiSearchUrl(*searchurl);
+    const QString ua = search_json::asText(search_json::member(row, "searchua"));
+    const auto reply = co_await searchGet(*searchurl + encodeSearchKeyword(keyword), ua, SourceSeconds);
+    if (!self || generation != m_generation)
+        co_return;
+    const quint64 ticket = takeTicket();
+    if (reply && readOffThread(*reply)) {
+        QFuture<std::vector<Json>> parsed = QtConcurrent::run(
+            [kind, body = *reply, row] { return parseApiSearchReply(kind, body, row); });
+        hits = co_await parsed;
         if (!self)
             co_return;
-        if (reply)
-            hits = parseApiSearchReply(kind, *reply, row);
+    } else if (reply) {
+        hits = parseApiSearchReply(kind, *reply, row);
     }
-    completeSourceSearch(generation, row, hits);
+    finishSource(generation, ticket, row, std::move(hits));
 }
 
 QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QString keyword, Json row)
@@ -215,17 +233,50 @@ QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QSt
         reply = co_await searchPostJson(request.url, request.body, SourceSeconds);
     else
         reply = co_await searchGet(request.url, request.userAgent, SourceSeconds);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
-    std::vector<Json> hits;
-    if (reply) {
+    const quint64 ticket = takeTicket();
+    auto parse = [way](const SearchReply &r, const Json &source) -> std::vector<Json> {
         switch (way) {
-        case WebSearchWay::Html: hits = parseWebHtmlHits(*reply, row); break;
-        case WebSearchWay::Xml: hits = parseWebXmlHits(*reply, row); break;
-        case WebSearchWay::Suggest: hits = parseSuggestHits(*reply, row); break;
+        case WebSearchWay::Html: return parseWebHtmlHits(r, source);
+        case WebSearchWay::Xml: return parseWebXmlHits(r, source);
+        case WebSearchWay::Suggest: return parseSuggestHits(r, source);
         }
+        return {};
+    };
+    std::vector<Json> hits;
+    if (reply && readOffThread(*reply)) {
+        // A search page of some hundred kilobytes takes tens of milliseconds.
+        QFuture<std::vector<Json>> parsed =
+            QtConcurrent::run([parse, body = *reply, row] { return parse(body, row); });
+        hits = co_await parsed;
+        if (!self)
+            co_return;
+    } else if (reply) {
+        hits = parse(*reply, row);
     }
-    completeSourceSearch(generation, row, hits);
+    finishSource(generation, ticket, row, std::move(hits));
+}
+
+void VideoSearchController::finishSource(quint64 generation, quint64 ticket, const Json &row, std::vector<Json> hits)
+{
+    if (generation != m_generation)
+        return;
+    m_pending.emplace(ticket, PendingCompletion{row, std::move(hits)});
+    while (!m_pending.empty() && m_pending.begin()->first == m_nextApply) {
+        auto node = m_pending.extract(m_pending.begin());
+        ++m_nextApply;
+        completeSourceSearch(generation, node.mapped().row, node.mapped().hits);
+        if (generation != m_generation) // a listener started another run
+            return;
+    }
+}
+
+void VideoSearchController::resetTickets()
+{
+    m_pending.clear();
+    m_nextTicket = 0;
+    m_nextApply = 0;
 }
 
 void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, const std::vector<Json> &hits)
@@ -367,8 +418,26 @@ void VideoSearchController::setProgress(int total, int done)
     emit progressChanged();
 }
 
-void VideoSearchController::rebuildGroups()
+void VideoSearchController::markGroupsChanged()
 {
+    m_groupsStale = true;
+    if (m_groupsSignalQueued)
+        return;
+    m_groupsSignalQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_groupsSignalQueued = false;
+            emit groupsChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+QVariantList VideoSearchController::groups() const
+{
+    if (!m_groupsStale)
+        return m_groups;
+    m_groupsStale = false;
     m_groups.clear();
     for (const SearchResultGroup &group : groupSearchHits(m_state.searchResults())) {
         QVariantMap item;
@@ -379,7 +448,7 @@ void VideoSearchController::rebuildGroups()
         item.insert(QStringLiteral("lineCount"), int(group.lines.size()));
         m_groups << item;
     }
-    emit groupsChanged();
+    return m_groups;
 }
 
 } // namespace yj

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <vector>
 
 namespace yj {
@@ -41,6 +42,8 @@ public:
     static constexpr auto PlaceholderKeyword = "无历史记录";
     static constexpr int DocumentSeconds = 3;
     static constexpr int SourceSeconds = 5;
+    // Replies at least this long are read on a worker thread.
+    static constexpr qsizetype OffThreadParseChars = 16 * 1024;
 
     explicit VideoSearchController(QObject *parent = nullptr);
     ~VideoSearchController() override;
@@ -79,7 +82,9 @@ public:
     Q_INVOKABLE void searchKeywordChip(const QString &keyword);
 
     // Results, grouped by title, for the list: {name, imgurl, wanjie, lineCount}.
-    QVariantList groups() const { return m_groups; }
+    // Built when read after a change; groupsChanged comes at most once per
+    // turn of the event loop, however many sources complete in it.
+    QVariantList groups() const;
     // The lines of one title for the line picker: {label, xianlu}.
     Q_INVOKABLE QVariantList linesFor(const QString &title) const;
     // The 10-key argument map of "/kan" for a line of a title, in key order.
@@ -88,7 +93,8 @@ public:
     Q_INVOKABLE bool openLine(const QString &title, const QString &cover, int lineIndex);
 
     // Completion step of one source of run `generation`; dropped when that
-    // run is no longer the current one.
+    // run is no longer the current one. Applies at once: the run's own
+    // sources go through it in the order their replies arrived.
     void completeSourceSearch(quint64 generation, const nlohmann::ordered_json &row,
                               const std::vector<nlohmann::ordered_json> &hits);
     // Puts the keyword in front of "searchlishi".
@@ -106,6 +112,13 @@ signals:
     void runFinished();
 
 private:
+    // A finished request of the current run takes the next ticket; its hits
+    // are applied in ticket order, so a reply read on a worker thread never
+    // overtakes one that arrived before it.
+    quint64 takeTicket() { return m_nextTicket++; }
+    void finishSource(quint64 generation, quint64 ticket, const nlohmann::ordered_json &row,
+                      std::vector<nlohmann::ordered_json> hits);
+    void resetTickets();
     QCoro::Task<void> runApiSourceSearch(quint64 generation, QString keyword, nlohmann::ordered_json row);
     QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
     QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
@@ -114,7 +127,7 @@ private:
     void setNoResult(bool value);
     void setProgress(int total, int done);
     void updateNoResultFlag();
-    void rebuildGroups();
+    void markGroupsChanged();
 
     VideoSearchState &m_state;
     bool m_autofocus = true;
@@ -124,7 +137,16 @@ private:
     int m_done = 0;
     quint64 m_generation = 0;
     QStringList m_history;
-    QVariantList m_groups;
+    mutable QVariantList m_groups;
+    mutable bool m_groupsStale = true;
+    bool m_groupsSignalQueued = false;
+    struct PendingCompletion {
+        nlohmann::ordered_json row;
+        std::vector<nlohmann::ordered_json> hits;
+    };
+    quint64 m_nextTicket = 0;
+    quint64 m_nextApply = 0;
+    std::map<quint64, PendingCompletion> m_pending;
 };
 
 } // namespace yj

@@ -1,5 +1,8 @@
 #include "frame/net/HttpClient.h"
 
+#include "frame/net/HttpClientPool.h"
+
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QIODevice>
@@ -7,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 namespace yj {
@@ -79,8 +83,7 @@ struct RequestRun {
     bool sawSslErrors = false;
     bool cancelled = false;
     std::optional<HttpFailure> refused; // decided by us while the reply ran
-    QByteArray body;
-    qint64 received = 0;
+    qint64 received = 0; // bytes written to the sink
 };
 
 FailureKind classifyQtError(QNetworkReply::NetworkError error, bool sawSslErrors)
@@ -122,8 +125,13 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     if (request.cancel && request.cancel->isCancelled())
         co_return failed(FailureKind::Cancelled, QStringLiteral("cancelled before start"));
 
+    // Without a manager of the caller's the request gets a pooled one on which
+    // it runs at once, as on a fresh client (see HttpClientPool).
     const bool freshClient = request.manager == nullptr;
-    QNetworkAccessManager *manager = freshClient ? new QNetworkAccessManager : request.manager;
+    HttpClientLease lease;
+    if (freshClient)
+        lease = HttpClientPool::instance().acquire(url);
+    QNetworkAccessManager *manager = freshClient ? lease.manager() : request.manager;
 
     QNetworkRequest nr(url);
     nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -223,18 +231,17 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     QIODevice *sink = request.sink;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [run, reply, cap, sink, rearmReceive, refuse] {
         rearmReceive();
+        if (!sink) {
+            // A body kept in memory stays in the reply's buffer until the end
+            // and is taken in one piece there: no copy per chunk on this thread.
+            if (cap > 0 && reply->bytesAvailable() > cap)
+                refuse(QStringLiteral("reply larger than %1 bytes").arg(cap));
+            return;
+        }
         const QByteArray chunk = reply->readAll();
         run->received += chunk.size();
-        if (sink) {
-            if (sink->write(chunk) != chunk.size())
-                refuse(QStringLiteral("could not write the body"));
-            return;
-        }
-        if (cap > 0 && run->received > cap) {
-            refuse(QStringLiteral("reply larger than %1 bytes").arg(cap));
-            return;
-        }
-        run->body.append(chunk);
+        if (sink->write(chunk) != chunk.size())
+            refuse(QStringLiteral("could not write the body"));
     });
 
     if (request.onProgress) {
@@ -279,8 +286,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     } else {
         ReplyData data;
         data.status = *status;
-        data.raw = std::move(run->body);
-        data.raw.append(reply->readAll());
+        data.raw = reply->readAll();
         data.finalUrl = reply->url();
         for (const auto &pair : reply->rawHeaderPairs())
             data.headers.append({pair.first, pair.second});
@@ -299,17 +305,23 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
                 }
             }
         } else if (request.responseType != HttpRequest::ResponseType::Bytes) {
-            data.text = request.textDecoder ? request.textDecoder(data.raw) : QString::fromUtf8(data.raw);
+            if (request.textDecoder) {
+                data.text = request.textDecoder(data.raw);
+            } else if (data.raw.size() >= kOffThreadDecodeBytes) {
+                // Large pages are decoded on a worker: a few of them arriving
+                // together would otherwise hold up the UI loop.
+                QFuture<QString> decoded = QtConcurrent::run([raw = data.raw] { return QString::fromUtf8(raw); });
+                data.text = co_await decoded;
+            } else {
+                data.text = QString::fromUtf8(data.raw);
+            }
         }
         if (ok)
             result.reply = std::move(data);
     }
 
-    if (freshClient)
-        manager->deleteLater(); // takes the reply with it
-    else
-        reply->deleteLater();
-    co_return result;
+    reply->deleteLater();
+    co_return result; // the lease gives the manager back
 }
 
 } // namespace yj

@@ -14,9 +14,10 @@
 //   completes is a connect time-out); from then on the receive time-out counts
 //   inactivity: it is re-armed by every piece of the reply. On expiry the
 //   request is aborted and classified by the timer that fired.
-// - With no `manager` given each request gets a fresh client of its own (no
-//   shared connection pool, no cookie jar), so requests never queue behind
-//   each other. With a shared manager (e.g. one carrying a disk cache), where
+// - With no `manager` given each request behaves as on a fresh client of its
+//   own: no cookies, no cache, its own timers, and it never queues behind
+//   other requests (HttpClientPool lends it a manager on which fewer than six
+//   requests to its origin run). With a shared manager (e.g. one carrying a disk cache), where
 //   Qt queues beyond six connections per host, the connect timer starts only
 //   when the request actually starts (socket connecting or request sent).
 // - Certificates are always verified; redirects are followed (http and https
@@ -81,7 +82,8 @@ struct HttpRequest {
     // Called with (bytes received, total or -1) as the body arrives.
     std::function<void(qint64, qint64)> onProgress;
 
-    // A shared manager (e.g. with a disk cache); null gives a fresh client.
+    // A shared manager (e.g. with a disk cache); null: a pooled client that
+    // behaves as a fresh one.
     QNetworkAccessManager *manager = nullptr;
     // With a cache on the manager: use a cached copy whatever its age.
     bool preferCache = false;
@@ -95,6 +97,8 @@ struct HttpRequest {
 class HttpClient {
 public:
     static constexpr qint64 kTextReplyCap = 32 * 1024 * 1024;
+    // Bodies at least this long are decoded to text on a worker thread.
+    static constexpr qint64 kOffThreadDecodeBytes = 128 * 1024;
 
     // Performs the request. Never throws for a network failure.
     static QCoro::Task<HttpResult> send(HttpRequest request);

@@ -32,7 +32,8 @@ QCoro::Task<std::optional<ReplyData>> getWithHeaders(const QString &url, const Q
 }
 
 QCoro::Task<std::optional<ReplyData>> postWithCookie(const QString &url, const nlohmann::ordered_json &body,
-                                                     int seconds, const std::optional<QString> &cookie)
+                                                     int seconds, const std::optional<QString> &cookie,
+                                                     const QByteArray &jsonContentType)
 {
     HttpRequest request = HttpRequest::get(url, seconds);
     request.method = "POST";
@@ -41,7 +42,7 @@ QCoro::Task<std::optional<ReplyData>> postWithCookie(const QString &url, const n
         request.withHeader("Content-Type", "text/plain; charset=utf-8");
         request.body = QByteArray::fromStdString(body.get<std::string>());
     } else if (!body.is_null()) {
-        request.withHeader("Content-Type", "application/json");
+        request.withHeader("Content-Type", jsonContentType);
         request.body = QByteArray::fromStdString(
             body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     }

@@ -7,7 +7,9 @@
 // then gives nullopt. A success gives the reply data: decoded JSON when the
 // reply declares JSON, UTF-8 text otherwise (see ReplyData).
 //
-// Every call uses a fresh client: no shared connection pool, no cookie jar.
+// Every call behaves as on a fresh client: no cookies kept or sent beyond its
+// own header, no cache, its own time-outs, never queued behind other requests
+// (HttpClient, HttpClientPool).
 
 #include "frame/net/HttpTypes.h"
 
@@ -29,9 +31,12 @@ QCoro::Task<std::optional<ReplyData>> getWithHeaders(const QString &url, const Q
                                                      const std::optional<QString> &cookie = std::nullopt);
 
 // POST with "Cookie" = cookie (an empty text when none is given). An object or
-// list body is sent as JSON ("application/json"); a string body as UTF-8 text.
+// list body is sent as JSON with the Content-Type `jsonContentType`
+// ("application/json" unless the caller names another); a string body as
+// UTF-8 text.
 QCoro::Task<std::optional<ReplyData>> postWithCookie(const QString &url, const nlohmann::ordered_json &body,
-                                                     int seconds, const std::optional<QString> &cookie = std::nullopt);
+                                                     int seconds, const std::optional<QString> &cookie = std::nullopt,
+                                                     const QByteArray &jsonContentType = "application/json");
 
 // Sends any request through the core and reports its failure like the helpers
 // above (for later features with their own methods, headers or bodies).

@@ -2,6 +2,7 @@
 #include "fake/LoopbackFake.h"
 #include "frame/net/ErrorReport.h"
 #include "frame/net/HttpClient.h"
+#include "frame/net/HttpClientPool.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -70,6 +71,62 @@ TEST(HttpClient, ParallelRequestsToOneHostEachGetTheirOwnTime)
             EXPECT_EQ(kindOf(r), FailureKind::ReceiveTimeout) << (manager ? "shared" : "fresh");
         EXPECT_EQ(site.requests().size(), 8) << (manager ? "shared" : "fresh");
     }
+}
+
+TEST(HttpClient, QueuedRequestStartsItsTimeOutWhenSent)
+{
+    // Eight requests to one host, each answered after 600 ms, time-out 1 s.
+    // On a shared manager two of them wait for a free connection until about
+    // 600 ms and are answered at about 1.2 s: within their own second, which
+    // starts when they are sent. Pooled clients do not queue them at all.
+    LoopbackFake site;
+    site.route("/slow", FakeResponse::text("slow").withDelay(600));
+    QNetworkAccessManager shared;
+    for (QNetworkAccessManager *manager : {static_cast<QNetworkAccessManager *>(nullptr), &shared}) {
+        QList<HttpRequest> requests;
+        for (int i = 0; i < 8; ++i) {
+            HttpRequest r = HttpRequest::get(site.url("/slow?n=%1").arg(i), 1);
+            r.manager = manager;
+            requests.append(r);
+        }
+        for (const auto &r : runParallel(requests)) {
+            EXPECT_TRUE(r.ok()) << (manager ? "shared" : "pooled") << " "
+                                << (r.failure ? int(r.failure->kind) : -1);
+        }
+    }
+}
+
+TEST(HttpClientPool, LendsManagersThatNeverQueueAndKeepNoCookies)
+{
+    auto &pool = HttpClientPool::instance();
+    const QUrl a("http://127.0.0.1:1/x"), b("http://127.0.0.2:1/x");
+    {
+        std::vector<HttpClientLease> leases;
+        for (int i = 0; i < HttpClientPool::kPerOrigin + 1; ++i)
+            leases.push_back(pool.acquire(a));
+        // the seventh request to one origin goes to another manager
+        EXPECT_NE(leases.front().manager(), leases.back().manager());
+        for (int i = 1; i < HttpClientPool::kPerOrigin; ++i)
+            EXPECT_EQ(leases[size_t(i)].manager(), leases.front().manager());
+        // another origin still fits on the first one
+        const HttpClientLease other = pool.acquire(b);
+        EXPECT_EQ(other.manager(), leases.front().manager());
+        // an address with user info gets a manager of its own
+        const HttpClientLease own = pool.acquire(QUrl("http://u:p@127.0.0.1:1/x"));
+        EXPECT_NE(own.manager(), leases.front().manager());
+        EXPECT_NE(own.manager(), leases.back().manager());
+        EXPECT_EQ(pool.inFlight(), HttpClientPool::kPerOrigin + 2);
+    }
+    EXPECT_EQ(pool.inFlight(), 0);
+
+    // A cookie one reply sets is not sent with the next request.
+    LoopbackFake site;
+    site.route("/login", FakeResponse::text("ok").withHeader("Set-Cookie", "sid=1; Path=/"));
+    site.route("/next", FakeResponse::text("ok"));
+    ASSERT_TRUE(run(HttpRequest::get(site.url("/login"), 2)).ok());
+    ASSERT_TRUE(run(HttpRequest::get(site.url("/next"), 2)).ok());
+    ASSERT_EQ(site.requestsTo("/next").size(), 1);
+    EXPECT_FALSE(site.requestsTo("/next").first().hasHeader("Cookie"));
 }
 
 TEST(HttpClient, SizeCapAppliesWithAndWithoutContentLength)

@@ -169,9 +169,10 @@ TEST_F(NetTest, HeadersAsSeenByTheServer)
     nlohmann::ordered_json body = {{"z", 1}, {"a", "文"}};
     ASSERT_TRUE(await(postWithCookie(site.url("/post"), body, 1)));
     ASSERT_TRUE(await(httpGetText(site.url("/page"), 1)));
+    ASSERT_TRUE(await(postWithCookie(site.url("/post"), body, 1, std::nullopt, "application/json; charset=utf-8")));
 
     const auto requests = site.requests();
-    ASSERT_EQ(requests.size(), 4);
+    ASSERT_EQ(requests.size(), 5);
     EXPECT_EQ(requests[0].header("User-Agent"), "TestAgent/1.0");
     // An empty Cookie: Qt leaves an empty-valued header off the wire, which
     // servers read the same way.
@@ -183,6 +184,10 @@ TEST_F(NetTest, HeadersAsSeenByTheServer)
     EXPECT_EQ(requests[2].header("Cookie"), "");
     EXPECT_EQ(requests[2].body, QByteArray(R"({"z":1,"a":"文"})"));
     EXPECT_FALSE(requests[3].hasHeader("Cookie"));
+    // a caller's own JSON content type, the rest as before
+    EXPECT_EQ(requests[4].header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(requests[4].header("Cookie"), "");
+    EXPECT_EQ(requests[4].body, requests[2].body);
 }
 
 TEST_F(NetTest, HeaderWithLineBreakIsRefusedBeforeSending)
