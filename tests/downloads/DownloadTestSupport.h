@@ -4,12 +4,12 @@
 // folders, and a capture of the console lines.
 
 #include "downloads/tasks/DownloadDatabase.h"
+#include "TempAppFolders.h"
 #include "frame/core/FrameSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace yj::test {
 
@@ -37,15 +37,8 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         DownloadDatabase::instance().close();
-        auto &s = FrameSettings::instance();
-        s.setValue(settings_keys::DocumentsDir, tmp.filePath("Documents"));
-        s.setValue(settings_keys::DatabasesDir, tmp.filePath("databases"));
     }
-    void TearDown() override
-    {
-        DownloadDatabase::instance().close();
-        FrameSettings::instance().resetToDefaults();
-    }
+    void TearDown() override { DownloadDatabase::instance().close(); }
 
     static DownloadTask task(const QString &name, const QString &episode)
     {
@@ -53,7 +46,7 @@ protected:
                             "/docs/downloads", "http://127.0.0.1:1/cover.jpg");
     }
 
-    QTemporaryDir tmp;
+    TempAppFolders tmp;
 };
 
 } // namespace yj::test

@@ -20,12 +20,12 @@
 #include "platform/overlays/DialogService.h"
 #include "support/AsyncTest.h"
 #include "support/ScopedClockScale.h"
+#include "support/TempAppFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <memory>
 
 namespace yj::test {
@@ -65,9 +65,6 @@ public:
     {
         ASSERT_TRUE(tmp.isValid());
         auto &s = FrameSettings::instance();
-        s.resetToDefaults();
-        s.setValue(settings_keys::DocumentsDir, tmp.filePath("Documents"));
-        s.setValue(settings_keys::DatabasesDir, tmp.filePath("databases"));
         s.setValue(settings_keys::LineFileMain, fake.url("/line1.txt"));
         s.setValue(settings_keys::LineFileBackup, fake.url("/line2.txt"));
         s.setValue(settings_keys::ErrorReportUrl, fake.url("/error.php"));
@@ -90,7 +87,7 @@ public:
         StartupChain::instance().reset();
         ExternalLinkOpener::setCurrent(&links);
         AppRoutes::install(Navigator::instance());
-        ASSERT_TRUE(await(VideoDatabase::open()));
+        ASSERT_TRUE(tmp.openVideoDatabase());
     }
 
     void TearDown() override
@@ -105,7 +102,6 @@ public:
         ControllerRegistry::instance().closeAll();
         // Let pending route and dialog work settle before the database goes.
         spinUntil([] { return false; }, 20);
-        await(VideoDatabase::close());
         ExternalLinkOpener::setCurrent(nullptr);
         SourcesFlag::instance().set(false);
         ConfigGlobals::instance().reset();
@@ -132,7 +128,7 @@ public:
     static void store(const QString &key, const QString &text) { ASSERT_TRUE(await(writeStoreValue(key, text))); }
 
     ScopedClockScale fast{0.01};
-    QTemporaryDir tmp;
+    TempAppFolders tmp;
     LoopbackFake fake;
     QHash<QString, FakeResponse> answers;
     StartupLinkOpener links;

@@ -6,12 +6,12 @@
 #include "frame/database/VideoTableAccess.h"
 #include "frame/store/JsonFileStore.h"
 #include "support/AsyncTest.h"
+#include "support/TempAppFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
 using yj::VideoDatabase;
@@ -24,17 +24,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        auto &s = yj::FrameSettings::instance();
-        s.setValue(yj::settings_keys::DocumentsDir, tmp.filePath("Documents"));
-        s.setValue(yj::settings_keys::DatabasesDir, tmp.filePath("databases"));
         yj::SourcesFlag::instance().set(false);
     }
-    void TearDown() override
-    {
-        await(yj::closeVideoDatabase());
-        yj::SourcesFlag::instance().set(false);
-        yj::FrameSettings::instance().resetToDefaults();
-    }
+    void TearDown() override { yj::SourcesFlag::instance().set(false); }
 
     static QList<QPair<QString, QString>> tableInfo(const QString &table)
     {
@@ -54,7 +46,7 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 
-    QTemporaryDir tmp;
+    yj::test::TempAppFolders tmp;
 };
 
 using Columns = QList<QPair<QString, QString>>;

@@ -99,10 +99,6 @@ TEST_F(NavigatorTest, GoBackClosesASnackBarBeforePopping)
 
 TEST_F(NavigatorTest, DialogRouteAnswersWithTheButtonOrEmptyWhenDismissed)
 {
-    // Known fault: in this fixture the waiting caller never sees the answer and
-    // the test hangs; the dialog flow itself is covered through the start-up
-    // chain's update-dialog tests. Skipped until the fixture is fixed.
-    GTEST_SKIP() << "waiting caller not resumed in this fixture";
     nav.replaceAll("/a");
     auto &dialogs = DialogService::instance();
     dialogs.clearHistory();
@@ -129,6 +125,31 @@ TEST_F(NavigatorTest, DialogRouteAnswersWithTheButtonOrEmptyWhenDismissed)
     });
     EXPECT_EQ(test::await(dialogs.ask("提示", "必须更新", {"立即更新"}, false)), "");
     EXPECT_EQ(nav.stackNames(), QStringList{"/b"});
+}
+
+TEST_F(NavigatorTest, DialogOpenedBeforeAnyRouteCanBeAnswered)
+{
+    // A dialog shown while no page is on the stack yet is the bottom entry; its
+    // answer still closes it and resumes the caller.
+    auto &dialogs = DialogService::instance();
+    ASSERT_EQ(nav.depth(), 0);
+    QObject ctx;
+    QObject::connect(&dialogs, &DialogService::opened, &ctx, [&](int id, const QString &, const QString &, const QStringList &) {
+        QMetaObject::invokeMethod(&ctx, [&dialogs, id] { dialogs.answer(id, "好"); }, Qt::QueuedConnection);
+    });
+    std::optional<QString> answer;
+    const QString title = "提示", message = "内容";
+    const QStringList buttons{"好"};
+    auto asking = [&]() -> QCoro::Task<void> { answer = co_await dialogs.ask(title, message, buttons); };
+    auto task = asking();
+    EXPECT_TRUE(test::spinUntil([&] { return answer.has_value(); }, 2000)) << "the caller was never resumed";
+    EXPECT_EQ(answer.value_or("<none>"), "好");
+    EXPECT_EQ(nav.depth(), 0);
+
+    // A page at the bottom still stays.
+    const int page = nav.replaceAll("/a");
+    EXPECT_FALSE(nav.remove(page));
+    EXPECT_EQ(nav.stackNames(), QStringList{"/a"});
 }
 
 TEST(ToastService, RecordsTextsAndClosesLoadingAfterTheNextTurn)

@@ -7,6 +7,7 @@
 #include "AsyncTest.h"
 #include "ScopedClockScale.h"
 #include "ScriptedAdProvider.h"
+#include "TempAppFolders.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/store/JsonFileStore.h"
 #include "host/UserDefaults.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        FrameSettings::instance().setValue(settings_keys::DocumentsDir, dir.filePath("Documents"));
         defaults = std::make_shared<UserDefaults>(dir.filePath("Support/user-defaults.ini"));
     }
 
@@ -38,7 +37,6 @@ protected:
         util.reset();
         appWindows.clear();
         window.reset();
-        FrameSettings::instance().resetToDefaults();
     }
 
     HostServices services()
@@ -84,7 +82,7 @@ protected:
     static void settle(int ms = 100) { spinUntil([] { return false; }, ms); }
 
     ScopedClockScale fast{0.01};
-    QTemporaryDir dir;
+    TempAppFolders dir;
     QSize windowSize{390, 844};
     QString adConfigUrl; // empty: no configuration fetch
     std::shared_ptr<UserDefaults> defaults;

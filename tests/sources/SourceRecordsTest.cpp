@@ -83,6 +83,37 @@ TEST(SourceRecords, SmallRecordsRoundTripInColumnOrder)
     EXPECT_FALSE(yj::ParseInterface::isWebSniffer(pi.zhuurl));
 }
 
+// Every record written back from what it read gives the same text, byte for
+// byte: key order, nulls, empty texts, and scalars kept as their JSON text.
+TEST(SourceRecords, ReadThenWrittenBackGivesTheSameText)
+{
+    struct Case {
+        const char *text;
+        std::string (*roundTrip)(const json &);
+    };
+    const auto api = [](const json &j) { return yj::ApiSource::fromJson(j).toJson().dump(); };
+    const auto web = [](const json &j) { return yj::WebSource::fromJson(j).toJson().dump(); };
+    const auto sub = [](const json &j) { return yj::Subscription::fromJson(j).toJson().dump(); };
+    const auto parse = [](const json &j) { return yj::ParseInterface::fromJson(j).toJson().dump(); };
+    const Case cases[] = {
+        {R"({"name":"源","searchurl":"http://127.0.0.1/s?wd=","searchua":"","detailurl":null,"detailua":"UA"})", api},
+        {R"({"name":"n","searchurl":"s","searchua":"a","detailurl":"d","detailua":"u","paixu":-1,"z":[1],"a":{}})", api},
+        {R"({"name":"n","searchurl":"1","searchua":"2","detailurl":"3","detailua":"4","paixu":"x"})", api},
+        {R"({"name":"站","searchUrl":"http://127.0.0.1/","searchUA":null,"playUA":"","websearchurl":"w",)"
+         R"("searchname":"//a[@class=&&&t&&&]","searchid":"i","searchpic":"p","searchstarr":"s",)"
+         R"("detaillist":"l","detailxl":"x","detailjs":"j","detailjsurl":"u","paixu":2,"other":true})", web},
+        {R"({"dyname":"公共订阅","dyurl":"http://127.0.0.1/a.json","dyzz":null})", sub},
+        {R"({"bianma":"qq","zhuurl":"http://127.0.0.1/p?url=","beiurl":""})", parse},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.roundTrip(json::parse(c.text)), json::parse(c.text).dump());
+    }
+    // Keys out of column order come back in column order; numbers as their text.
+    EXPECT_EQ(sub(json::parse(R"({"dyzz":"z","dyname":5,"dyurl":"u"})")), R"({"dyname":"5","dyurl":"u","dyzz":"z"})");
+    EXPECT_EQ(parse(json::parse(R"({"beiurl":"b"})")), R"({"bianma":null,"zhuurl":null,"beiurl":"b"})");
+}
+
 TEST(SourceRecords, SubscriptionDocumentParsing)
 {
     const auto doc = yj::SubscriptionDocument::parse(QString::fromUtf8(

@@ -7,11 +7,11 @@
 #include "sources/store/UserParseInterfaceStore.h"
 #include "sources/store/WebSourceStore.h"
 #include "support/AsyncTest.h"
+#include "support/TempAppFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
 using yj::test::await;
@@ -22,18 +22,9 @@ class SourceStoresTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        auto &s = yj::FrameSettings::instance();
-        s.setValue(yj::settings_keys::DocumentsDir, tmp.filePath("Documents"));
-        s.setValue(yj::settings_keys::DatabasesDir, tmp.filePath("databases"));
-        ASSERT_TRUE(await(yj::openVideoDatabase()));
+        ASSERT_TRUE(tmp.openVideoDatabase());
     }
-    void TearDown() override
-    {
-        await(yj::closeVideoDatabase());
-        yj::SourcesFlag::instance().set(false);
-        yj::FrameSettings::instance().resetToDefaults();
-    }
+    void TearDown() override { yj::SourcesFlag::instance().set(false); }
 
     static yj::ApiSource api(const QString &name, const QString &ua = "UA")
     {
@@ -46,7 +37,7 @@ protected:
         return s;
     }
 
-    QTemporaryDir tmp;
+    yj::test::TempAppFolders tmp;
 };
 
 TEST_F(SourceStoresTest, ApiSourcesInsertLoadFindAndDeleteByName)

@@ -1,9 +1,7 @@
 #include "catalogue/records/WatchRecordLists.h"
 
+#include "catalogue/home/HomeBannerController.h"
 #include "platform/controllers/ControllerRegistry.h"
-
-#include <QMetaObject>
-#include <QPointer>
 
 namespace yj {
 
@@ -12,84 +10,51 @@ namespace {
 const bool declared = ControllerRegistry::declare<WatchHistoryController>()
     && ControllerRegistry::declare<FavouritesController>();
 
-QVariantList toVariantList(const QList<WatchRecord> &records)
-{
-    QVariantList out;
-    out.reserve(records.size());
-    for (const WatchRecord &r : records)
-        out.push_back(toVariant(r));
-    return out;
-}
-
-// The home tab's controller keeps the unfiltered recent list.
-constexpr auto HomeBannerType = "HomeBannerController";
-constexpr auto ReloadRecentHistory = "reloadRecentHistory";
-
 } // namespace
 
-QCoro::Task<void> WatchHistoryController::start()
+WatchRecordListController::WatchRecordListController(WatchRecordTable table, WatchRecordListing listing,
+                                                     QObject *parent)
+    : Controller(parent), m_table(table), m_listing(listing)
 {
-    co_await reloadWatchHistory();
 }
 
-QCoro::Task<void> WatchHistoryController::reloadWatchHistory()
+QCoro::Task<void> WatchRecordListController::start()
 {
-    QPointer<WatchHistoryController> self(this);
-    setRecords({});
-    const WatchHistoryStore store;
-    auto rows = co_await store.loadWatchRecords();
-    if (!self || !rows)
-        co_return;
-    self->setRecords(newestFirstOnePerName(std::move(*rows)));
+    co_await reloadRecords();
 }
 
-QVariantList WatchHistoryController::recordsVariant() const { return toVariantList(m_records); }
+QCoro::Task<void> WatchRecordListController::reloadRecords()
+{
+    return refillRecordList(this, &WatchRecordListController::setRecords, m_table, m_listing);
+}
 
-void WatchHistoryController::setRecords(QList<WatchRecord> records)
+void WatchRecordListController::setRecords(QList<WatchRecord> records)
 {
     m_records = std::move(records);
     emit recordsChanged();
 }
 
-QCoro::Task<void> FavouritesController::start()
+WatchHistoryController::WatchHistoryController(QObject *parent)
+    : WatchRecordListController(WatchHistoryStore(), WatchRecordListing::NewestFirstOnePerName, parent)
 {
-    co_await reloadFavourites();
 }
 
-QCoro::Task<void> FavouritesController::reloadFavourites()
+FavouritesController::FavouritesController(QObject *parent)
+    : WatchRecordListController(FavouritesStore(), WatchRecordListing::NewestFirst, parent)
 {
-    QPointer<FavouritesController> self(this);
-    setRecords({});
-    const FavouritesStore store;
-    auto rows = co_await store.loadFavourites();
-    if (!self || !rows)
-        co_return;
-    self->setRecords(newestFirst(std::move(*rows)));
-}
-
-QVariantList FavouritesController::recordsVariant() const { return toVariantList(m_records); }
-
-void FavouritesController::setRecords(QList<WatchRecord> records)
-{
-    m_records = std::move(records);
-    emit recordsChanged();
 }
 
 void refreshWatchHistoryLists()
 {
+    // A controller registered here starts as usual (its start loads its list);
+    // registering keeps an instance that is already there.
     auto &registry = ControllerRegistry::instance();
-    // A controller registered here starts as usual (its start loads its list).
-    WatchHistoryController *history = registry.findOrCreate<WatchHistoryController>();
-    Controller *home = registry.find(QLatin1String(HomeBannerType));
-    static bool homeUnavailable = false; // not declared in this build: ask once
-    if (!home && !homeUnavailable) {
-        home = registry.ensure(QLatin1String(HomeBannerType));
-        homeUnavailable = !home;
-    }
+    QPointer<WatchHistoryController> history = registry.findOrCreate<WatchHistoryController>();
+    QPointer<HomeBannerController> home = registry.findOrCreate<HomeBannerController>();
     if (history)
         history->reloadWatchHistory();
     if (home)
-        QMetaObject::invokeMethod(home, ReloadRecentHistory, Qt::DirectConnection);
+        home->reloadRecentHistory();
 }
 
 QCoro::Task<bool> saveWatchRecordRow(WatchRecord record, WatchRecordTable::Place place)
@@ -103,6 +68,37 @@ QCoro::Task<bool> saveWatchRecordRow(WatchRecord record, WatchRecordTable::Place
 QCoro::Task<bool> saveFavouriteRow(WatchRecord record)
 {
     co_return co_await FavouritesStore().replaceByName(record);
+}
+
+QCoro::Task<bool> deleteWatchRecordRows(QString name)
+{
+    const bool deleted = co_await WatchHistoryStore().deleteWatchRecordsByName(name);
+    refreshWatchHistoryLists();
+    co_return deleted;
+}
+
+QCoro::Task<bool> clearWatchRecordRows()
+{
+    const bool cleared = co_await WatchHistoryStore().deleteAllWatchRecords();
+    refreshWatchHistoryLists();
+    co_return cleared;
+}
+
+QCoro::Task<std::optional<QString>> rewriteWatchRecordRows(std::vector<nlohmann::ordered_json> rows)
+{
+    const WatchHistoryStore post;
+    std::optional<QString> error;
+    if (!co_await post.deleteAllWatchRecords())
+        error = QStringLiteral("数据库未打开");
+    for (std::size_t i = 0; !error && i < rows.size(); ++i) {
+        QString dbError;
+        if (!rows[i].is_object())
+            error = QStringLiteral("第 %1 条记录不是对象").arg(i + 1);
+        else if (!co_await post.insertObject(rows[i], &dbError))
+            error = QStringLiteral("第 %1 条记录写入失败：%2").arg(i + 1).arg(dbError);
+    }
+    refreshWatchHistoryLists();
+    co_return error;
 }
 
 } // namespace yj

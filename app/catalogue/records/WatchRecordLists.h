@@ -1,69 +1,71 @@
 #pragma once
 
 #include "catalogue/records/WatchRecord.h"
+#include "catalogue/records/WatchRecordListing.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "platform/Controller.h"
 
 #include <QList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <nlohmann/json.hpp>
+
+#include <vector>
 
 namespace yj {
 
-// The watch history as the pages show it: one record per name, the most
-// recently inserted first. Its start loads the list.
-class WatchHistoryController : public Controller {
+// A controller whose observable `records` mirror one table of watch
+// records. Its start loads the list.
+class WatchRecordListController : public Controller {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("registered through Controllers")
+    QML_ANONYMOUS
     Q_PROPERTY(QVariantList records READ recordsVariant NOTIFY recordsChanged)
     Q_PROPERTY(int count READ count NOTIFY recordsChanged)
 
 public:
-    using Controller::Controller;
-
     QCoro::Task<void> start() override;
-    // Empties the list, then refills it from `post`.
-    QCoro::Task<void> reloadWatchHistory();
 
     const QList<WatchRecord> &records() const { return m_records; }
-    QVariantList recordsVariant() const;
+    QVariantList recordsVariant() const { return toVariantList(m_records); }
     int count() const { return int(m_records.size()); }
 
 signals:
     void recordsChanged();
 
+protected:
+    WatchRecordListController(WatchRecordTable table, WatchRecordListing listing, QObject *parent);
+    // Empties the list, then refills it from the table.
+    QCoro::Task<void> reloadRecords();
+
 private:
     void setRecords(QList<WatchRecord> records);
+
     QList<WatchRecord> m_records;
-    WatchHistoryStore m_store;
+    WatchRecordTable m_table;
+    WatchRecordListing m_listing;
 };
 
-// The favourites, the most recently inserted first. Its start loads the list.
-class FavouritesController : public Controller {
+// The watch history as the pages show it: one record per name, the most
+// recently inserted first.
+class WatchHistoryController : public WatchRecordListController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("registered through Controllers")
-    Q_PROPERTY(QVariantList records READ recordsVariant NOTIFY recordsChanged)
-    Q_PROPERTY(int count READ count NOTIFY recordsChanged)
 
 public:
-    using Controller::Controller;
+    explicit WatchHistoryController(QObject *parent = nullptr);
+    QCoro::Task<void> reloadWatchHistory() { return reloadRecords(); }
+};
 
-    QCoro::Task<void> start() override;
-    QCoro::Task<void> reloadFavourites();
+// The favourites, the most recently inserted first.
+class FavouritesController : public WatchRecordListController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("registered through Controllers")
 
-    const QList<WatchRecord> &records() const { return m_records; }
-    QVariantList recordsVariant() const;
-    int count() const { return int(m_records.size()); }
-
-signals:
-    void recordsChanged();
-
-private:
-    void setRecords(QList<WatchRecord> records);
-    QList<WatchRecord> m_records;
-    FavouritesStore m_store;
+public:
+    explicit FavouritesController(QObject *parent = nullptr);
+    QCoro::Task<void> reloadFavourites() { return reloadRecords(); }
 };
 
 // After the history changed: reloads the history list and the home tab's
@@ -78,5 +80,16 @@ QCoro::Task<bool> saveWatchRecordRow(WatchRecord record,
                                      WatchRecordTable::Place place = WatchRecordTable::Place::FromRecord);
 // The same on `star`, without a refresh.
 QCoro::Task<bool> saveFavouriteRow(WatchRecord record);
+
+// The history pages' changes of `post`, each followed by a refresh of the
+// history lists. False when the table was not changed.
+// Deletes every row of the name, also rows that are not on show.
+QCoro::Task<bool> deleteWatchRecordRows(QString name);
+QCoro::Task<bool> clearWatchRecordRows();
+// Replaces the whole history by the rows (objects keyed by column name, in
+// the order given, duplicates of a name included). Stops at the first row
+// that cannot be written and gives its error; the rows written before stay.
+// The lists are refreshed either way: the table was emptied.
+QCoro::Task<std::optional<QString>> rewriteWatchRecordRows(std::vector<nlohmann::ordered_json> rows);
 
 } // namespace yj

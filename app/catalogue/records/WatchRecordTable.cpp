@@ -53,11 +53,12 @@ QCoro::Task<std::optional<qint64>> WatchRecordTable::insert(const WatchRecord &r
     co_return VideoTableAccess(m_table).insert(toJson(record));
 }
 
-QCoro::Task<std::optional<qint64>> WatchRecordTable::insertObject(const nlohmann::ordered_json &row) const
+QCoro::Task<std::optional<qint64>> WatchRecordTable::insertObject(const nlohmann::ordered_json &row,
+                                                                  QString *error) const
 {
     if (!row.is_object())
         co_return std::nullopt;
-    co_return VideoTableAccess(m_table).insert(row);
+    co_return VideoTableAccess(m_table).insert(row, error);
 }
 
 QCoro::Task<bool> WatchRecordTable::deleteByName(const QString &name) const

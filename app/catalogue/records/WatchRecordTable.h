@@ -26,8 +26,10 @@ public:
     // Inserts the 13 keys; gives the new row id.
     QCoro::Task<std::optional<qint64>> insert(const WatchRecord &record) const;
     // Inserts an object keyed by the 13 column names as it comes (imports);
-    // a key that is not a column fails the insert.
-    QCoro::Task<std::optional<qint64>> insertObject(const nlohmann::ordered_json &row) const;
+    // a key that is not a column fails the insert (the database's error text
+    // in *error, which must outlive the call).
+    QCoro::Task<std::optional<qint64>> insertObject(const nlohmann::ordered_json &row,
+                                                    QString *error = nullptr) const;
     QCoro::Task<bool> deleteByName(const QString &name) const;
     QCoro::Task<bool> deleteAll() const;
 

@@ -134,8 +134,10 @@ bool Navigator::remove(int id)
     for (qsizetype i = 0; i < m_stack.size(); ++i)
         if (m_stack[i].id == quint64(id))
             at = i;
-    if (at <= 0)
-        return false; // unknown, or the bottom route, which stays
+    // Unknown, or the bottom page, which stays. A dialog or sheet goes even
+    // from the bottom (one shown before any page): its caller waits for it.
+    if (at < 0 || (at == 0 && m_stack[0].kind == RouteKind::Page))
+        return false;
     while (m_stack.size() > at) {
         const RouteInstance top = m_stack.takeLast();
         closeInstance(top);

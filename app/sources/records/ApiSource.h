@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/records/RecordJson.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -11,9 +13,6 @@ namespace yj {
 // An API source: a row of `apiyuan`, or an element of a subscription
 // document's `apiyuan` list. Null QStrings are null or absent values.
 struct ApiSource {
-    static constexpr std::array<const char *, 5> Columns = {"name", "searchurl", "searchua", "detailurl",
-                                                            "detailua"};
-
     QString name;      // display name; identifies a local API source
     QString searchurl; // search address prefix; the keyword is appended
     QString searchua;  // User-Agent of search requests
@@ -24,6 +23,16 @@ struct ApiSource {
     std::optional<qint64> paixu;
     // Other keys of a document element, kept in their order.
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
+
+    // The columns of `apiyuan`, in order.
+    static constexpr record_json::TextFields<ApiSource, 5> Fields = {{
+        {"name", &ApiSource::name},
+        {"searchurl", &ApiSource::searchurl},
+        {"searchua", &ApiSource::searchua},
+        {"detailurl", &ApiSource::detailurl},
+        {"detailua", &ApiSource::detailua},
+    }};
+    static constexpr auto Columns = record_json::keysOf(Fields);
 
     static ApiSource fromJson(const nlohmann::ordered_json &object);
     // The five columns in order, `paixu` when set, then the other keys.

@@ -1,23 +1,17 @@
 #include "sources/records/ParseInterface.h"
 
-#include "sources/records/RecordJson.h"
-
 namespace yj {
 
 ParseInterface ParseInterface::fromJson(const nlohmann::ordered_json &object)
 {
-    using namespace record_json;
-    return {text(object, "bianma"), text(object, "zhuurl"), text(object, "beiurl")};
+    ParseInterface record;
+    record_json::readTexts(record, object, Fields);
+    return record;
 }
 
 nlohmann::ordered_json ParseInterface::toJson() const
 {
-    using namespace record_json;
-    nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    putText(o, "bianma", bianma);
-    putText(o, "zhuurl", zhuurl);
-    putText(o, "beiurl", beiurl);
-    return o;
+    return record_json::writeTexts(*this, Fields);
 }
 
 } // namespace yj

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/records/RecordJson.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -10,11 +12,17 @@ namespace yj {
 // A parse interface: a row of `jiexisetting` (from the parse configuration)
 // or `bendijiexi` (added by the user).
 struct ParseInterface {
-    static constexpr std::array<const char *, 3> Columns = {"bianma", "zhuurl", "beiurl"};
-
     QString bianma; // the playback line's name it serves (exact match)
     QString zhuurl; // main parse address; the episode address is appended
     QString beiurl; // backup parse address, used after the main one
+
+    // The columns of `jiexisetting` and `bendijiexi`, in order.
+    static constexpr record_json::TextFields<ParseInterface, 3> Fields = {{
+        {"bianma", &ParseInterface::bianma},
+        {"zhuurl", &ParseInterface::zhuurl},
+        {"beiurl", &ParseInterface::beiurl},
+    }};
+    static constexpr auto Columns = record_json::keysOf(Fields);
 
     static ParseInterface fromJson(const nlohmann::ordered_json &object);
     nlohmann::ordered_json toJson() const; // the three columns in order

@@ -3,7 +3,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 namespace yj::record_json {
 
@@ -20,25 +22,74 @@ void putText(nlohmann::ordered_json &object, const char *key, const QString &val
 // An integer `paixu`, or nullopt when it is absent or not an integer.
 std::optional<qint64> integer(const nlohmann::ordered_json &object, const char *key);
 
-// The keys of the object that are not among the known ones, in their order.
-template <typename Keys>
-nlohmann::ordered_json otherKeys(const nlohmann::ordered_json &object, const Keys &known)
+// One text key of a record and the member that holds it.
+template <typename Record>
+struct TextField {
+    const char *key;
+    QString Record::*member;
+};
+
+// A record's text keys, in the order in which they are written.
+template <typename Record, std::size_t N>
+using TextFields = std::array<TextField<Record>, N>;
+
+// The keys of a field table, in order (a table's column names).
+template <typename Record, std::size_t N>
+constexpr std::array<const char *, N> keysOf(const TextFields<Record, N> &fields)
 {
-    nlohmann::ordered_json rest = nlohmann::ordered_json::object();
+    std::array<const char *, N> keys{};
+    for (std::size_t i = 0; i < N; ++i)
+        keys[i] = fields[i].key;
+    return keys;
+}
+
+template <typename Record, std::size_t N>
+void readTexts(Record &record, const nlohmann::ordered_json &object, const TextFields<Record, N> &fields)
+{
+    for (const auto &field : fields)
+        record.*field.member = text(object, field.key);
+}
+
+// A new object holding the fields in table order.
+template <typename Record, std::size_t N>
+nlohmann::ordered_json writeTexts(const Record &record, const TextFields<Record, N> &fields)
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto &field : fields)
+        putText(object, field.key, record.*field.member);
+    return object;
+}
+
+// The document-only keys of a source element (ApiSource, WebSource): an
+// integer `paixu`, and every key that is not a field, in its order. A `paixu`
+// that is not an integer travels along as the last of those other keys.
+template <typename Record, std::size_t N>
+void readDocumentKeys(Record &record, const nlohmann::ordered_json &object, const TextFields<Record, N> &fields)
+{
+    record.paixu = integer(object, "paixu");
+    record.extra = nlohmann::ordered_json::object();
     if (!object.is_object())
-        return rest;
+        return;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        bool isKnown = false;
-        for (const char *k : known) {
-            if (it.key() == k) {
-                isKnown = true;
-                break;
-            }
-        }
+        bool isKnown = it.key() == "paixu";
+        for (std::size_t i = 0; !isKnown && i < N; ++i)
+            isKnown = it.key() == fields[i].key;
         if (!isKnown)
-            rest[it.key()] = it.value();
+            record.extra[it.key()] = it.value();
     }
-    return rest;
+    if (!record.paixu && object.contains("paixu"))
+        record.extra["paixu"] = object.at("paixu");
+}
+
+// Appends `paixu` when set, then the other keys, to a source element's row.
+template <typename Record>
+nlohmann::ordered_json withDocumentKeys(nlohmann::ordered_json row, const Record &record)
+{
+    if (record.paixu)
+        row["paixu"] = *record.paixu;
+    for (auto it = record.extra.begin(); it != record.extra.end(); ++it)
+        row[it.key()] = it.value();
+    return row;
 }
 
 } // namespace yj::record_json

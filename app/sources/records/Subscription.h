@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/records/RecordJson.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -9,13 +11,20 @@ namespace yj {
 
 // A subscription: a row of `dingyue`.
 struct Subscription {
-    static constexpr std::array<const char *, 3> Columns = {"dyname", "dyurl", "dyzz"};
     // `dyname` of the public subscription's row.
     static constexpr auto PublicName = "公共订阅";
 
     QString dyname; // title shown in the subscription list
     QString dyurl;  // address of its document; finds, deduplicates and deletes it
     QString dyzz;   // the author's contact (`dyzuozhe` of the document)
+
+    // The columns of `dingyue`, in order.
+    static constexpr record_json::TextFields<Subscription, 3> Fields = {{
+        {"dyname", &Subscription::dyname},
+        {"dyurl", &Subscription::dyurl},
+        {"dyzz", &Subscription::dyzz},
+    }};
+    static constexpr auto Columns = record_json::keysOf(Fields);
 
     static Subscription fromJson(const nlohmann::ordered_json &object);
     nlohmann::ordered_json toJson() const; // the three columns in order

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sources/records/RecordJson.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -11,11 +13,6 @@ namespace yj {
 // A web source: a row of `zhanyuan`, or an element of a subscription
 // document's `zhanyuan` list. In every rule "&&&" stands for a double quote.
 struct WebSource {
-    static constexpr std::array<const char *, 13> Columns = {
-        "name",     "searchUrl",   "searchUA",   "playUA",   "websearchurl", "searchname",  "searchid",
-        "searchpic", "searchstarr", "detaillist", "detailxl", "detailjs",     "detailjsurl",
-    };
-
     QString name;         // display name; identifies a local web source
     QString searchUrl;    // the site's base address for relative links
     QString searchUA;     // User-Agent of search requests
@@ -31,6 +28,24 @@ struct WebSource {
     QString detailjsurl;  // rule: the episode links within a block
     std::optional<qint64> paixu; // documents only, as for ApiSource
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
+
+    // The columns of `zhanyuan`, in order.
+    static constexpr record_json::TextFields<WebSource, 13> Fields = {{
+        {"name", &WebSource::name},
+        {"searchUrl", &WebSource::searchUrl},
+        {"searchUA", &WebSource::searchUA},
+        {"playUA", &WebSource::playUA},
+        {"websearchurl", &WebSource::websearchurl},
+        {"searchname", &WebSource::searchname},
+        {"searchid", &WebSource::searchid},
+        {"searchpic", &WebSource::searchpic},
+        {"searchstarr", &WebSource::searchstarr},
+        {"detaillist", &WebSource::detaillist},
+        {"detailxl", &WebSource::detailxl},
+        {"detailjs", &WebSource::detailjs},
+        {"detailjsurl", &WebSource::detailjsurl},
+    }};
+    static constexpr auto Columns = record_json::keysOf(Fields);
 
     static WebSource fromJson(const nlohmann::ordered_json &object);
     nlohmann::ordered_json toJson() const;
