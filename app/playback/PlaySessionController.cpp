@@ -1,10 +1,22 @@
 #include "playback/PlaySessionController.h"
 
 #include "catalogue/records/WatchRecordLists.h"
+#include "catalogue/search/VideoSearchState.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
 #include "platform/navigation/Navigator.h"
+#include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
+#include "playback/controllers/CastController.h"
+#include "playback/controllers/DanmakuController.h"
+#include "playback/controllers/DetailPanelController.h"
+#include "playback/controllers/LineListController.h"
+#include "playback/controllers/ParseController.h"
+#include "playback/controllers/PlaybackScope.h"
+#include "playback/controllers/PlayerController.h"
+#include "playback/resolve/PlayUrlRules.h"
+#include "playback/state/CastState.h"
 #include "playback/state/PlayerGlobals.h"
 
 #include <QPointer>
@@ -17,9 +29,11 @@ namespace {
 const bool declared = ControllerRegistry::declare<PlaySessionController>();
 
 constexpr auto WatchRoute = "/kan";
+constexpr auto SearchRoute = "/sousuo";
 const QStringList DetailUpdate{QStringLiteral("xiangqing")};
 
 quint64 g_loadGeneration = 0;
+QPointer<PlaySessionController> g_active;
 
 void lockPhonesToPortrait()
 {
@@ -27,59 +41,45 @@ void lockPhonesToPortrait()
         SystemUi::current().setPreferredOrientations({ScreenOrientation::PortraitUp, ScreenOrientation::PortraitDown});
 }
 
+// A player that was disposed already (the previous one) is left alone.
+void pauseLogged(VideoPlayer *player)
+{
+    if (player && !player->isDisposed() && !player->pause())
+        qInfo("======视频暂停失败");
+}
+
+DetailPanelController *detailPanel() { return ControllerRegistry::instance().find<DetailPanelController>(); }
+
 } // namespace
 
 PlaySessionController::PlaySessionController(QObject *parent) : Controller(parent)
 {
-    m_webFields.fill(QStringLiteral("1"));
-    auto &globals = PlayerGlobals::instance();
-    // The names keep their last values until this opening's load sets them.
-    m_videoName = globals.currentVideoName();
-    m_sourceName = globals.sourceName();
-    m_episodeName = globals.episodeName();
-    // The player publishes the position through the globals.
-    connect(&globals, &PlayerGlobals::positionChanged, this, &PlaySessionController::takePublishedPosition);
-}
-
-void PlaySessionController::takePublishedPosition()
-{
-    if (m_syncing || m_closed)
-        return;
-    m_positionMs = PlayerGlobals::instance().positionMs();
-    m_positionPublished = true;
-}
-
-void PlaySessionController::syncGlobals()
-{
-    if (m_closed)
-        return;
-    m_syncing = true;
     auto &g = PlayerGlobals::instance();
-    g.setCurrentVideoName(m_videoName);
-    g.setSourceName(m_sourceName);
-    g.setEpisodeName(m_episodeName);
-    g.posterUrl = m_posterUrl;
-    g.detailUrl = m_detailUrl;
-    g.detailUa = m_detailUa;
-    g.webSearchUrl = m_webFields[0];
-    g.webDetailList = m_webFields[1];
-    g.webDetailXl = m_webFields[2];
-    g.webDetailJs = m_webFields[3];
-    g.webDetailJsUrl = m_webFields[4];
-    g.lineIndex = m_lineIndex;
-    g.episodeIndex = m_episodeIndex;
-    g.resumePositionMs = m_resumePositionMs;
-    g.lines = toVariantList(m_lines);
-    g.currentEpisodes = toVariantList(m_currentEpisodes);
-    g.playingDownloaded = m_playingDownloaded;
-    g.currentPlayUrl = m_playAddress;
-    g.setNoDataFlag(m_noData);
-    m_syncing = false;
+    // The play state lives in the globals; this page's bindings follow it.
+    for (auto signal : {&PlayerGlobals::videoNameChanged, &PlayerGlobals::sourceNameChanged,
+                        &PlayerGlobals::episodeNameChanged, &PlayerGlobals::imgurlChanged,
+                        &PlayerGlobals::noDetailDataChanged, &PlayerGlobals::lineIndexChanged,
+                        &PlayerGlobals::episodeIndexChanged, &PlayerGlobals::listsChanged})
+        connect(&g, signal, this, &PlaySessionController::stateChanged);
+    // A position published by the player (or a choice) is what the record
+    // saves from then on.
+    connect(&g, &PlayerGlobals::positionMsChanged, this, [this] {
+        if (!m_resetting && !m_closed)
+            m_positionPublished = true;
+    });
 }
 
 PlaySessionController::~PlaySessionController() = default;
 
+PlaySessionController *PlaySessionController::active() { return g_active.data(); }
+
 quint64 PlaySessionController::currentLoadGeneration() { return g_loadGeneration; }
+
+void PlaySessionController::becomeActive()
+{
+    if (!m_closed)
+        g_active = this;
+}
 
 void PlaySessionController::setRouteArguments(const QVariantMap &arguments) { m_explicitArguments = arguments; }
 
@@ -96,57 +96,74 @@ QVariantMap PlaySessionController::routeArguments() const
     return {};
 }
 
-void PlaySessionController::changed()
+// ---- reads of the play state ------------------------------------------------
+
+QString PlaySessionController::videoName() const { return PlayerGlobals::instance().videoName(); }
+QString PlaySessionController::sourceName() const { return PlayerGlobals::instance().sourceName(); }
+QString PlaySessionController::posterUrl() const { return PlayerGlobals::instance().imgurl(); }
+QString PlaySessionController::episodeName() const { return PlayerGlobals::instance().episodeName(); }
+QString PlaySessionController::playAddress() const { return PlayerGlobals::instance().currentPlayUrl; }
+bool PlaySessionController::noData() const { return PlayerGlobals::instance().noDetailData(); }
+bool PlaySessionController::playingDownloaded() const { return PlayerGlobals::instance().playingDownloaded; }
+int PlaySessionController::lineCount() const { return int(PlayerGlobals::instance().playbackLines().size()); }
+int PlaySessionController::lineIndex() const { return PlayerGlobals::instance().lineIndex(); }
+int PlaySessionController::episodeIndex() const { return PlayerGlobals::instance().episodeIndex(); }
+qint64 PlaySessionController::positionMs() const { return PlayerGlobals::instance().positionMs(); }
+qint64 PlaySessionController::resumePositionMs() const { return PlayerGlobals::instance().savedPositionMs; }
+const PlaybackLines &PlaySessionController::lines() const { return PlayerGlobals::instance().playbackLines(); }
+const QList<EpisodeLink> &PlaySessionController::currentEpisodes() const { return PlayerGlobals::instance().episodes(); }
+QStringList PlaySessionController::lineLabels() const { return PlayerGlobals::instance().lineLabels(); }
+QStringList PlaySessionController::episodeNames() const { return PlayerGlobals::instance().episodeNames(); }
+QString PlaySessionController::detailUrl() const { return PlayerGlobals::instance().detailurl; }
+QVariant PlaySessionController::detailUa() const { return PlayerGlobals::instance().detailua; }
+
+std::array<QString, 5> PlaySessionController::webFields() const
 {
-    syncGlobals();
-    emit stateChanged();
+    const auto &g = PlayerGlobals::instance();
+    return {g.searchUrl, g.detaillist, g.detailxl, g.detailjs, g.detailjsurl};
 }
 
-void PlaySessionController::setNoData(bool on)
+void PlaySessionController::setNoData(bool on) { PlayerGlobals::instance().setNoDetailData(on); }
+
+void PlaySessionController::setPositionMs(qint64 ms)
 {
-    if (m_noData == on)
-        return;
-    m_noData = on;
-    changed();
+    m_positionPublished = true;
+    PlayerGlobals::instance().setPositionMs(ms);
 }
 
-void PlaySessionController::resetPlayState()
+// ---- viewing start and end --------------------------------------------------
+
+void PlaySessionController::resetPlayerState()
 {
-    m_syncing = true;
-    PlayerGlobals::instance().resetPlayState();
-    PlayerGlobals::instance().setScreenLocked(false);
-    m_syncing = false;
-    m_noData = false;
-    m_playingDownloaded = false;
-    m_lineIndex = 0;
-    m_episodeIndex = 0;
-    m_positionMs = 0;
-    m_resumePositionMs = 0;
-    m_lines.clear();
-    m_currentEpisodes.clear();
-    m_webFields.fill(QStringLiteral("1"));
-    m_playAddress.clear();
+    m_resetting = true;
+    PlayerGlobals::instance().resetForViewing();
+    m_resetting = false;
+    restoredPosition = false;
     m_resumed = false;
     m_positionPublished = false;
-    changed();
+    PlayerGlobals::instance().currentPlayUrl.clear();
+    PlayerGlobals::instance().savedPositionMs = 0;
 }
 
 QCoro::Task<void> PlaySessionController::start()
 {
-    resetPlayState();
+    becomeActive();
+    resetPlayerState();
+    auto &g = PlayerGlobals::instance();
+    g.setScreenLocked(false);
     const QVariantMap args = routeArguments();
     const QVariant download = args.value(QStringLiteral("download"));
     if (download.typeId() == QMetaType::Bool && download.toBool()) {
         // A downloaded episode plays from its file; no detail is loaded.
         const QVariant name = args.value(QStringLiteral("name"));
         if (name.typeId() == QMetaType::QString) {
-            m_videoName = name.toString();
+            g.setVideoName(name.toString());
             m_nameFromRoute = true;
         }
-        m_episodeName = args.value(QStringLiteral("episode")).toString();
-        m_playingDownloaded = true;
-        m_playAddress = args.value(QStringLiteral("downloadurl")).toString();
-        changed();
+        g.setEpisodeName(args.value(QStringLiteral("episode")).toString());
+        g.playingDownloaded = true;
+        g.currentPlayUrl = args.value(QStringLiteral("downloadurl")).toString();
+        emit stateChanged();
         publish(DetailUpdate);
         co_return;
     }
@@ -161,32 +178,53 @@ void PlaySessionController::close()
     if (m_closed)
         return;
     m_closed = true; // answers of loads still running are dropped from now on
+    if (g_active == this)
+        g_active = nullptr;
+    auto &g = PlayerGlobals::instance();
+    g.nextPlayGeneration(); // parse answers and initialisations in flight are dropped
+    CastState::instance().setIsCasting(false);
     lockPhonesToPortrait();
-    m_noData = false;
-    PlayerGlobals::instance().setNoDataFlag(false);
+    if (VideoPlayer *player = g.videoController(); player && !player->isDisposed()) {
+        pauseLogged(player);
+        if (!player->dispose())
+            qInfo("======视频销毁失败");
+    }
+    g.setSniffing(false);
+    g.setNoDetailData(false);
+    g.setAllLinesFailed(false);
     saveWatchRecord(); // not awaited; it copies what it writes first
 }
+
+// ---- detail load and resume -------------------------------------------------
 
 QCoro::Task<void> PlaySessionController::loadVideoDetail()
 {
     QPointer<PlaySessionController> self(this);
+    becomeActive();
     const quint64 generation = ++g_loadGeneration;
     const DetailArguments args = DetailArguments::fromMap(routeArguments());
+    auto &g = PlayerGlobals::instance();
 
     // The names and addresses, in this order, as far as they are texts.
-    const std::optional<QString> *texts[] = {&args.laiyuan, &args.imgurl, &args.name, &args.detailurl};
-    QString *fields[] = {&m_sourceName, &m_posterUrl, &m_videoName, &m_detailUrl};
-    for (size_t i = 0; i < std::size(texts); ++i) {
-        if (!texts[i]->has_value())
-            break;
-        *fields[i] = **texts[i];
-        if (fields[i] == &m_videoName)
-            m_nameFromRoute = true;
+    if (args.laiyuan) {
+        g.setSourceName(*args.laiyuan);
+        if (args.imgurl) {
+            g.setImgurl(*args.imgurl);
+            if (args.name) {
+                g.setVideoName(*args.name);
+                m_nameFromRoute = true;
+                if (args.detailurl)
+                    g.detailurl = *args.detailurl;
+            }
+        }
     }
-    m_detailUa = args.detailua;
-    for (int i = 0; i < args.webFieldsCopied; ++i)
-        m_webFields[size_t(i)] = args.webFields[size_t(i)];
-    changed();
+    g.detailua = args.detailua;
+    // The web fields up to the first one that is not a text; the rest keep
+    // the "1" of the viewing start.
+    QString *web[] = {&g.searchUrl, &g.detaillist, &g.detailxl, &g.detailjs, &g.detailjsurl};
+    for (int i = 0; i < 5; ++i)
+        *web[i] = i < args.webFieldsCopied ? args.webFields[size_t(i)] : QStringLiteral("1");
+    emit stateChanged();
 
     if (!args.hasRequiredTexts() || !args.userAgentIsText()) {
         qWarning().noquote() << "======播放页参数不是文本:"
@@ -201,14 +239,13 @@ QCoro::Task<void> PlaySessionController::loadVideoDetail()
     if (!self || self->m_closed || generation != g_loadGeneration)
         co_return; // overtaken by a newer load, or the page is gone
 
-    self->m_lines = std::move(lines);
-    if (self->m_lines.isEmpty()) {
+    g.setPlaybackLines(std::move(lines));
+    if (g.playbackLines().isEmpty()) {
         qInfo("======播放页无数据");
         self->setNoData(true);
         co_return;
     }
-    self->m_noData = false;
-    self->changed();
+    self->setNoData(false);
     self->publish(DetailUpdate);
     co_await self->resumeFromWatchHistory();
 }
@@ -217,45 +254,84 @@ QCoro::Task<void> PlaySessionController::resumeFromWatchHistory()
 {
     QPointer<PlaySessionController> self(this);
     const quint64 generation = g_loadGeneration;
-    const auto rows = co_await m_history.findWatchRecordsByName(m_videoName);
+    const auto rows = co_await m_history.findWatchRecordsByName(videoName());
     if (!self || self->m_closed || generation != g_loadGeneration)
         co_return;
 
+    auto &g = PlayerGlobals::instance();
     std::optional<WatchRecord> stored;
     if (rows && !rows->isEmpty())
         stored = rows->front();
-    const ResumePoint point = resumePointFor(stored, self->m_lines);
-    self->m_lineIndex = point.lineIndex;
-    self->m_episodeIndex = point.episodeIndex;
-    self->m_resumePositionMs = point.positionMs;
-    self->m_currentEpisodes = point.episodes;
+    const ResumePoint point = resumePointFor(stored, g.playbackLines());
+    g.setLineIndex(point.lineIndex);
+    g.setEpisodeIndex(point.episodeIndex);
+    g.savedPositionMs = point.positionMs;
+    if (auto *player = ControllerRegistry::instance().find<PlayerController>())
+        player->introSkipped = false;
+    g.setEpisodes(point.episodes);
+    if (auto *panel = detailPanel())
+        panel->rebuildEpisodeList();
     self->m_resumed = true;
-    if (!point.playable) {
-        self->changed();
+    if (!point.playable)
         co_return; // the chosen line has no episode: nothing plays
+    g.setEpisodeName(point.episodeName);
+    self->playEpisodeUrl(point.episodeUrl);
+    self->publish(DetailUpdate);
+}
+
+// ---- play starts --------------------------------------------------------------
+
+void PlaySessionController::playEpisodeUrl(const QString &address, std::optional<int> interfaceIndex)
+{
+    if (m_closed)
+        return;
+    becomeActive();
+    auto &g = PlayerGlobals::instance();
+    g.nextPlayGeneration();
+    g.currentPlayUrl = address;
+    auto *player = ensurePlaybackController<PlayerController>();
+    player->resetPlayback();
+    player->introSkipped = false;
+
+    ensurePlaybackController<DanmakuController>()->loadDanmaku(g.videoName() + QString::number(g.episodeIndex() + 1));
+
+    player->setResolutionText(QString::fromUtf8(PlayerController::ResolutionPending));
+    player->setStatusText(QStringLiteral("视频加载中..."));
+    emit stateChanged();
+
+    auto *parse = ensurePlaybackController<ParseController>();
+    if (isDirectMediaAddress(address)) {
+        parse->clearParseEntries();
+        if (CastState::instance().isCasting()) {
+            ensurePlaybackController<CastController>()->startCasting(address);
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("======准备URL ") + address;
+        player->startPlayer(this, address);
+        return;
     }
-    self->m_episodeName = point.episodeName;
-    self->changed();
-    co_await self->playEpisodeUrl(point.episodeUrl);
-    if (self)
-        self->publish(DetailUpdate);
+    pauseLogged(g.videoController());
+    parse->loadParseEntries(this, interfaceIndex, g.currentLineCode(), address);
 }
 
-QCoro::Task<void> PlaySessionController::playEpisodeUrl(QString url)
+void PlaySessionController::playResolvedUrl(const QString &address)
 {
-    m_playAddress = std::move(url);
-    changed();
-    co_return;
+    if (m_closed)
+        return;
+    auto &g = PlayerGlobals::instance();
+    g.currentPlayUrl = address;
+    g.setSniffing(false);
+    auto *player = ensurePlaybackController<PlayerController>();
+    player->resetPlayback();
+    if (CastState::instance().isCasting()) {
+        ensurePlaybackController<CastController>()->startCasting(address);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("======准备URL ") + address;
+    player->startPlayer(this, address);
 }
 
-void PlaySessionController::setPositionMs(qint64 ms)
-{
-    m_positionMs = ms;
-    m_positionPublished = true;
-    m_syncing = true;
-    PlayerGlobals::instance().setPositionMs(ms);
-    m_syncing = false;
-}
+// ---- choices of the page ------------------------------------------------------
 
 void PlaySessionController::retry()
 {
@@ -267,63 +343,126 @@ void PlaySessionController::retry()
 
 void PlaySessionController::selectLine(int index)
 {
-    if (index < 0 || index >= m_lines.size() || m_lines.at(index).playurl.isEmpty())
+    auto &g = PlayerGlobals::instance();
+    if (m_closed || index < 0 || index >= g.playbackLines().size() || g.playbackLines().at(index).playurl.isEmpty())
         return;
-    m_lineIndex = index;
-    m_currentEpisodes = m_lines.at(index).playurl;
-    if (m_episodeIndex < 0 || m_episodeIndex >= m_currentEpisodes.size())
-        m_episodeIndex = 0;
-    selectEpisode(m_episodeIndex);
+    g.setLineIndex(index);
+    g.setEpisodes(g.playbackLines().at(index).playurl);
+    if (g.episodeIndex() < 0 || g.episodeIndex() >= g.episodes().size())
+        g.setEpisodeIndex(0);
+    playEpisodeUrl(g.episodes().at(g.episodeIndex()).url);
+    if (auto *chips = ControllerRegistry::instance().find<LineListController>())
+        chips->rebuildLineChips();
+    if (auto *panel = detailPanel()) {
+        panel->publishLines();
+        panel->rebuildEpisodeList();
+    }
 }
 
 void PlaySessionController::selectEpisode(int index)
 {
-    if (index < 0 || index >= m_currentEpisodes.size())
+    auto &g = PlayerGlobals::instance();
+    if (m_closed || index < 0 || index >= g.episodes().size())
         return;
-    m_episodeIndex = index;
-    m_episodeName = m_currentEpisodes.at(index).name;
-    m_positionMs = 0;
-    m_positionPublished = true;
-    m_syncing = true;
-    PlayerGlobals::instance().setPositionMs(0);
-    m_syncing = false;
-    playEpisodeUrl(m_currentEpisodes.at(index).url);
+    g.setEpisodeIndex(index);
+    g.setEpisodeName(g.episodes().at(index).name);
+    g.savedPositionMs = 0;
+    setPositionMs(0);
+    playEpisodeUrl(g.episodes().at(index).url);
     publish(DetailUpdate);
+    if (auto *panel = detailPanel())
+        panel->rebuildEpisodeList();
 }
 
-QStringList PlaySessionController::lineLabels() const
+void PlaySessionController::retryEpisode()
 {
-    QStringList out;
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        out << lineChipLabel(m_lines.at(i), int(i));
-    return out;
+    const auto &g = PlayerGlobals::instance();
+    const int index = g.episodeIndex();
+    if (index < 0 || index >= g.episodes().size())
+        return;
+    playEpisodeUrl(g.episodes().at(index).url);
 }
 
-QStringList PlaySessionController::episodeNames() const
+void PlaySessionController::switchSourceAction()
 {
-    QStringList out;
-    for (const EpisodeLink &e : m_currentEpisodes)
-        out << e.name;
-    return out;
+    if (m_closed)
+        return;
+    auto &g = PlayerGlobals::instance();
+    if (g.lineIndex() < g.playbackLines().size() - 1) {
+        if (g.isFullscreen())
+            chooseLineInDialog();
+        else
+            showTextToast(QStringLiteral("请在视频下方换源"));
+        return;
+    }
+    leaveForSearch();
 }
+
+QCoro::Task<void> PlaySessionController::chooseLineInDialog()
+{
+    QPointer<PlaySessionController> self(this);
+    ensurePlaybackController<LineListController>()->rebuildLineChips();
+    const QStringList labels = PlayerGlobals::instance().lineLabels();
+    const QString title = QStringLiteral("选择线路");
+    const QString message;
+    const QString chosen = co_await DialogService::instance().ask(title, message, labels);
+    if (!self || self->m_closed || chosen.isEmpty())
+        co_return;
+    const int index = int(PlayerGlobals::instance().lineLabels().indexOf(chosen));
+    if (index >= 0)
+        self->selectLine(index);
+}
+
+void PlaySessionController::openSourceSearch()
+{
+    if (m_closed)
+        return;
+    leaveForSearch();
+}
+
+void PlaySessionController::leaveForSearch()
+{
+    auto &g = PlayerGlobals::instance();
+    pauseLogged(g.videoController());
+    const QString name = g.videoName();
+    const bool searchAgain = !VideoSearchState::instance().hasResults();
+    // The page and whatever is open above it (dialogs, sheets) close; this
+    // controller closes with its page.
+    auto &nav = Navigator::instance();
+    const auto &stack = nav.stack();
+    int pageId = 0;
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        if (it->name == QLatin1String(WatchRoute)) {
+            pageId = int(it->id);
+            break;
+        }
+    }
+    if (pageId != 0)
+        nav.remove(pageId);
+    if (searchAgain)
+        nav.push(QString::fromLatin1(SearchRoute), {{QStringLiteral("name"), name}});
+}
+
+// ---- records ------------------------------------------------------------------
 
 WatchRecord PlaySessionController::currentRecord() const
 {
+    const auto &g = PlayerGlobals::instance();
     WatchRecord r;
-    r.name = m_videoName;
-    r.laiyuan = m_sourceName;
-    r.imgurl = m_posterUrl;
+    r.name = g.videoName();
+    r.laiyuan = g.sourceName();
+    r.imgurl = g.imgurl();
     // Until the player publishes a position, the restored one still holds.
-    r.time = m_positionPublished ? m_positionMs : m_resumePositionMs;
-    r.detailurl = m_detailUrl;
-    r.detailua = m_detailUa.toString();
-    r.xianlu = m_lineIndex;
-    r.jishu = m_episodeIndex;
-    r.searchUrl = m_webFields[0];
-    r.detaillist = m_webFields[1];
-    r.detailxl = m_webFields[2];
-    r.detailjs = m_webFields[3];
-    r.detailjsurl = m_webFields[4];
+    r.time = m_positionPublished ? g.positionMs() : g.savedPositionMs;
+    r.detailurl = g.detailurl;
+    r.detailua = g.detailua.toString();
+    r.xianlu = g.lineIndex();
+    r.jishu = g.episodeIndex();
+    r.searchUrl = g.searchUrl;
+    r.detaillist = g.detaillist;
+    r.detailxl = g.detailxl;
+    r.detailjs = g.detailjs;
+    r.detailjsurl = g.detailjsurl;
     return r;
 }
 
@@ -331,7 +470,7 @@ QCoro::Task<void> PlaySessionController::saveWatchRecord()
 {
     // A downloaded item, or an opening whose arguments named no video, leaves
     // no row (the name would be that of the previous video).
-    if (m_playingDownloaded || !m_nameFromRoute)
+    if (PlayerGlobals::instance().playingDownloaded || !m_nameFromRoute)
         co_return;
     // Before the resume ran, the stored place of the video is kept.
     const auto place = m_resumed ? WatchRecordTable::Place::FromRecord : WatchRecordTable::Place::KeepStored;
@@ -340,7 +479,7 @@ QCoro::Task<void> PlaySessionController::saveWatchRecord()
 
 QCoro::Task<void> PlaySessionController::saveFavourite()
 {
-    if (m_playingDownloaded || !m_nameFromRoute)
+    if (PlayerGlobals::instance().playingDownloaded || !m_nameFromRoute)
         co_return;
     co_await saveFavouriteRow(currentRecord());
 }

@@ -5,6 +5,7 @@
 #include "catalogue/records/WatchRecordTable.h"
 #include "platform/Controller.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -14,9 +15,11 @@
 namespace yj {
 
 // The controller of one opening of the watch page "/kan": resets the play
-// state (PlayerGlobals), loads the video's detail into playback lines from the route's
-// arguments, resumes line, episode and position from the watch history and
-// saves the watch record when the page closes.
+// state (PlayerGlobals, where all of it lives), loads the video's detail into
+// playback lines from the route's arguments, resumes line, episode and
+// position from the watch history, starts every episode (playEpisodeUrl:
+// directly, or through the parse interfaces) and saves the watch record when
+// the page closes.
 //
 // Each detail load carries a generation number, process-wide: the answer of
 // a load that a newer load (or the close of its page) overtook is dropped.
@@ -45,16 +48,27 @@ public:
     // Uses these arguments instead of those of the newest "/kan" route.
     void setRouteArguments(const QVariantMap &arguments);
 
+    // The viewing start: resetPlayerState, system bars, then the detail load.
     QCoro::Task<void> start() override;
-    // closePlaySession: clears the page's flags and saves the watch record.
+    // closePlaySession.
     void close() override;
+
+    // Flags, indices, position, lists and web fields back to a fresh
+    // viewing; a placeholder player in place.
+    void resetPlayerState();
 
     // Loads the detail of the route's arguments into lines; with lines,
     // resumes from the history; without, raises the no-data flag.
     QCoro::Task<void> loadVideoDetail();
     QCoro::Task<void> resumeFromWatchHistory();
-    // Makes the address the current play address (the player plays it).
-    QCoro::Task<void> playEpisodeUrl(QString url);
+
+    // Starts the episode at the address: a media address plays directly,
+    // any other goes through the current line's parse interfaces (starting
+    // with `interfaceIndex` when given).
+    void playEpisodeUrl(const QString &address, std::optional<int> interfaceIndex = std::nullopt);
+    // A parse interface answered this media address.
+    void playResolvedUrl(const QString &address);
+
     // The current record into `post` / `star` (nothing for a downloaded item).
     QCoro::Task<void> saveWatchRecord();
     QCoro::Task<void> saveFavourite();
@@ -63,34 +77,52 @@ public:
 
     // The no-data view's "重试一下".
     Q_INVOKABLE void retry();
+    // Another line (the episode stays when the line has it) or episode.
     Q_INVOKABLE void selectLine(int index);
     Q_INVOKABLE void selectEpisode(int index);
+    // The failure view's "重试": the current episode again.
+    Q_INVOKABLE void retryEpisode();
+    // The failure view's "换源": another line, or at the last line back to
+    // the search.
+    Q_INVOKABLE void switchSourceAction();
+    // Back to the search results, or a new search for the title when there
+    // are none.
+    Q_INVOKABLE void openSourceSearch();
 
-    QString videoName() const { return m_videoName; }
-    QString sourceName() const { return m_sourceName; }
-    QString posterUrl() const { return m_posterUrl; }
-    QString episodeName() const { return m_episodeName; }
-    QString playAddress() const { return m_playAddress; }
-    bool noData() const { return m_noData; }
-    bool playingDownloaded() const { return m_playingDownloaded; }
-    int lineCount() const { return int(m_lines.size()); }
-    int lineIndex() const { return m_lineIndex; }
-    int episodeIndex() const { return m_episodeIndex; }
-    qint64 positionMs() const { return m_positionMs; }
-    qint64 resumePositionMs() const { return m_resumePositionMs; }
-    const PlaybackLines &lines() const { return m_lines; }
-    const QList<EpisodeLink> &currentEpisodes() const { return m_currentEpisodes; }
+    QString videoName() const;
+    QString sourceName() const;
+    QString posterUrl() const;
+    QString episodeName() const;
+    QString playAddress() const;
+    bool noData() const;
+    bool playingDownloaded() const;
+    int lineCount() const;
+    int lineIndex() const;
+    int episodeIndex() const;
+    qint64 positionMs() const;
+    qint64 resumePositionMs() const;
+    const PlaybackLines &lines() const;
+    const QList<EpisodeLink> &currentEpisodes() const;
     QStringList lineLabels() const;
     QStringList episodeNames() const;
-    QVariantList linesVariant() const { return toVariantList(m_lines); }
-    QString detailUrl() const { return m_detailUrl; }
-    QVariant detailUa() const { return m_detailUa; }
+    QVariantList linesVariant() const { return toVariantList(lines()); }
+    QString detailUrl() const;
+    QVariant detailUa() const;
     // searchUrl, detaillist, detailxl, detailjs, detailjsurl
-    const std::array<QString, 5> &webFields() const { return m_webFields; }
+    std::array<QString, 5> webFields() const;
 
     // The player publishes the position here.
     void setPositionMs(qint64 ms);
 
+    // False: the saved position is still to be applied at the next
+    // initialisation of a player.
+    bool restoredPosition = false;
+
+    bool isSessionClosed() const { return m_closed; }
+
+    // The session that started the newest viewing or play (null once it
+    // closed or went away).
+    static PlaySessionController *active();
     // The generation of the newest load of the process.
     static quint64 currentLoadGeneration();
 
@@ -99,34 +131,16 @@ signals:
 
 private:
     QVariantMap routeArguments() const;
-    void resetPlayState();
     void setNoData(bool on);
-    void changed();
-    // Copies the session's state into the process-wide play state that the
-    // player, the downloads and the account read.
-    void syncGlobals();
-    void takePublishedPosition();
-    bool m_syncing = false;
+    void becomeActive();
+    QCoro::Task<void> chooseLineInDialog();
+    // Pauses the player and leaves the page (closing what is open above it);
+    // a new search for the title when the last search found nothing.
+    void leaveForSearch();
 
     std::optional<QVariantMap> m_explicitArguments;
-
-    QString m_videoName = QStringLiteral("获取中");
-    QString m_sourceName = QStringLiteral("获取中");
-    QString m_episodeName = QStringLiteral("获取中");
-    QString m_posterUrl;
-    QString m_detailUrl;
-    QVariant m_detailUa;
-    std::array<QString, 5> m_webFields;
-    PlaybackLines m_lines;
-    QList<EpisodeLink> m_currentEpisodes;
-    int m_lineIndex = 0;
-    int m_episodeIndex = 0;
-    qint64 m_positionMs = 0;
-    qint64 m_resumePositionMs = 0;
-    QString m_playAddress;
-    bool m_noData = false;
-    bool m_playingDownloaded = false;
     bool m_closed = false;
+    bool m_resetting = false;
     bool m_nameFromRoute = false;     // this opening set the video's name
     bool m_resumed = false;           // line, episode and position restored
     bool m_positionPublished = false; // the player (or a choice) set the position

@@ -7,6 +7,7 @@
 #include "fake/LoopbackFake.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
+#include "playback/player/FakeVideoPlayer.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ protected:
     }
 
     std::unique_ptr<LoopbackFake> fake;
+    // The resumed episode starts playing: scripted players, no network.
+    FakeVideoPlayerFactory players;
 };
 
 } // namespace

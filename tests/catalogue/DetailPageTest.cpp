@@ -1,10 +1,13 @@
-// The watch page "/kan" offscreen: lines as chips, episodes as a grid, and
-// the no-data view with its retry button.
+// The player page "/kan" offscreen (scripted players): lines as chips,
+// episodes as a grid, and the no-data view with its retry button.
 #include "DetailFixture.h"
 #include "QmlPageHarness.h"
 #include "fake/LoopbackFake.h"
+#include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
+#include "playback/player/FakeVideoPlayer.h"
+#include "playback/state/PlayerGlobals.h"
 
 #include <QQuickItem>
 #include <gtest/gtest.h>
@@ -16,7 +19,7 @@ using yj::test::QmlPageHarness;
 
 namespace {
 
-const QUrl WatchPageUrl(QStringLiteral("qrc:/Yunjian/Playback/WatchPage.qml"));
+const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
 constexpr int RouteScope = 7001;
 
 QByteArray provideAnswer()
@@ -34,6 +37,7 @@ protected:
     void SetUp() override
     {
         VideoDatabaseFixture::SetUp();
+        ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
         fake.route("/error.php", FakeResponse::text("ok"));
         fake.route("/api.php/provide/vod/", FakeResponse::html(provideAnswer()));
         FrameSettings::instance().setValue(settings_keys::ErrorReportUrl, fake.url("/error.php"));
@@ -43,6 +47,7 @@ protected:
         ControllerRegistry::instance().closeScope(RouteScope);
         ControllerRegistry::instance().closeAll();
         QCoreApplication::processEvents();
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
         VideoDatabaseFixture::TearDown();
     }
 
@@ -53,10 +58,11 @@ protected:
         auto *session = new PlaySessionController;
         session->setRouteArguments(args);
         ControllerRegistry::instance().put(session, RouteScope);
-        return harness.loadPage(WatchPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}});
+        return harness.loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}});
     }
 
     LoopbackFake fake;
+    FakeVideoPlayerFactory players; // no real player runs
 };
 
 bool visible(QmlPageHarness &h, const char *name)
@@ -84,7 +90,7 @@ TEST_F(DetailPage, ShowsLinesAndEpisodes)
     EXPECT_TRUE(harness.find("lineChip0")->property("checked").toBool());
     EXPECT_EQ(harness.find("lineChip0")->property("text").toString(), "极速线路");
     EXPECT_EQ(harness.find("episodeGrid")->property("count").toInt(), 24);
-    EXPECT_EQ(harness.find("playAddress")->property("text").toString(), "http://m.example.com/a1.m3u8");
+    EXPECT_EQ(PlayerGlobals::instance().currentPlayUrl, "http://m.example.com/a1.m3u8");
 
     // Choosing the second line shows its episodes.
     QMetaObject::invokeMethod(harness.find("lineChip1"), "clicked");
@@ -106,7 +112,7 @@ TEST_F(DetailPage, NoDataViewAndRetry)
     ASSERT_TRUE(open(harness, args));
     ASSERT_TRUE(harness.waitFor("noDataView"));
     EXPECT_FALSE(visible(harness, "loadingView"));
-    EXPECT_EQ(harness.find("retryButton")->property("text").toString(), "重试一下");
+    EXPECT_EQ(harness.find("noDataRetryButton")->property("text").toString(), "重试一下");
     yj::test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(harness.screenshot("watch-page-no-data").isEmpty());
     EXPECT_TRUE(fake.requests().isEmpty());

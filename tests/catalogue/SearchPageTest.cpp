@@ -161,7 +161,7 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
     EXPECT_FALSE(harness->screenshot("search-line-picker").isEmpty());
 
     // a tap on a line: "/kan" with the 10-key map
-    Navigator::instance().addRoute({"/kan", QUrl("qrc:/Yunjian/Playback/WatchPage.qml"), nullptr, RouteKind::Page});
+    Navigator::instance().addRoute({"/kan", QUrl("qrc:/Yunjian/Playback/PlayerPage.qml"), nullptr, RouteKind::Page});
     int blue = -1;
     for (const QVariant &line : controller->linesFor("山河远方"))
         if (line.toMap()["label"] == "蓝光资源")

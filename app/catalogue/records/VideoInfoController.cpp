@@ -19,7 +19,7 @@ QCoro::Task<void> VideoInfoController::start()
 
 QString VideoInfoController::currentVideoName() const
 {
-    return PlayerGlobals::instance().currentVideoName();
+    return PlayerGlobals::instance().videoName();
 }
 
 void VideoInfoController::setFavouriteFlag(bool on)

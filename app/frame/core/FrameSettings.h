@@ -49,6 +49,10 @@ public:
     QString scrambledPublishUrl() const;      // second of the scrambled pair
     QString adConfigUrl() const;           // the host's advertising configuration
     QString operatorContact() const;       // written as `dyzz` of the public subscription
+    // The 12-character value that signs parse-interface requests (the
+    // player's and the downloads') and danmaku sends. Each deployment sets
+    // its own; the built-in one is only an example.
+    QString parseSigningValue() const;
 
 signals:
     void changed();
@@ -75,6 +79,7 @@ inline constexpr auto ScrambledFirst = "service/scrambledFirst";
 inline constexpr auto ScrambledSecond = "service/scrambledSecond";
 inline constexpr auto AdConfigUrl = "ads/configUrl";
 inline constexpr auto OperatorContact = "service/operatorContact";
+inline constexpr auto ParseSigningValue = "parse/signingValue";
 } // namespace settings_keys
 
 } // namespace yj

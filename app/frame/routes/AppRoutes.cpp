@@ -18,7 +18,7 @@ QList<RouteDefinition> AppRoutes::table()
     return {
         {routes::Splash, page("Frame", "splash/SplashPage"), nullptr},
         {routes::Search, page("Catalogue", "VideoSearchPage"), guard},
-        {routes::Watch, page("Playback", "WatchPage"), nullptr},
+        {routes::Watch, page("Playback", "PlayerPage"), nullptr},
         {routes::Welcome, page("Frame", "welcome/WelcomePage"), nullptr},
         {routes::Home, page("Catalogue", "HomePage"), guard},
         {routes::MainTabs, page("Frame", "tabs/MainTabsPage"), guard},

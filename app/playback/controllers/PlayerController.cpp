@@ -1,0 +1,560 @@
+#include "playback/controllers/PlayerController.h"
+
+#include "frame/config/ConfigGlobals.h"
+#include "frame/store/JsonFileStore.h"
+#include "platform/channels/MessageChannelRegistry.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/device/SystemUi.h"
+#include "platform/overlays/ToastService.h"
+#include "platform/time/Clock.h"
+#include "playback/PlaySessionController.h"
+#include "playback/controllers/DanmakuController.h"
+#include "playback/controllers/DetailPanelController.h"
+#include "playback/controllers/ParseController.h"
+#include "playback/controllers/PlaybackScope.h"
+#include "playback/player/VideoPlayerFactory.h"
+#include "playback/state/PlayerGlobals.h"
+
+#include <QScopeGuard>
+#include <QTime>
+#include <QUrl>
+#include <QtDebug>
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace yj {
+
+namespace {
+
+const bool declared = ControllerRegistry::declare<PlayerController>();
+
+const QStringList PlayOne{QStringLiteral("playone")};
+
+// A player that was disposed already (the previous one) is left alone.
+void pauseLogged(VideoPlayer *player)
+{
+    if (player && !player->isDisposed() && !player->pause())
+        qInfo("======视频暂停失败");
+}
+
+// A channel answer that is a number, as a real.
+std::optional<double> numberOf(const ChannelReply &reply)
+{
+    if (!reply.ok)
+        return std::nullopt;
+    switch (reply.value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        break;
+    default:
+        return std::nullopt;
+    }
+    const double v = reply.value.toDouble();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return std::clamp(v, 0.0, 1.0);
+}
+
+} // namespace
+
+PlayerController::PlayerController(QObject *parent) : Controller(parent) {}
+
+PlayerController::~PlayerController() { detachPlayerListener(); }
+
+#define YJ_SET(member, signal) \
+    do {                       \
+        if (member == v)       \
+            return;            \
+        member = v;            \
+        emit signal();         \
+    } while (false)
+
+void PlayerController::setResolutionText(const QString &v) { YJ_SET(m_resolutionText, resolutionTextChanged); }
+void PlayerController::setStatusText(const QString &v) { YJ_SET(m_statusText, statusTextChanged); }
+void PlayerController::setVolumeIndicatorHidden(bool v) { YJ_SET(m_volumeIndicatorHidden, volumeIndicatorHiddenChanged); }
+void PlayerController::setBrightnessIndicatorHidden(bool v)
+{
+    YJ_SET(m_brightnessIndicatorHidden, brightnessIndicatorHiddenChanged);
+}
+void PlayerController::setSpeedBadgeHidden(bool v) { YJ_SET(m_speedBadgeHidden, speedBadgeHiddenChanged); }
+void PlayerController::setFollowPosition(bool v) { YJ_SET(m_followPosition, followPositionChanged); }
+void PlayerController::setEnlarged(bool v) { YJ_SET(m_enlarged, enlargedChanged); }
+void PlayerController::setTipVisible(bool v) { YJ_SET(m_tipVisible, tipVisibleChanged); }
+void PlayerController::setIsShortVideo(bool v) { YJ_SET(m_isShortVideo, isShortVideoChanged); }
+void PlayerController::setIsPortraitVideo(bool v) { YJ_SET(m_isPortraitVideo, isPortraitVideoChanged); }
+void PlayerController::setDanmakuAreaDivisor(int v) { YJ_SET(m_danmakuAreaDivisor, danmakuAreaDivisorChanged); }
+void PlayerController::setIntroMs(qint64 v) { YJ_SET(m_introMs, introMsChanged); }
+void PlayerController::setOutroMs(qint64 v) { YJ_SET(m_outroMs, outroMsChanged); }
+void PlayerController::setControlsOpacity(double v) { YJ_SET(m_controlsOpacity, controlsOpacityChanged); }
+
+#undef YJ_SET
+
+void PlayerController::setFillVideo(bool v)
+{
+    if (m_fillVideo == v)
+        return;
+    m_fillVideo = v;
+    emit fillVideoChanged();
+    publish(PlayOne);
+}
+
+// ---- lifecycle -------------------------------------------------------------
+
+QCoro::Task<void> PlayerController::start()
+{
+    setFollowPosition(true);
+    readBrightnessAndVolume(); // not awaited
+    restartControlsHideTimer();
+    PlayerGlobals::instance().setLandscapeRight(false);
+    co_return;
+}
+
+void PlayerController::close()
+{
+    setStatusText(QString::fromUtf8(LoadingText));
+    PlayerGlobals::instance().setLandscapeRight(false);
+    for (QTimer *t : {m_controlsTimer.data(), m_tipTimer.data(), m_slowHintTimer.data(), m_progressTimer.data()}) {
+        if (t)
+            t->stop();
+    }
+    detachPlayerListener();
+}
+
+QCoro::Task<void> PlayerController::readBrightnessAndVolume()
+{
+    QPointer<PlayerController> self(this);
+    const QString channel = QStringLiteral("brightness_volume");
+    const ChannelReply brightness = co_await MessageChannelRegistry::instance().invoke(channel, QStringLiteral("brightness"));
+    const auto b = numberOf(brightness);
+    if (!b)
+        co_return;
+    PlayerGlobals::instance().setScreenBrightness(*b);
+    if (self)
+        self->publish({QStringLiteral("liangdu")});
+    const ChannelReply volume = co_await MessageChannelRegistry::instance().invoke(channel, QStringLiteral("volume"));
+    const auto v = numberOf(volume);
+    if (!v)
+        co_return;
+    PlayerGlobals::instance().setSystemVolume(*v);
+    if (self)
+        self->publish({QStringLiteral("yinliang")});
+}
+
+// ---- timers ----------------------------------------------------------------
+
+void PlayerController::restartTimer(QPointer<QTimer> &timer, int ms, void (PlayerController::*slot)())
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timer = Clock::makeTimer(ms, this, true);
+    connect(timer, &QTimer::timeout, this, slot);
+    timer->start();
+}
+
+// ---- screen actions --------------------------------------------------------
+
+void PlayerController::toggleControls()
+{
+    auto &g = PlayerGlobals::instance();
+    if (!g.topControlsVisible() && !g.bottomControlsVisible()) {
+        g.setTopControlsVisible(true);
+        g.setBottomControlsVisible(true);
+        setControlsOpacity(1.0);
+        restartControlsHideTimer();
+    } else {
+        g.setTopControlsVisible(false);
+        g.setBottomControlsVisible(false);
+        setControlsOpacity(0.0);
+    }
+}
+
+void PlayerController::restartControlsHideTimer()
+{
+    if (m_controlsTimer)
+        m_controlsTimer->stop();
+    if (PlayerGlobals::instance().progressDragging())
+        return;
+    restartTimer(m_controlsTimer, ControlsHideMs, &PlayerController::hideControlsNow);
+}
+
+void PlayerController::hideControlsNow()
+{
+    auto &g = PlayerGlobals::instance();
+    if (g.progressDragging())
+        return;
+    g.setBottomControlsVisible(false);
+    g.setTopControlsVisible(false);
+    setControlsOpacity(0.0);
+}
+
+void PlayerController::toggleScreenLock()
+{
+    auto &g = PlayerGlobals::instance();
+    g.setScreenLocked(!g.screenLocked());
+    showTextToast(g.screenLocked() ? QStringLiteral("屏幕已锁定") : QStringLiteral("屏幕已解锁"));
+}
+
+void PlayerController::sideButtonAction()
+{
+    auto &g = PlayerGlobals::instance();
+    if (g.screenLocked()) {
+        togglePlayPause();
+        return;
+    }
+    if (g.landscapeRight()) {
+        SystemUi::current().setPreferredOrientations({ScreenOrientation::LandscapeLeft});
+        g.setLandscapeRight(false);
+    } else {
+        SystemUi::current().setPreferredOrientations({ScreenOrientation::LandscapeRight});
+        g.setLandscapeRight(true);
+    }
+}
+
+void PlayerController::togglePlayPause()
+{
+    auto &g = PlayerGlobals::instance();
+    VideoPlayer *player = g.videoController();
+    if (!player)
+        return;
+    if (g.isPlaying())
+        pauseLogged(player);
+    else
+        player->play();
+}
+
+void PlayerController::seekTo(qint64 ms)
+{
+    if (VideoPlayer *player = PlayerGlobals::instance().videoController())
+        player->seekTo(ms);
+}
+
+void PlayerController::layoutChanged(bool landscape, bool wideLandscape)
+{
+    Q_UNUSED(wideLandscape)
+    auto &g = PlayerGlobals::instance();
+    g.setIsFullscreen(landscape);
+    g.setTopControlsVisible(false);
+    g.setBottomControlsVisible(false);
+}
+
+// ---- the video player ------------------------------------------------------
+
+PlaySessionController *PlayerController::session() const
+{
+    if (m_session && !m_session->isSessionClosed())
+        return m_session;
+    return PlaySessionController::active();
+}
+
+void PlayerController::startPlayer(PlaySessionController *session, const QString &address, bool retry)
+{
+    if (session)
+        m_session = session;
+    VideoSource source;
+    source.url = address;
+    if (const auto rule = ConfigGlobals::instance().userAgentFor(address)) {
+        source.headers = {{QStringLiteral("User-Agent"), rule->ua}, {QStringLiteral("Referer"), QUrl(address).host()}};
+    } else {
+        source.headers = {{QStringLiteral("User-Agent"), retry ? QString::fromLatin1(RetryUserAgent) : QString()}};
+    }
+    source.formatHint = retry ? VideoFormatHint::Other : VideoFormatHint::Hls;
+
+    auto &g = PlayerGlobals::instance();
+    VideoPlayer *player = VideoPlayerFactory::create(source, &g);
+    g.setVideoController(player);
+    initialisePlayer(player, address, retry);
+}
+
+QCoro::Task<void> PlayerController::initialisePlayer(QPointer<VideoPlayer> player, QString address, bool retry)
+{
+    QPointer<PlayerController> self(this);
+    const quint64 generation = PlayerGlobals::instance().playGeneration();
+    const VideoInitResult result = co_await player->initialize();
+    auto &g = PlayerGlobals::instance();
+    // A newer play start, or the end of the viewing, overtook this one.
+    if (!self || self->isClosed() || !player || g.videoController() != player.data()
+        || generation != g.playGeneration())
+        co_return;
+    if (result.ok)
+        self->onPlayerInitialised(player, address);
+    else
+        self->onPlayerInitError(result.error, result.details, address, retry);
+}
+
+void PlayerController::onPlayerInitError(const QString &error, const QString &details, const QString &address,
+                                         bool retry)
+{
+    if (!retry) {
+        qInfo().noquote() << QStringLiteral("======视频ua错误重试...  ") + error + QLatin1Char(' ') + details;
+        startPlayer(session(), address, true);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("======视频onerror ") + error + QLatin1Char(' ') + details;
+    handlePlaybackError();
+}
+
+void PlayerController::onPlayerInitialised(VideoPlayer *player, const QString &address)
+{
+    auto &g = PlayerGlobals::instance();
+    // The skip setting loads without being waited for: this start goes on
+    // with the intro known before it.
+    const qint64 intro = m_introMs;
+    qInfo().noquote() << QStringLiteral("=======初始化完成 ") + address;
+    player->setVolume(std::clamp(g.systemVolume(), 0.0, 1.0));
+    player->play();
+    attachPlayerListener(player);
+    publish(PlayOne);
+    loadSkipSetting(); // not awaited: the steps below see the previous intro
+    showStartTip();
+    if (intro != 0)
+        player->seekTo(intro);
+
+    const qint64 saved = g.savedPositionMs;
+    if (saved <= RestoreThresholdMs)
+        return;
+    PlaySessionController *s = session();
+    const bool restored = s && s->restoredPosition;
+    if (intro < saved) {
+        if (!restored) {
+            qInfo("======执行调整播放记录");
+            player->seekTo(saved);
+        } else {
+            player->seekTo(0);
+        }
+    }
+    if (s)
+        s->restoredPosition = true;
+}
+
+void PlayerController::attachPlayerListener(VideoPlayer *player)
+{
+    resetPlayerFlags();
+    detachPlayerListener();
+    m_listened = player;
+    m_errorHandled = false;
+    m_completionHandled = false;
+    m_wasBuffering = false;
+    m_listener = connect(player, &VideoPlayer::valueChanged, this, &PlayerController::onPlayerEvent);
+}
+
+void PlayerController::detachPlayerListener()
+{
+    if (m_listener)
+        disconnect(m_listener);
+    m_listener = {};
+    m_listened = nullptr;
+}
+
+void PlayerController::resetPlayerFlags()
+{
+    auto &g = PlayerGlobals::instance();
+    g.setAllLinesFailed(false);
+    g.setSniffing(false);
+    if (auto *panel = ControllerRegistry::instance().find<DetailPanelController>())
+        panel->setParseListVisible(false);
+    ToastService::instance().closeAllLoading();
+    outroSkipped = false;
+}
+
+void PlayerController::showStartTip()
+{
+    setTipVisible(true);
+    restartTimer(m_tipTimer, StartTipMs, &PlayerController::endStartTip);
+}
+
+void PlayerController::endStartTip() { setTipVisible(false); }
+
+void PlayerController::showSlowHint() { restartTimer(m_slowHintTimer, SlowHintMs, &PlayerController::appendSlowHint); }
+
+void PlayerController::appendSlowHint() { setStatusText(m_statusText + QString::fromUtf8(SlowHint)); }
+
+void PlayerController::onPlayerEvent()
+{
+    VideoPlayer *player = m_listened;
+    auto &g = PlayerGlobals::instance();
+    // Commands issued below report back through this listener: the outer
+    // call reads the value afresh, so nested reports are not handled twice.
+    if (m_inEvent || !player || player != g.videoController() || isClosed())
+        return;
+    m_inEvent = true;
+    const auto done = qScopeGuard([this] { m_inEvent = false; });
+    QPointer<VideoPlayer> guard(player);
+    auto stillCurrent = [&] { return guard && guard.data() == g.videoController() && !isClosed(); };
+
+    player->setVolume(1.0);
+    const VideoPlayerValue v = player->value();
+    if (!v.isInitialized)
+        return;
+
+    const double w = v.size.width();
+    const double h = v.size.height();
+    if (w < h)
+        setIsPortraitVideo(true);
+    else if (w > h)
+        setIsPortraitVideo(false);
+    if (w > 0 && h > 0)
+        setResolutionText(v.sizeText());
+
+    g.setClockText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    setStatusText(v.isBuffering ? QStringLiteral("缓冲中...") : QString());
+
+    const qint64 d = v.durationMs();
+    const qint64 p = v.positionMs();
+    if (d > 0) {
+        setIsShortVideo(d < ShortVideoMs);
+        if (m_followPosition)
+            progressTick(p, d);
+        if (m_introMs > 0 && p < m_introMs && !introSkipped) {
+            introSkipped = true;
+            player->seekTo(m_introMs);
+            showTextToast(QStringLiteral("已自动跳过片头"));
+        }
+        if (m_outroMs > 0 && p >= m_outroMs && !outroSkipped) {
+            outroSkipped = true;
+            nextEpisode(session());
+            showTextToast(QStringLiteral("已自动跳过片尾"));
+            if (!stillCurrent())
+                return;
+        }
+    }
+
+    if (v.isBuffering) {
+        setStatusText(QStringLiteral("视频缓冲中..."));
+        g.setPlaybackStarted(false);
+        // A stall that begins restarts the hint; reports during the same
+        // stall leave it running.
+        if (!m_wasBuffering)
+            showSlowHint();
+    } else if (v.isPlaying) {
+        g.setPlaybackStarted(true);
+        g.setAllLinesFailed(false);
+        g.setIsPlaying(true);
+    } else if (p > 0) {
+        g.setIsPlaying(false);
+    }
+    m_wasBuffering = v.isBuffering;
+
+    if (d > 0 && p >= d) {
+        if (!m_completionHandled) {
+            m_completionHandled = true;
+            qInfo("======视频播放完成");
+            nextEpisode(session());
+            if (!stillCurrent())
+                return;
+        }
+    } else {
+        m_completionHandled = false; // played again from an earlier point
+    }
+
+    if (v.hasError() && !m_errorHandled) {
+        m_errorHandled = true;
+        qInfo().noquote() << QStringLiteral("======视频出错: ") + v.errorDescription;
+        handlePlaybackError();
+    }
+}
+
+void PlayerController::progressTick(qint64 positionMs, qint64 durationMs)
+{
+    if (progressTickPending || !m_followPosition)
+        return;
+    restartTimer(m_progressTimer, ProgressTickMs, &PlayerController::endProgressTick);
+    auto &g = PlayerGlobals::instance();
+    g.setPositionMs(positionMs);
+    g.setDurationMs(durationMs);
+    if (PlaySessionController *s = session())
+        s->saveWatchRecord(); // not awaited
+    ensurePlaybackController<DanmakuController>()->feedServerDanmaku(positionMs);
+    progressTickPending = true;
+}
+
+void PlayerController::endProgressTick() { progressTickPending = false; }
+
+void PlayerController::nextEpisode() { nextEpisode(session()); }
+
+void PlayerController::nextEpisode(PlaySessionController *s)
+{
+    auto &g = PlayerGlobals::instance();
+    pauseLogged(g.videoController());
+    const auto &episodes = g.episodes();
+    if (g.episodeIndex() >= episodes.size() - 1) {
+        showTextToast(QStringLiteral("已经是最后一集了"));
+        return;
+    }
+    const int next = g.episodeIndex() + 1;
+    g.setEpisodeIndex(next);
+    g.setEpisodeName(episodes.at(next).name);
+    g.savedPositionMs = 0;
+    // The position of the previous episode is neither saved for this one
+    // nor restored after a failure of this one.
+    g.setPositionMs(0);
+    introSkipped = false;
+    const QString url = episodes.at(next).url;
+    if (s)
+        s->playEpisodeUrl(url);
+    if (auto *panel = ControllerRegistry::instance().find<DetailPanelController>())
+        panel->rebuildEpisodeList();
+}
+
+void PlayerController::resetPlayback()
+{
+    qInfo("======执行了重置");
+    auto &g = PlayerGlobals::instance();
+    g.setAllLinesFailed(false);
+    g.setPlaybackStarted(false);
+    detachPlayerListener();
+    VideoPlayer *player = g.videoController();
+    if (!player || player->isDisposed())
+        return;
+    pauseLogged(player);
+    if (!player->dispose())
+        qInfo("======视频销毁失败");
+}
+
+void PlayerController::handlePlaybackError()
+{
+    auto &g = PlayerGlobals::instance();
+    g.savedPositionMs = g.positionMs();
+    if (PlaySessionController *s = session())
+        s->restoredPosition = false;
+    qInfo("======视频播放错误");
+    pauseLogged(g.videoController());
+    if (g.allLinesFailed())
+        return;
+    auto *parse = ensurePlaybackController<ParseController>();
+    if (!parse->parseEntries().isEmpty())
+        parse->autoSwitchParseInterface();
+    else
+        parse->autoSwitchLine();
+}
+
+QCoro::Task<void> PlayerController::loadSkipSetting()
+{
+    QPointer<PlayerController> self(this);
+    const QString key = PlayerGlobals::instance().videoName();
+    qint64 intro = 0;
+    qint64 outro = 0;
+    // A video name is outside text: it never reads one of the application's
+    // own keys.
+    if (JsonFileStore::isSafeKey(key) && !JsonFileStore::isReservedKey(key)) {
+        const std::optional<QString> text = co_await readStoreValue(key);
+        if (text) {
+            const auto value = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+            if (!value.is_discarded() && value.is_array() && value.size() >= 2 && value[0].is_number_integer()
+                && value[1].is_number_integer()) {
+                intro = value[0].get<qint64>();
+                outro = value[1].get<qint64>();
+            }
+        }
+    }
+    if (!self)
+        co_return;
+    self->setIntroMs(intro);
+    self->setOutroMs(outro);
+}
+
+} // namespace yj

@@ -1,0 +1,62 @@
+#include "playback/resolve/PlayUrlRules.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+namespace yj {
+
+bool isDirectMediaAddress(const QString &address)
+{
+    for (const char *marker : {".m3u8", ".mp4", ".flv", ".php?"}) {
+        if (address.contains(QLatin1String(marker)))
+            return true;
+    }
+    return false;
+}
+
+QString md5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString parseRequestUrl(const QString &interfaceAddress, const QString &episodeAddress, const QString &signingValue)
+{
+    return interfaceAddress + episodeAddress + QStringLiteral("&token=") + md5Hex(episodeAddress + signingValue);
+}
+
+bool isPlayableNetworkAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+std::optional<QString> playableUrlFromParseAnswer(const ReplyData &answer)
+{
+    nlohmann::ordered_json value;
+    if (answer.isJson) {
+        value = answer.json;
+    } else {
+        value = nlohmann::ordered_json::parse(answer.text.toStdString(), nullptr, false);
+        if (value.is_discarded())
+            value = answer.text.toStdString();
+    }
+    if (!value.is_object())
+        return std::nullopt;
+    const auto it = value.find("url");
+    if (it == value.end() || !it->is_string())
+        return std::nullopt;
+    const QString url = QString::fromStdString(it->get<std::string>());
+    if (!url.contains(QLatin1String("http")) || !isPlayableNetworkAddress(url))
+        return std::nullopt;
+    return url;
+}
+
+QString parseAnswerText(const ReplyData &answer)
+{
+    return answer.isJson ? QString::fromStdString(answer.json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) : answer.text;
+}
+
+} // namespace yj

@@ -1,0 +1,73 @@
+// One viewing through the controllers with the real libmpv player (headless)
+// and clips served from loopback.
+#include "PlaybackFixture.h"
+#include "VideoPlayerTestMedia.h"
+#include "playback/player/VideoPlayerFactory.h"
+
+#include <gtest/gtest.h>
+
+using namespace yj;
+using namespace yj::test;
+
+namespace {
+
+class PlaybackIntegration : public PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        const auto &clips = videoTestMedia();
+        if (!clips.ok)
+            GTEST_SKIP() << "no test clips: " << clips.problem.toStdString();
+        serveMedia(fake, clips.dir);
+        VideoPlayerFactory::setMaker({}); // the real player
+        m_options = VideoPlayerFactory::options();
+        VideoPlayerOptions headless = m_options;
+        headless.output = VideoPlayerOptions::Output::Headless;
+        headless.initTimeoutMs = 15000;
+        headless.networkTimeoutSeconds = 5;
+        VideoPlayerFactory::setOptions(headless);
+    }
+    void TearDown() override
+    {
+        PlaybackFixture::TearDown();
+        VideoPlayerFactory::setOptions(m_options);
+    }
+    VideoPlayerOptions m_options;
+};
+
+} // namespace
+
+TEST_F(PlaybackIntegration, HlsEpisodePlaysToTheEndAndTheNextOneStarts)
+{
+    ConfigGlobals::instance().setUserAgentRules({{"127.0.0.1", "YunjianPlayer/1.0"}});
+    const QString hls = fake.url("/media/hls/index.m3u8");
+    const QString mp4 = fake.url("/media/clip.mp4");
+    openVideo("测试片", {{"A", {hls, mp4}}});
+
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); }, 20000)) << playerController()->statusText().toStdString();
+    auto *pc = playerController();
+    EXPECT_EQ(pc->resolutionText(), "320 * 180");
+    g.videoController()->setPlaybackSpeed(4.0); // keeps the test short
+    ASSERT_TRUE(spinUntil([&] { return g.durationMs() > 0; }, 10000));
+    EXPECT_NEAR(double(g.durationMs()), 6000.0, 300.0);
+    EXPECT_TRUE(pc->isShortVideo());
+
+    // Completion asks for the next episode.
+    ASSERT_TRUE(spinUntil([&] { return g.episodeIndex() == 1; }, 20000));
+    EXPECT_EQ(g.episodeName(), "第2集");
+    EXPECT_EQ(g.currentPlayUrl, mp4);
+    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/media/clip.mp4").isEmpty(); }, 10000));
+
+    const auto requests = fake.requests();
+    int media = 0;
+    for (const auto &r : requests) {
+        if (!r.path().startsWith("/media/"))
+            continue;
+        ++media;
+        EXPECT_EQ(r.header("User-Agent"), QByteArray("YunjianPlayer/1.0")) << r.target.toStdString();
+        EXPECT_EQ(r.header("Referer"), QByteArray("127.0.0.1")) << r.target.toStdString();
+    }
+    EXPECT_GE(media, 4); // playlist, segments, the next episode
+}
