@@ -1,5 +1,8 @@
 #include "demo/DemoSite.h"
 
+#include "demo/DemoVideoCms.h"
+#include "demo/DemoWebEndpoints.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +46,59 @@ bool isText(const QByteArray &contentType)
         || contentType.contains("mpegurl");
 }
 
+struct ByteRange {
+    qint64 first = 0;
+    qint64 last = 0; // inclusive
+};
+
+// One range of a "Range: bytes=..." header against a body of `size` bytes:
+// "a-b", "a-" or "-n" (the last n bytes). nullopt when it cannot be served
+// (several ranges, malformed, or starting past the end).
+std::optional<ByteRange> parseByteRange(const QByteArray &header, qint64 size)
+{
+    if (!header.startsWith("bytes=") || header.contains(',') || size <= 0)
+        return std::nullopt;
+    const QByteArray spec = header.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0)
+        return std::nullopt;
+    const QByteArray from = spec.left(dash).trimmed();
+    const QByteArray to = spec.mid(dash + 1).trimmed();
+    bool ok = true;
+    ByteRange range;
+    if (from.isEmpty()) {
+        const qint64 suffix = to.toLongLong(&ok);
+        if (!ok || suffix <= 0)
+            return std::nullopt;
+        range.first = qMax<qint64>(0, size - suffix);
+        range.last = size - 1;
+        return range;
+    }
+    range.first = from.toLongLong(&ok);
+    if (!ok || range.first < 0 || range.first >= size)
+        return std::nullopt;
+    range.last = size - 1;
+    if (!to.isEmpty()) {
+        const qint64 last = to.toLongLong(&ok);
+        if (!ok || last < range.first)
+            return std::nullopt;
+        range.last = qMin(last, size - 1);
+    }
+    return range;
+}
+
 } // namespace
+
+QStringList DemoSite::contentRoots(const QString &demoDir, const QString &mediaDir)
+{
+    QStringList roots{QDir(demoDir).filePath(QStringLiteral("site"))};
+    const QDir content(QDir(demoDir).filePath(QStringLiteral("content")));
+    for (const QString &feature : content.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        roots << content.filePath(feature);
+    if (!mediaDir.isEmpty())
+        roots << mediaDir;
+    return roots;
+}
 
 DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::LoopbackFake::Mode::Plain, port)
 {
@@ -59,7 +114,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     m_fake.route(QStringLiteral("/*"), [this](const RecordedRequest &request) {
         const QString path = QUrl::fromPercentEncoding(request.path());
         const auto file = fileForPath(path);
-        return file ? serveFile(*file) : FakeResponse::code(404, "not found");
+        return file ? serveFile(*file, request) : FakeResponse::code(404, "not found");
     });
 
     m_fake.route(QStringLiteral("/api.php"), [this](const RecordedRequest &request) {
@@ -70,7 +125,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
         const auto file = fileForPath(QStringLiteral("/api/%1.json").arg(id));
         if (!file)
             return FakeResponse::code(404, "unknown id");
-        FakeResponse answer = serveFile(*file);
+        FakeResponse answer = serveFile(*file, request);
         answer.headers = {{"Content-Type", "text/html; charset=utf-8"}}; // JSON sent as text
         return answer;
     });
@@ -79,6 +134,11 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
         QTextStream(stdout) << "error report: " << QString::fromUtf8(request.body) << Qt::endl;
         return FakeResponse::text("ok");
     });
+
+    m_fake.route(QStringLiteral("/cms/*"), [this](const RecordedRequest &request) { return answerVideoCms(*this, request); });
+    m_fake.route(QStringLiteral("/web/search"), [this](const RecordedRequest &request) { return answerWebSearch(*this, request); });
+    for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
+        m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
 }
 
 std::optional<QString> DemoSite::fileForPath(const QString &path) const
@@ -102,16 +162,40 @@ std::optional<QString> DemoSite::fileForPath(const QString &path) const
     return std::nullopt;
 }
 
-test::FakeResponse DemoSite::serveFile(const QString &file) const
+std::optional<QByteArray> DemoSite::readText(const QString &path) const
+{
+    const auto file = fileForPath(path);
+    if (!file)
+        return std::nullopt;
+    QFile f(*file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll().replace("{{BASE}}", base().toUtf8());
+}
+
+test::FakeResponse DemoSite::serveFile(const QString &file, const test::RecordedRequest &request) const
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return test::FakeResponse::code(404, "not found");
     QByteArray body = f.readAll();
     const QByteArray type = contentTypeFor(file);
-    if (isText(type))
+    if (isText(type)) {
         body.replace("{{BASE}}", base().toUtf8());
-    return test::FakeResponse::bytes(body, type);
+        return test::FakeResponse::bytes(body, type);
+    }
+    const qint64 size = body.size();
+    if (!request.hasHeader("Range"))
+        return test::FakeResponse::bytes(body, type).withHeader("Accept-Ranges", "bytes");
+    const auto range = parseByteRange(request.header("Range"), size);
+    if (!range) {
+        return test::FakeResponse::code(416).withHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    }
+    test::FakeResponse partial = test::FakeResponse::bytes(body.mid(range->first, range->last - range->first + 1), type);
+    partial.statusCode = 206;
+    return partial.withHeader("Accept-Ranges", "bytes")
+        .withHeader("Content-Range", "bytes " + QByteArray::number(range->first) + '-' + QByteArray::number(range->last)
+                                         + '/' + QByteArray::number(size));
 }
 
 } // namespace yj::demo

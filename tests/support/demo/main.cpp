@@ -25,7 +25,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QStringList roots = parser.values(QStringLiteral("root"));
-    yj::demo::DemoSite site(roots.isEmpty() ? QStringList{QStringLiteral("scripts/demo/site")} : roots, quint16(port));
+    yj::demo::DemoSite site(roots.isEmpty() ? yj::demo::DemoSite::contentRoots(QStringLiteral("scripts/demo")) : roots,
+                            quint16(port));
     if (!site.isListening()) {
         QTextStream(stderr) << "yj-demo-site: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks a running demo site with curl: the public subscription, a search of
+# each source kind, the details, the parse interface and every clip address.
+#   check-demo.sh [base]   (default http://127.0.0.1:18765)
+set -uo pipefail
+base="${1:-http://127.0.0.1:${DEMO_PORT:-18765}}"
+fails=0
+
+ok() { echo "ok    $*"; }
+bad() { echo "FAIL  $*"; fails=$((fails + 1)); }
+
+# expect_in URL TEXT...: the body of URL holds every TEXT.
+expect_in() {
+  local url="$1" body
+  shift
+  body="$(curl -fsS "$url")" || { bad "$url (request failed)"; return; }
+  for text in "$@"; do
+    if [[ "$body" == *"$text"* ]]; then ok "$url has $text"; else bad "$url lacks $text"; fi
+  done
+}
+
+# expect_media URL TYPE: URL answers 200 with content type TYPE.
+expect_media() {
+  local got
+  got="$(curl -sS -o /dev/null -w '%{http_code} %{content_type}' "$1")"
+  if [[ "$got" == "200 $2" ]]; then ok "$1 -> $got"; else bad "$1 -> $got (want 200 $2)"; fi
+}
+
+expect_in "$base/dy/dynew.json" '"演示影视(JSON)"' '"演示影视(XML)"' '"演示站点"'
+expect_in "$base/api.php?id=pingguo" "$base/dy/dynew.json"
+expect_in "$base/api.php?id=jiexinew" '"演示解析"' '"演示失败解析"'
+
+kw="%E5%B1%B1%E6%B2%B3%E8%BF%9C%E6%96%B9" # 山河远方
+expect_in "$base/cms/json/api.php/provide/vod/?ac=detail&wd=$kw" '"vod_name":"山河远方"'
+expect_in "$base/cms/xml/api.php/provide/vod/at/xml/?ac=detail&wd=$kw" '<name><![CDATA[山河远方]]></name>'
+expect_in "$base/web/search?wd=$kw" '>山河远方</a>'
+expect_in "$base/web/search?wd=%E6%98%9F%E6%B5%B7" '>星海来信</a>' # 星海
+expect_in "$base/cms/xml/api.php/provide/vod/at/xml/?ac=detail&wd=%E5%A4%8F%E6%97%A5" '夏日海风' # 夏日
+expect_in "$base/cms/json/api.php/provide/vod/?ac=detail&ids=101" '演示HLS$$$演示MP4'
+expect_in "$base/web/detail/302.html" '<h4>演示解析</h4>'
+expect_in "$base/parse/?url=$base/web/play/302-1.html&token=0" "\"url\":\"$base/media/mp4/2.mp4\""
+body="$(curl -fsS "$base/parse2/?url=$base/web/play/gone.html&token=0")"
+if [[ "$body" != *'"url"'* ]]; then ok "parse of a page without a video answers without url"; else bad "gone.html parsed: $body"; fi
+
+for n in 1 2 3; do
+  expect_media "$base/media/hls/$n/index.m3u8" "application/vnd.apple.mpegurl"
+  expect_media "$base/media/hls/$n/seg000.ts" "video/mp2t"
+  expect_media "$base/media/mp4/$n.mp4" "video/mp4"
+done
+expect_media "$base/media/covers/shanhe.png" "image/png"
+code="$(curl -sS -o /dev/null -w '%{http_code}' "$base/media/missing/1/index.m3u8")"
+if [[ "$code" == 404 ]]; then ok "dead clip answers 404"; else bad "dead clip answers $code"; fi
+
+if ((fails)); then echo "$fails check(s) failed"; exit 1; fi
+echo "all checks passed"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Generates the demo's media into <out-dir>/media (served by the demo site as
+# /media/...):
+#   hls/1..3/index.m3u8 + seg*.ts   6 s HLS clips in 2 s segments
+#   mp4/1..3.mp4                    6 s MP4 clips (faststart)
+#   covers/<name>.png               240x320 covers with the title
+# Each clip is a 320x180 test pattern (with its own running clock) and a
+# tone, its kind and number burned in ("HLS 第2集"), so a screenshot tells
+# which episode plays. Files that already exist are kept: running it again costs nothing.
+#   make-media.sh <out-dir>
+# Exit status: 0 done, 2 usage, 3 ffmpeg missing, 1 a generation failed.
+set -euo pipefail
+
+out="${1:-}"
+if [[ -z "$out" ]]; then
+  echo "usage: make-media.sh <out-dir>" >&2
+  exit 2
+fi
+if ! command -v ffmpeg >/dev/null 2>&1; then
+  echo "make-media: ffmpeg is missing (apt-get install ffmpeg); the demo runs without its clips" >&2
+  exit 3
+fi
+media="$out/media"
+mkdir -p "$media/hls" "$media/mp4" "$media/covers"
+
+font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+if [[ -f "$font" ]]; then fontopt="fontfile=$font"; else fontopt="font=sans"; fi
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# clip_filter LABEL: the burned-in title.
+clip_filter() {
+  echo "drawtext=$fontopt:text='$1':fontsize=30:fontcolor=white:box=1:boxcolor=black@0.65:boxborderw=8:x=(w-tw)/2:y=(h-th)/2"
+}
+
+sources() { # tone frequency
+  echo -f lavfi -i "testsrc2=size=320x180:rate=25" -f lavfi -i "sine=frequency=$1:sample_rate=44100" -t 6
+}
+
+make_hls() { # n
+  local dir="$media/hls/$1" tmp="$media/hls/.tmp-$1"
+  [[ -f "$dir/index.m3u8" ]] && return 0
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  # shellcheck disable=SC2046
+  ff $(sources $((330 + 110 * $1))) -vf "$(clip_filter "HLS 第$1集")" \
+    -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k \
+    -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/index.m3u8"
+  rm -rf "$dir" && mv "$tmp" "$dir"
+}
+
+make_mp4() { # n
+  local file="$media/mp4/$1.mp4" tmp="$media/mp4/.tmp-$1.mp4"
+  [[ -f "$file" ]] && return 0
+  # shellcheck disable=SC2046
+  ff $(sources $((660 + 110 * $1))) -vf "$(clip_filter "MP4 第$1集")" \
+    -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k -movflags +faststart "$tmp"
+  mv "$tmp" "$file"
+}
+
+make_cover() { # name title colour
+  local file="$media/covers/$1.png" tmp="$media/covers/.tmp-$1.png"
+  [[ -f "$file" ]] && return 0
+  ff -f lavfi -i "gradients=size=240x320:c0=$3:c1=0x1B1C22:nb_colors=2:duration=1:seed=7" -frames:v 1 \
+    -vf "drawtext=$fontopt:text='$2':fontsize=34:fontcolor=white:x=(w-tw)/2:y=(h-th)/2" -f image2 "$tmp"
+  mv "$tmp" "$file"
+}
+
+# A few generations at a time; the first failure fails the whole run.
+pids=()
+status=0
+run() {
+  "$@" &
+  pids+=($!)
+  if ((${#pids[@]} >= 4)); then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
+  fi
+}
+for n in 1 2 3; do run make_hls "$n"; run make_mp4 "$n"; done
+run make_cover shanhe 山河远方 0x3D8BFF
+run make_cover xinghai 星海来信 0x7A4DFF
+run make_cover xiaocheng 小城灯火 0xFF9F3D
+run make_cover xiari 夏日海风 0x22B8CF
+run make_cover xuexian 雪线之上 0x8FA3B8
+run make_cover shibai 演示失败 0xE5484D
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+if ((status != 0)); then
+  echo "make-media: a clip or cover could not be generated (see above)" >&2
+  exit 1
+fi
+echo "make-media: media ready in $media"
