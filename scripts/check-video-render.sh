@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Looks at the video picture path for real: plays a generated clip through
-# libmpv into a VideoSurface under Xvfb with Mesa's software OpenGL, grabs the
-# window to video-render.png and checks that it shows the colour bars.
+# Looks at the video picture path for real, under Xvfb with Mesa's software
+# OpenGL: plays a generated clip through libmpv into a VideoSurface
+# (video-render.png, checked for the colour bars), then opens the player page
+# "/kan" against the demo site: a sample episode playing with the controls
+# (player-demo-playing.png) and the failure view of the demo's failing title
+# (player-demo-failed.png).
 #
 #   scripts/check-video-render.sh [build-dir] [screenshot-dir]
 set -euo pipefail
@@ -24,5 +27,5 @@ export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$binary" --gtest_filter='MpvRenderCheck.*'
-echo "screenshot: $shots/video-render.png"
+  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*'
+echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"

@@ -1,0 +1,140 @@
+// The player page "/kan" for real: the demo site (with its generated clips)
+// in-process, libmpv drawing into the page's video layer. It needs a display
+// with OpenGL (Xvfb + Mesa's software renderer is enough) and runs through
+// scripts/check-video-render.sh; under the offscreen platform of the test run
+// it is skipped.
+//
+// Two screenshots: player-demo-playing.png (a sample episode with the
+// controls shown) and player-demo-failed.png (the failure view after every
+// line of the demo's failing title failed).
+#include "AsyncTest.h"
+#include "QmlPageHarness.h"
+#include "TempAppFolders.h"
+#include "demo/DemoSite.h"
+#include "frame/core/FrameSettings.h"
+#include "frame/screen/ScreenMetrics.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "playback/PlaySessionController.h"
+#include "playback/controllers/PlayerController.h"
+#include "playback/state/PlayerGlobals.h"
+#include "sources/records/ParseInterface.h"
+#include "sources/store/RemoteParseInterfaceStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace yj;
+using yj::test::QmlPageHarness;
+using yj::test::spinUntil;
+
+namespace {
+
+const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
+constexpr int RouteScope = 7301;
+
+class PlayerPageRenderCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a display with OpenGL: run scripts/check-video-render.sh";
+        QProcess make;
+        make.start(QStringLiteral("bash"), {QStringLiteral(YJ_DEMO_DIR "/make-media.sh"), media.path()});
+        if (!make.waitForFinished(120000) || make.exitCode() != 0)
+            GTEST_SKIP() << "no demo clips (ffmpeg?): " << make.readAllStandardError().toStdString();
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        ASSERT_TRUE(folders.openVideoDatabase());
+        site = std::make_unique<demo::DemoSite>(demo::DemoSite::contentRoots(QStringLiteral(YJ_DEMO_DIR), media.path()), 0);
+        base = site->base();
+        FrameSettings::instance().setValue(settings_keys::ErrorReportUrl, base + QStringLiteral("/error.php"));
+        ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeAll();
+        spinUntil([] { return false; }, 100);
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
+    }
+
+    // Opens "/kan" for a title of the demo's JSON API.
+    void open(const QString &name, int id)
+    {
+        const QVariantMap args{{"name", name},
+                               {"imgurl", base + "/media/covers/shanhe.png"},
+                               {"laiyuan", "演示影视(JSON)"},
+                               {"detailurl", base + QStringLiteral("/cms/json/api.php/provide/vod/?ac=detail&ids=%1").arg(id)},
+                               {"detailua", "Mozilla/5.0"},
+                               {"searchUrl", "1"}};
+        auto *session = new PlaySessionController;
+        session->setRouteArguments(args);
+        ControllerRegistry::instance().put(session, RouteScope);
+        harness = std::make_unique<QmlPageHarness>();
+        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}), nullptr);
+    }
+
+    QTemporaryDir media;
+    test::TempAppFolders folders;
+    std::unique_ptr<demo::DemoSite> site;
+    QString base;
+    std::unique_ptr<QmlPageHarness> harness;
+};
+
+// Share of the player area's pixels that are neither black nor grey.
+double colourShare(const QImage &image, QRect area)
+{
+    qint64 coloured = 0, all = 0;
+    for (int y = area.top(); y < area.bottom(); y += 2) {
+        for (int x = area.left(); x < area.right(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            ++all;
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60)
+                ++coloured;
+        }
+    }
+    return all ? double(coloured) / double(all) : 0;
+}
+
+TEST_F(PlayerPageRenderCheck, DemoEpisodePlaysWithTheControls)
+{
+    open(QStringLiteral("山河远方"), 101);
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted() && g.positionMs() >= 1000; }, 20000))
+        << "status: " << ControllerRegistry::instance().find<PlayerController>()->statusText().toStdString();
+    auto *pc = ControllerRegistry::instance().find<PlayerController>();
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(pc->resolutionText(), "320 * 180");
+    pc->toggleControls(); // shows both bars
+    spinUntil([] { return false; }, 500);
+    const QImage frame = harness->window()->grabWindow();
+    const QString path = harness->screenshot(QStringLiteral("player-demo-playing"));
+    std::printf("playing: %s\n", qPrintable(path));
+    // The test pattern's colours fill the 16:9 player area under the bars.
+    EXPECT_GT(colourShare(frame, QRect(0, 60, 390, 120)), 0.3);
+}
+
+TEST_F(PlayerPageRenderCheck, DemoTitleWhoseLinesAllFailShowsTheFailureView)
+{
+    // The failing title's second line resolves through this interface,
+    // which answers without an address.
+    ParseInterface row;
+    row.bianma = QStringLiteral("演示失败解析");
+    row.zhuurl = base + QStringLiteral("/parse/?url=");
+    row.beiurl = base + QStringLiteral("/parse2/?url=");
+    ASSERT_TRUE(test::await(RemoteParseInterfaceStore().insertRemoteParseInterface(row)).has_value());
+    open(QStringLiteral("演示失败"), 109);
+    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }, 30000));
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("playFailureView")));
+    spinUntil([] { return false; }, 500);
+    std::printf("failed: %s\n", qPrintable(harness->screenshot(QStringLiteral("player-demo-failed"))));
+}
+
+} // namespace
