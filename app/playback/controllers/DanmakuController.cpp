@@ -1,5 +1,6 @@
 #include "playback/controllers/DanmakuController.h"
 
+#include "platform/PropertyUpdate.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/state/PlayerGlobals.h"
 
@@ -13,18 +14,12 @@ DanmakuController::DanmakuController(QObject *parent) : Controller(parent) {}
 
 void DanmakuController::setDanmakuShown(bool on)
 {
-    if (m_shown == on)
-        return;
-    m_shown = on;
-    emit danmakuShownChanged();
+    updateProperty(this, m_shown, on, &DanmakuController::danmakuShownChanged);
 }
 
 void DanmakuController::setComposedText(const QString &text)
 {
-    if (m_composedText == text)
-        return;
-    m_composedText = text;
-    emit composedTextChanged();
+    updateProperty(this, m_composedText, text, &DanmakuController::composedTextChanged);
 }
 
 void DanmakuController::composerFocusChanged(bool hasFocus)

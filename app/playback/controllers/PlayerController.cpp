@@ -7,6 +7,7 @@
 #include "platform/device/SystemUi.h"
 #include "platform/overlays/ToastService.h"
 #include "platform/time/Clock.h"
+#include "platform/PropertyUpdate.h"
 #include "playback/PlaySessionController.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/controllers/DetailPanelController.h"
@@ -64,33 +65,24 @@ PlayerController::PlayerController(QObject *parent) : Controller(parent) {}
 
 PlayerController::~PlayerController() { detachPlayerListener(); }
 
-#define YJ_SET(member, signal) \
-    do {                       \
-        if (member == v)       \
-            return;            \
-        member = v;            \
-        emit signal();         \
-    } while (false)
-
-void PlayerController::setResolutionText(const QString &v) { YJ_SET(m_resolutionText, resolutionTextChanged); }
-void PlayerController::setStatusText(const QString &v) { YJ_SET(m_statusText, statusTextChanged); }
-void PlayerController::setVolumeIndicatorHidden(bool v) { YJ_SET(m_volumeIndicatorHidden, volumeIndicatorHiddenChanged); }
+void PlayerController::setResolutionText(const QString &v) { updateProperty(this, m_resolutionText, v, &PlayerController::resolutionTextChanged); }
+void PlayerController::setStatusText(const QString &v) { updateProperty(this, m_statusText, v, &PlayerController::statusTextChanged); }
+void PlayerController::setVolumeIndicatorHidden(bool v) { updateProperty(this, m_volumeIndicatorHidden, v, &PlayerController::volumeIndicatorHiddenChanged); }
 void PlayerController::setBrightnessIndicatorHidden(bool v)
 {
-    YJ_SET(m_brightnessIndicatorHidden, brightnessIndicatorHiddenChanged);
+    updateProperty(this, m_brightnessIndicatorHidden, v, &PlayerController::brightnessIndicatorHiddenChanged);
 }
-void PlayerController::setSpeedBadgeHidden(bool v) { YJ_SET(m_speedBadgeHidden, speedBadgeHiddenChanged); }
-void PlayerController::setFollowPosition(bool v) { YJ_SET(m_followPosition, followPositionChanged); }
-void PlayerController::setEnlarged(bool v) { YJ_SET(m_enlarged, enlargedChanged); }
-void PlayerController::setTipVisible(bool v) { YJ_SET(m_tipVisible, tipVisibleChanged); }
-void PlayerController::setIsShortVideo(bool v) { YJ_SET(m_isShortVideo, isShortVideoChanged); }
-void PlayerController::setIsPortraitVideo(bool v) { YJ_SET(m_isPortraitVideo, isPortraitVideoChanged); }
-void PlayerController::setDanmakuAreaDivisor(int v) { YJ_SET(m_danmakuAreaDivisor, danmakuAreaDivisorChanged); }
-void PlayerController::setIntroMs(qint64 v) { YJ_SET(m_introMs, introMsChanged); }
-void PlayerController::setOutroMs(qint64 v) { YJ_SET(m_outroMs, outroMsChanged); }
-void PlayerController::setControlsOpacity(double v) { YJ_SET(m_controlsOpacity, controlsOpacityChanged); }
+void PlayerController::setSpeedBadgeHidden(bool v) { updateProperty(this, m_speedBadgeHidden, v, &PlayerController::speedBadgeHiddenChanged); }
+void PlayerController::setFollowPosition(bool v) { updateProperty(this, m_followPosition, v, &PlayerController::followPositionChanged); }
+void PlayerController::setEnlarged(bool v) { updateProperty(this, m_enlarged, v, &PlayerController::enlargedChanged); }
+void PlayerController::setTipVisible(bool v) { updateProperty(this, m_tipVisible, v, &PlayerController::tipVisibleChanged); }
+void PlayerController::setIsShortVideo(bool v) { updateProperty(this, m_isShortVideo, v, &PlayerController::isShortVideoChanged); }
+void PlayerController::setIsPortraitVideo(bool v) { updateProperty(this, m_isPortraitVideo, v, &PlayerController::isPortraitVideoChanged); }
+void PlayerController::setDanmakuAreaDivisor(int v) { updateProperty(this, m_danmakuAreaDivisor, v, &PlayerController::danmakuAreaDivisorChanged); }
+void PlayerController::setIntroMs(qint64 v) { updateProperty(this, m_introMs, v, &PlayerController::introMsChanged); }
+void PlayerController::setOutroMs(qint64 v) { updateProperty(this, m_outroMs, v, &PlayerController::outroMsChanged); }
+void PlayerController::setControlsOpacity(double v) { updateProperty(this, m_controlsOpacity, v, &PlayerController::controlsOpacityChanged); }
 
-#undef YJ_SET
 
 void PlayerController::setFillVideo(bool v)
 {

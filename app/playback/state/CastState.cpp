@@ -1,5 +1,7 @@
 #include "playback/state/CastState.h"
 
+#include "platform/PropertyUpdate.h"
+
 #include <QJSEngine>
 
 namespace yj {
@@ -19,18 +21,12 @@ CastState *CastState::create(QQmlEngine *, QJSEngine *)
 
 void CastState::setIsCasting(bool on)
 {
-    if (m_isCasting == on)
-        return;
-    m_isCasting = on;
-    emit isCastingChanged();
+    updateProperty(this, m_isCasting, on, &CastState::isCastingChanged);
 }
 
 void CastState::setCastDeviceName(const QString &name)
 {
-    if (m_castDeviceName == name)
-        return;
-    m_castDeviceName = name;
-    emit castDeviceNameChanged();
+    updateProperty(this, m_castDeviceName, name, &CastState::castDeviceNameChanged);
 }
 
 } // namespace yj

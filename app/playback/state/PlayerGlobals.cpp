@@ -1,6 +1,7 @@
 #include "playback/state/PlayerGlobals.h"
 
 #include "playback/player/VideoPlayerFactory.h"
+#include "platform/PropertyUpdate.h"
 
 #include <QJSEngine>
 #include <algorithm>
@@ -21,41 +22,33 @@ PlayerGlobals *PlayerGlobals::create(QQmlEngine *, QJSEngine *)
     return g;
 }
 
-#define YJ_SET(member, signal)     \
-    do {                           \
-        if (member == v)           \
-            return;                \
-        member = v;                \
-        emit signal();             \
-    } while (false)
-
-void PlayerGlobals::setVideoName(const QString &v) { YJ_SET(m_videoName, videoNameChanged); }
-void PlayerGlobals::setEpisodeName(const QString &v) { YJ_SET(m_episodeName, episodeNameChanged); }
-void PlayerGlobals::setSourceName(const QString &v) { YJ_SET(m_sourceName, sourceNameChanged); }
-void PlayerGlobals::setPositionMs(qint64 v) { YJ_SET(m_positionMs, positionMsChanged); }
-void PlayerGlobals::setDurationMs(qint64 v) { YJ_SET(m_durationMs, durationMsChanged); }
-void PlayerGlobals::setIsPlaying(bool v) { YJ_SET(m_isPlaying, isPlayingChanged); }
-void PlayerGlobals::setPlaybackStarted(bool v) { YJ_SET(m_playbackStarted, playbackStartedChanged); }
-void PlayerGlobals::setAllLinesFailed(bool v) { YJ_SET(m_allLinesFailed, allLinesFailedChanged); }
-void PlayerGlobals::setNoDetailData(bool v) { YJ_SET(m_noDetailData, noDetailDataChanged); }
-void PlayerGlobals::setIsFullscreen(bool v) { YJ_SET(m_isFullscreen, isFullscreenChanged); }
-void PlayerGlobals::setTopControlsVisible(bool v) { YJ_SET(m_topControlsVisible, topControlsVisibleChanged); }
-void PlayerGlobals::setBottomControlsVisible(bool v) { YJ_SET(m_bottomControlsVisible, bottomControlsVisibleChanged); }
-void PlayerGlobals::setScreenLocked(bool v) { YJ_SET(m_screenLocked, screenLockedChanged); }
-void PlayerGlobals::setSniffing(bool v) { YJ_SET(m_sniffing, sniffingChanged); }
-void PlayerGlobals::setLineIndex(int v) { YJ_SET(m_lineIndex, lineIndexChanged); }
-void PlayerGlobals::setEpisodeIndex(int v) { YJ_SET(m_episodeIndex, episodeIndexChanged); }
-void PlayerGlobals::setImgurl(const QString &v) { YJ_SET(m_imgurl, imgurlChanged); }
-void PlayerGlobals::setClockText(const QString &v) { YJ_SET(m_clockText, clockTextChanged); }
-void PlayerGlobals::setLandscapeRight(bool v) { YJ_SET(m_landscapeRight, landscapeRightChanged); }
-void PlayerGlobals::setProgressDragging(bool v) { YJ_SET(m_progressDragging, progressDraggingChanged); }
+void PlayerGlobals::setVideoName(const QString &v) { updateProperty(this, m_videoName, v, &PlayerGlobals::videoNameChanged); }
+void PlayerGlobals::setEpisodeName(const QString &v) { updateProperty(this, m_episodeName, v, &PlayerGlobals::episodeNameChanged); }
+void PlayerGlobals::setSourceName(const QString &v) { updateProperty(this, m_sourceName, v, &PlayerGlobals::sourceNameChanged); }
+void PlayerGlobals::setPositionMs(qint64 v) { updateProperty(this, m_positionMs, v, &PlayerGlobals::positionMsChanged); }
+void PlayerGlobals::setDurationMs(qint64 v) { updateProperty(this, m_durationMs, v, &PlayerGlobals::durationMsChanged); }
+void PlayerGlobals::setIsPlaying(bool v) { updateProperty(this, m_isPlaying, v, &PlayerGlobals::isPlayingChanged); }
+void PlayerGlobals::setPlaybackStarted(bool v) { updateProperty(this, m_playbackStarted, v, &PlayerGlobals::playbackStartedChanged); }
+void PlayerGlobals::setAllLinesFailed(bool v) { updateProperty(this, m_allLinesFailed, v, &PlayerGlobals::allLinesFailedChanged); }
+void PlayerGlobals::setNoDetailData(bool v) { updateProperty(this, m_noDetailData, v, &PlayerGlobals::noDetailDataChanged); }
+void PlayerGlobals::setIsFullscreen(bool v) { updateProperty(this, m_isFullscreen, v, &PlayerGlobals::isFullscreenChanged); }
+void PlayerGlobals::setTopControlsVisible(bool v) { updateProperty(this, m_topControlsVisible, v, &PlayerGlobals::topControlsVisibleChanged); }
+void PlayerGlobals::setBottomControlsVisible(bool v) { updateProperty(this, m_bottomControlsVisible, v, &PlayerGlobals::bottomControlsVisibleChanged); }
+void PlayerGlobals::setScreenLocked(bool v) { updateProperty(this, m_screenLocked, v, &PlayerGlobals::screenLockedChanged); }
+void PlayerGlobals::setSniffing(bool v) { updateProperty(this, m_sniffing, v, &PlayerGlobals::sniffingChanged); }
+void PlayerGlobals::setLineIndex(int v) { updateProperty(this, m_lineIndex, v, &PlayerGlobals::lineIndexChanged); }
+void PlayerGlobals::setEpisodeIndex(int v) { updateProperty(this, m_episodeIndex, v, &PlayerGlobals::episodeIndexChanged); }
+void PlayerGlobals::setImgurl(const QString &v) { updateProperty(this, m_imgurl, v, &PlayerGlobals::imgurlChanged); }
+void PlayerGlobals::setClockText(const QString &v) { updateProperty(this, m_clockText, v, &PlayerGlobals::clockTextChanged); }
+void PlayerGlobals::setLandscapeRight(bool v) { updateProperty(this, m_landscapeRight, v, &PlayerGlobals::landscapeRightChanged); }
+void PlayerGlobals::setProgressDragging(bool v) { updateProperty(this, m_progressDragging, v, &PlayerGlobals::progressDraggingChanged); }
 
 void PlayerGlobals::setSystemVolume(double value)
 {
     if (!std::isfinite(value))
         return;
     const double v = std::clamp(value, 0.0, 1.0);
-    YJ_SET(m_systemVolume, systemVolumeChanged);
+    updateProperty(this, m_systemVolume, v, &PlayerGlobals::systemVolumeChanged);
 }
 
 void PlayerGlobals::setScreenBrightness(double value)
@@ -63,17 +56,16 @@ void PlayerGlobals::setScreenBrightness(double value)
     if (!std::isfinite(value))
         return;
     const double v = std::clamp(value, 0.0, 1.0);
-    YJ_SET(m_screenBrightness, screenBrightnessChanged);
+    updateProperty(this, m_screenBrightness, v, &PlayerGlobals::screenBrightnessChanged);
 }
 
 void PlayerGlobals::setPlaybackSpeed(double v)
 {
     if (!std::isfinite(v) || v <= 0.0)
         return;
-    YJ_SET(m_playbackSpeed, playbackSpeedChanged);
+    updateProperty(this, m_playbackSpeed, v, &PlayerGlobals::playbackSpeedChanged);
 }
 
-#undef YJ_SET
 
 void PlayerGlobals::setVideoController(VideoPlayer *player)
 {
