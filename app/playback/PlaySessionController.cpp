@@ -150,6 +150,7 @@ QCoro::Task<void> PlaySessionController::start()
     becomeActive();
     resetPlayerState();
     auto &g = PlayerGlobals::instance();
+    SystemUi::current().setDarkBarStyle();
     g.setScreenLocked(false);
     const QVariantMap args = routeArguments();
     const QVariant download = args.value(QStringLiteral("download"));
@@ -183,6 +184,7 @@ void PlaySessionController::close()
     auto &g = PlayerGlobals::instance();
     g.nextPlayGeneration(); // parse answers and initialisations in flight are dropped
     CastState::instance().setIsCasting(false);
+    SystemUi::current().setDarkBarStyle();
     lockPhonesToPortrait();
     if (VideoPlayer *player = g.videoController(); player && !player->isDisposed()) {
         pauseLogged(player);

@@ -283,10 +283,12 @@ TEST_F(PlayerEvents, ViewingStartAndEnd)
     EXPECT_EQ(globals().detaillist, "1");
     EXPECT_TRUE(globals().playbackLines().isEmpty());
     EXPECT_TRUE(ui->calls().contains("orientations portraitUp,portraitDown"));
+    EXPECT_EQ(ui->calls().indexOf("barStyle dark"), 0) << "the bar style comes before the orientation lock";
 
     // The placeholder refuses pause and dispose: logged, nothing else.
     ControllerRegistry::instance().closeAll();
     EXPECT_FALSE(CastState::instance().isCasting());
+    EXPECT_EQ(ui->calls().count("barStyle dark"), 2);
     EXPECT_TRUE(fakes.players().first()->calls().contains("dispose"));
     EXPECT_FALSE(globals().noDetailData());
     EXPECT_FALSE(globals().sniffing());

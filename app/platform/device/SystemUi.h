@@ -20,6 +20,9 @@ public:
     // Manual mode with the named overlays shown ("top", "bottom").
     virtual void setManualMode(const QStringList &overlays) = 0;
     virtual void setPreferredOrientations(const QList<ScreenOrientation> &orientations) = 0;
+    // The dark bar style: a black navigation bar with light icons. A desktop
+    // window has no system bars, so it is only recorded ("barStyle dark").
+    void setDarkBarStyle() { record(QStringLiteral("barStyle dark")); }
     // The logical size of the screen (before any rotation the lock forces).
     virtual QSizeF screenSize() const = 0;
 
