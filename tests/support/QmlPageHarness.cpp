@@ -2,6 +2,7 @@
 
 #include "AsyncTest.h"
 #include "AppEntry.h"
+#include "frame/views/NetworkPosterProvider.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -51,6 +52,9 @@ bool QmlPageHarness::loadRoot()
 
 QObject *QmlPageHarness::loadPage(const QUrl &page, const QVariantMap &properties, QSize size)
 {
+    // Pages show posters through the application's image provider.
+    if (!m_engine->imageProvider(QStringLiteral("poster")))
+        registerImageProviders(*m_engine);
     m_ownWindow = std::make_unique<QQuickWindow>();
     m_ownWindow->resize(size);
     m_window = m_ownWindow.get();
