@@ -41,13 +41,6 @@ void lockPhonesToPortrait()
         SystemUi::current().setPreferredOrientations({ScreenOrientation::PortraitUp, ScreenOrientation::PortraitDown});
 }
 
-// A player that was disposed already (the previous one) is left alone.
-void pauseLogged(VideoPlayer *player)
-{
-    if (player && !player->isDisposed() && !player->pause())
-        qInfo("======视频暂停失败");
-}
-
 DetailPanelController *detailPanel() { return ControllerRegistry::instance().find<DetailPanelController>(); }
 
 } // namespace
@@ -186,11 +179,7 @@ void PlaySessionController::close()
     CastState::instance().setIsCasting(false);
     SystemUi::current().setDarkBarStyle();
     lockPhonesToPortrait();
-    if (VideoPlayer *player = g.videoController(); player && !player->isDisposed()) {
-        pauseLogged(player);
-        if (!player->dispose())
-            qInfo("======视频销毁失败");
-    }
+    g.stopVideoController();
     g.setSniffing(false);
     g.setNoDetailData(false);
     g.setAllLinesFailed(false);
@@ -312,7 +301,7 @@ void PlaySessionController::playEpisodeUrl(const QString &address, std::optional
         player->startPlayer(this, address);
         return;
     }
-    pauseLogged(g.videoController());
+    g.pauseVideoController();
     parse->loadParseEntries(this, interfaceIndex, g.currentLineCode(), address);
 }
 
@@ -425,7 +414,7 @@ void PlaySessionController::openSourceSearch()
 void PlaySessionController::leaveForSearch()
 {
     auto &g = PlayerGlobals::instance();
-    pauseLogged(g.videoController());
+    g.pauseVideoController();
     const QString name = g.videoName();
     const bool searchAgain = !VideoSearchState::instance().hasResults();
     // The page and whatever is open above it (dialogs, sheets) close; this

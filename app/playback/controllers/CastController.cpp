@@ -15,10 +15,7 @@ CastController::CastController(QObject *parent) : Controller(parent) {}
 
 QCoro::Task<void> CastController::start()
 {
-    if (VideoPlayer *player = PlayerGlobals::instance().videoController()) {
-        if (!player->pause())
-            qInfo("======视频暂停失败");
-    }
+    PlayerGlobals::instance().pauseVideoController();
     co_return;
 }
 

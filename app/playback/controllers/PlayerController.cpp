@@ -32,13 +32,6 @@ const bool declared = ControllerRegistry::declare<PlayerController>();
 
 const QStringList PlayOne{QStringLiteral("playone")};
 
-// A player that was disposed already (the previous one) is left alone.
-void pauseLogged(VideoPlayer *player)
-{
-    if (player && !player->isDisposed() && !player->pause())
-        qInfo("======视频暂停失败");
-}
-
 // A channel answer that is a number, as a real.
 std::optional<double> numberOf(const ChannelReply &reply)
 {
@@ -214,7 +207,7 @@ void PlayerController::togglePlayPause()
     if (!player)
         return;
     if (g.isPlaying())
-        pauseLogged(player);
+        g.pauseVideoController();
     else
         player->play();
 }
@@ -471,7 +464,7 @@ void PlayerController::nextEpisode() { nextEpisode(session()); }
 void PlayerController::nextEpisode(PlaySessionController *s)
 {
     auto &g = PlayerGlobals::instance();
-    pauseLogged(g.videoController());
+    g.pauseVideoController();
     const auto &episodes = g.episodes();
     if (g.episodeIndex() >= episodes.size() - 1) {
         showTextToast(QStringLiteral("已经是最后一集了"));
@@ -499,12 +492,7 @@ void PlayerController::resetPlayback()
     g.setAllLinesFailed(false);
     g.setPlaybackStarted(false);
     detachPlayerListener();
-    VideoPlayer *player = g.videoController();
-    if (!player || player->isDisposed())
-        return;
-    pauseLogged(player);
-    if (!player->dispose())
-        qInfo("======视频销毁失败");
+    g.stopVideoController();
 }
 
 void PlayerController::handlePlaybackError()
@@ -514,7 +502,7 @@ void PlayerController::handlePlaybackError()
     if (PlaySessionController *s = session())
         s->restoredPosition = false;
     qInfo("======视频播放错误");
-    pauseLogged(g.videoController());
+    g.pauseVideoController();
     if (g.allLinesFailed())
         return;
     auto *parse = ensurePlaybackController<ParseController>();

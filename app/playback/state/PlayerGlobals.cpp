@@ -67,6 +67,23 @@ void PlayerGlobals::setPlaybackSpeed(double v)
 }
 
 
+void PlayerGlobals::pauseVideoController()
+{
+    VideoPlayer *player = m_videoController;
+    if (player && !player->isDisposed() && !player->pause())
+        qInfo("======视频暂停失败");
+}
+
+void PlayerGlobals::stopVideoController()
+{
+    VideoPlayer *player = m_videoController;
+    if (!player || player->isDisposed())
+        return;
+    pauseVideoController();
+    if (!player->dispose())
+        qInfo("======视频销毁失败");
+}
+
 void PlayerGlobals::setVideoController(VideoPlayer *player)
 {
     if (m_videoController == player)

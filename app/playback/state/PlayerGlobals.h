@@ -84,6 +84,12 @@ public:
     bool screenLocked() const { return m_screenLocked; }
     bool sniffing() const { return m_sniffing; }
     VideoPlayer *videoController() const { return m_videoController; }
+    // Pauses the current player; a failure is logged ("======视频暂停失败").
+    // A player that was disposed already is left alone.
+    void pauseVideoController();
+    // Pauses and disposes the current player, each failure logged
+    // ("======视频销毁失败" for the dispose).
+    void stopVideoController();
 
     void setVideoName(const QString &v);
     void setEpisodeName(const QString &v);
