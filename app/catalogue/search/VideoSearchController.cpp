@@ -31,6 +31,19 @@ bool readOffThread(const SearchReply &reply)
 {
     return !reply.declaredJson && reply.text.size() >= VideoSearchController::OffThreadParseChars;
 }
+
+// The hits of a reply (none without one). A long reply is read on a worker
+// thread: a search page of some hundred kilobytes takes tens of milliseconds.
+template <typename Parse>
+QCoro::Task<std::vector<Json>> readHits(std::optional<SearchReply> reply, Parse parse)
+{
+    if (!reply)
+        co_return std::vector<Json>();
+    if (!readOffThread(*reply))
+        co_return parse(*reply);
+    QFuture<std::vector<Json>> parsed = QtConcurrent::run([parse, body = std::move(*reply)] { return parse(body); });
+    co_return co_await parsed;
+}
 } // namespace
 
 VideoSearchController::VideoSearchController(QObject *parent)
@@ -210,15 +223,10 @@ QCoro::Task<void> VideoSearchController::runApiSourceSearch(quint64 generation, 
     if (!self || generation != m_generation)
         co_return;
     const quint64 ticket = takeTicket();
-    if (reply && readOffThread(*reply)) {
-        QFuture<std::vector<Json>> parsed = QtConcurrent::run(
-            [kind, body = *reply, row] { return parseApiSearchReply(kind, body, row); });
-        hits = co_await parsed;
-        if (!self)
-            co_return;
-    } else if (reply) {
-        hits = parseApiSearchReply(kind, *reply, row);
-    }
+    auto parse = [kind, row](const SearchReply &r) { return parseApiSearchReply(kind, r, row); };
+    hits = co_await readHits(reply, parse);
+    if (!self)
+        co_return;
     finishSource(generation, ticket, row, std::move(hits));
 }
 
@@ -236,25 +244,17 @@ QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QSt
     if (!self || generation != m_generation)
         co_return;
     const quint64 ticket = takeTicket();
-    auto parse = [way](const SearchReply &r, const Json &source) -> std::vector<Json> {
+    auto parse = [way, row](const SearchReply &r) -> std::vector<Json> {
         switch (way) {
-        case WebSearchWay::Html: return parseWebHtmlHits(r, source);
-        case WebSearchWay::Xml: return parseWebXmlHits(r, source);
-        case WebSearchWay::Suggest: return parseSuggestHits(r, source);
+        case WebSearchWay::Html: return parseWebHtmlHits(r, row);
+        case WebSearchWay::Xml: return parseWebXmlHits(r, row);
+        case WebSearchWay::Suggest: return parseSuggestHits(r, row);
         }
         return {};
     };
-    std::vector<Json> hits;
-    if (reply && readOffThread(*reply)) {
-        // A search page of some hundred kilobytes takes tens of milliseconds.
-        QFuture<std::vector<Json>> parsed =
-            QtConcurrent::run([parse, body = *reply, row] { return parse(body, row); });
-        hits = co_await parsed;
-        if (!self)
-            co_return;
-    } else if (reply) {
-        hits = parse(*reply, row);
-    }
+    std::vector<Json> hits = co_await readHits(std::move(reply), parse);
+    if (!self)
+        co_return;
     finishSource(generation, ticket, row, std::move(hits));
 }
 
