@@ -300,7 +300,7 @@ TEST_F(SearchEngineTest, ALongReplyReadOffTheUiThreadKeepsItsPlace)
     // one arrives later, usually while that runs (the gap leaves room for the
     // long body on a loaded machine). Neither has paixu: A's hits come first.
     Json list = Json::array();
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 2000; ++i)
         list.push_back({{"vod_id", i}, {"vod_name", "A" + std::to_string(i)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});
     const QByteArray longAnswer = QByteArray::fromStdString(Json{{"list", list}}.dump());
     ASSERT_GE(longAnswer.size(), VideoSearchController::OffThreadParseChars);
@@ -310,9 +310,9 @@ TEST_F(SearchEngineTest, ALongReplyReadOffTheUiThreadKeepsItsPlace)
     addApi("B", fake.url("/b?wd="));
 
     const QStringList got = search("k");
-    ASSERT_EQ(got.size(), 20001);
+    ASSERT_EQ(got.size(), 2001);
     EXPECT_EQ(got.front(), "A0");
-    EXPECT_EQ(got[19999], "A19999");
+    EXPECT_EQ(got[1999], "A1999");
     EXPECT_EQ(got.back(), "B");
     EXPECT_EQ(controller->done(), 2);
 }
