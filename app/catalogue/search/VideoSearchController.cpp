@@ -13,6 +13,7 @@
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
+#include "sources/UserAgents.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -143,7 +144,7 @@ QCoro::Task<bool> VideoSearchController::loadSubscriptionSourceLists(quint64 gen
     QPointer<VideoSearchController> self(this);
     ToastService::instance().showLoading();
     for (const QString &url : documentUrls) {
-        const auto reply = co_await searchGet(url, QString::fromUtf8(DocumentUserAgent), DocumentSeconds);
+        const auto reply = co_await searchGet(url, QString::fromUtf8(androidWebViewUserAgent), DocumentSeconds);
         if (!self || generation != m_generation)
             co_return false;
         if (!reply)

@@ -35,10 +35,6 @@ class VideoSearchController : public Controller {
     Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
 
 public:
-    // User-Agent of the subscription-document requests.
-    static constexpr auto DocumentUserAgent =
-        "Mozilla/5.0 (Linux; Android 12; Redmi K30 Pro Build/SKQ1.220303.001; wv) AppleWebKit/537.36 "
-        "(KHTML, like Gecko) Version/4.0 Chrome/99.0.4844.88 Mobile Safari/537.36";
     static constexpr auto PlaceholderKeyword = "无历史记录";
     static constexpr int DocumentSeconds = 3;
     static constexpr int SourceSeconds = 5;

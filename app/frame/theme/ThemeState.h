@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -14,7 +15,10 @@ namespace yj {
 // brightness in effect. The system's preference is read from the platform
 // palette (a dark window colour means dark); tests override it.
 //
-// In QML: the singleton `Theme` (mode, isDark, rootReady).
+// It also holds the one palette of the application: every page takes its
+// colours from these tokens (light and dark) instead of its own constants.
+//
+// In QML: the singleton `Theme` (mode, isDark, rootReady, the colour tokens).
 class ThemeState : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Theme)
@@ -23,6 +27,25 @@ class ThemeState : public QObject {
     Q_PROPERTY(bool isDark READ isDark NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark NOTIFY changed)
     Q_PROPERTY(bool rootReady READ rootReady NOTIFY changed)
+    // Palette tokens.
+    Q_PROPERTY(QColor page READ page NOTIFY changed)            // page background
+    Q_PROPERTY(QColor card READ card NOTIFY changed)            // cards, sheets, dialogs
+    Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY changed)
+    Q_PROPERTY(QColor divider READ divider NOTIFY changed)
+    Q_PROPERTY(QColor ink READ ink NOTIFY changed)              // main text
+    Q_PROPERTY(QColor softInk READ softInk NOTIFY changed)      // secondary text
+    Q_PROPERTY(QColor faintInk READ faintInk NOTIFY changed)    // hints, placeholders
+    Q_PROPERTY(QColor accent READ accent NOTIFY changed)        // links, primary buttons, selection
+    Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY changed) // selected chip fill
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)    // text on accent fills
+    Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT) // brand gradient
+    Q_PROPERTY(QColor gradientEnd READ gradientEnd CONSTANT)
+    Q_PROPERTY(QColor danger READ danger NOTIFY changed)        // destructive actions, errors
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
+    Q_PROPERTY(QColor warning READ warning NOTIFY changed)
+    Q_PROPERTY(QColor chip READ chip NOTIFY changed)            // unselected chips, input fields
+    Q_PROPERTY(QColor bar READ bar NOTIFY changed)              // translucent top bars (stands alone without blur)
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)                // behind dialogs and sheets
 
 public:
     enum class Mode { Light, Dark, System };
@@ -48,11 +71,31 @@ public:
     bool rootReady() const { return m_rootReady; }
     void setRootReady(bool ready);
 
+    QColor page() const { return pick("#F6F7FB", "#111218"); }
+    QColor card() const { return pick("#FFFFFF", "#1B1C26"); }
+    QColor cardBorder() const { return pick("#E9EAF0", "#262836"); }
+    QColor divider() const { return pick("#ECEDF2", "#23242F"); }
+    QColor ink() const { return pick("#1A1B22", "#F1F2F6"); }
+    QColor softInk() const { return pick("#5E6170", "#A7AAB8"); }
+    QColor faintInk() const { return pick("#9A9DAB", "#6C6F80"); }
+    QColor accent() const { return pick("#3D8BFF", "#6EA8FF"); }
+    QColor accentSoft() const { return pick("#E6F0FF", "#1E2B44"); }
+    QColor onAccent() const { return QColor("#FFFFFF"); }
+    QColor gradientStart() const { return QColor("#5B6CFF"); }
+    QColor gradientEnd() const { return QColor("#3D8BFF"); }
+    QColor danger() const { return pick("#E5484D", "#FF8A80"); }
+    QColor success() const { return pick("#2F9E6B", "#5BD19A"); }
+    QColor warning() const { return pick("#E38A1E", "#F3B35B"); }
+    QColor chip() const { return pick("#F0F1F5", "#22232E"); }
+    QColor bar() const { return pick("#E6FFFFFF", "#E6171821"); }
+    QColor scrim() const { return QColor("#80000000"); }
+
 signals:
     void changed();
 
 private:
     ThemeState();
+    QColor pick(const char *light, const char *dark) const { return QColor(isDark() ? dark : light); }
     Mode m_mode = Mode::System;
     std::optional<bool> m_systemOverride;
     bool m_rootReady = false;

@@ -6,13 +6,19 @@ import Yunjian.Frame
 
 // The standard dialog of a dialog route: title, message and one button per
 // entry of its arguments' "buttons"; a button answers the dialog with its text.
+// "styles" gives each button its look by position: "" (the last button is the
+// highlighted one), "danger" (red) or "strong" (blue, bold). Every text may
+// come from outside, so all of them are plain text.
 Pane {
     id: dialog
     objectName: "standardDialog"
     property int routeId: -1
     property var routeArgs: ({})
+    readonly property var buttons: routeArgs.buttons || []
+    readonly property var styles: routeArgs.styles || []
     width: Math.min(ScreenMetrics.logicalScreenWidth * 0.85, 480)
     padding: 20
+    background: Rectangle { color: Theme.card; radius: 14; border.color: Theme.cardBorder }
 
     ColumnLayout {
         width: parent.width
@@ -22,6 +28,7 @@ Pane {
             visible: text.length > 0
             text: dialog.routeArgs.title || ""
             textFormat: Text.PlainText
+            color: Theme.ink
             font.pixelSize: 18
             font.bold: true
             wrapMode: Text.Wrap
@@ -31,18 +38,34 @@ Pane {
             Layout.fillWidth: true
             text: dialog.routeArgs.message || ""
             textFormat: Text.PlainText
+            color: Theme.softInk
             wrapMode: Text.Wrap
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
             Repeater {
-                model: dialog.routeArgs.buttons || []
+                model: dialog.buttons
                 Button {
+                    id: button
+                    readonly property string look: dialog.styles[index] || ""
                     objectName: "dialogButton" + index
                     text: modelData
-                    flat: index < (dialog.routeArgs.buttons || []).length - 1
+                    flat: look !== "" || index < dialog.buttons.length - 1
                     highlighted: !flat
+                    contentItem: Text {
+                        objectName: "dialogButtonLabel" + index
+                        text: button.text
+                        textFormat: Text.PlainText
+                        font.bold: button.look === "strong" || button.highlighted
+                        font.pixelSize: 15
+                        color: button.look === "danger" ? Theme.danger
+                             : button.look === "strong" ? Theme.accent
+                             : button.highlighted ? Theme.onAccent : Theme.ink
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                     onClicked: Dialogs.answer(dialog.routeId, modelData)
                 }
             }

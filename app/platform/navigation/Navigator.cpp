@@ -117,6 +117,20 @@ int Navigator::replaceAll(const QString &name, const QVariantMap &arguments)
     return int(instance->id);
 }
 
+int Navigator::pushPage(const QUrl &page, const QVariantMap &arguments)
+{
+    if (page.isEmpty())
+        return 0;
+    QString name = page.fileName();
+    if (name.endsWith(QLatin1String(".qml")))
+        name.chop(4);
+    RouteInstance instance{m_nextId++, name, page, arguments, RouteKind::Page};
+    m_stack.append(instance);
+    emit pushed(int(instance.id), instance.name, instance.page, instance.arguments, int(instance.kind));
+    emit stackChanged();
+    return int(instance.id);
+}
+
 bool Navigator::pop()
 {
     if (m_stack.size() < 2)

@@ -42,6 +42,11 @@ public:
     // is unknown (logged, nothing changes).
     Q_INVOKABLE int push(const QString &name, const QVariantMap &arguments = {});
     Q_INVOKABLE int replaceAll(const QString &name, const QVariantMap &arguments = {});
+    // A page that is not a named route (a QML file of a module, e.g.
+    // "qrc:/Yunjian/Sources/SourceManagementPage.qml"): pushed without a
+    // guard, named after its file ("SourceManagementPage"). 0 for an empty
+    // address.
+    Q_INVOKABLE int pushPage(const QUrl &page, const QVariantMap &arguments = {});
     // Removes the top instance when one stays below it.
     Q_INVOKABLE bool pop();
     // Removes that instance (a dialog or sheet closed by its own view) and

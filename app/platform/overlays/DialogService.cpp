@@ -55,11 +55,15 @@ QCoro::Task<QString> DialogService::waitFor(int id)
 }
 
 QCoro::Task<QString> DialogService::ask(const QString &title, const QString &message, const QStringList &buttons,
-                                        bool dismissible)
+                                        bool dismissible, const QStringList &styles)
 {
-    const QVariantMap args{{"title", title}, {"message", message}, {"buttons", buttons}, {"dismissible", dismissible}};
+    const QVariantMap args{{"title", title},
+                           {"message", message},
+                           {"buttons", buttons},
+                           {"styles", styles},
+                           {"dismissible", dismissible}};
     const int id = Navigator::instance().openOverlay(RouteKind::Dialog, StandardDialogPage, args);
-    Request request{id, title, message, buttons, dismissible};
+    Request request{id, title, message, buttons, dismissible, styles};
     m_open.insert(id, request);
     m_history.append(request);
     emit opened(id, title, message, buttons);

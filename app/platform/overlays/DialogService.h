@@ -31,13 +31,22 @@ public:
         QString message;
         QStringList buttons;
         bool dismissible = true;
+        QStringList styles;
     };
+
+    // How a button of ask() looks: the standard look, the red of a
+    // destructive choice ("删除", "清空"), or blue and bold.
+    static inline const QString PlainButton = QString();
+    static inline const QString DangerButton = QStringLiteral("danger");
+    static inline const QString StrongButton = QStringLiteral("strong");
 
     static DialogService &instance();
     static DialogService *create(QQmlEngine *, QJSEngine *);
 
+    // `styles` gives each button its look, by position; missing entries are
+    // plain.
     QCoro::Task<QString> ask(const QString &title, const QString &message, const QStringList &buttons,
-                             bool dismissible = true);
+                             bool dismissible = true, const QStringList &styles = {});
     // A dialog with a page of its own (a form); completes when it closes with
     // the text passed to answer(), or empty.
     QCoro::Task<QString> open(const QUrl &page, const QVariantMap &arguments = {});
