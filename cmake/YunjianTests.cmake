@@ -5,8 +5,32 @@ function(yj_add_test_suite name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE yj_testkit ${ARG_LIBS})
+  # Test code is most of the build and is compiled once per change: without
+  # optimisation it builds about 2.5 times faster under the sanitizers, while
+  # the application code it drives keeps the build type's level.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${YJ_TEST_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# yj_add_display_check(<name> <suite> <gtest filter>): runs those tests of a
+# suite under Xvfb with Mesa's software OpenGL, where they must not skip
+# (YJ_REQUIRE_DISPLAY=1). Screenshots land in <build>/screenshots.
+function(yj_add_display_check name suite filter)
+  find_program(YJ_XVFB_RUN xvfb-run)
+  if(NOT YJ_XVFB_RUN)
+    message(FATAL_ERROR "xvfb-run is missing: install it (scripts/install-deps.sh) or configure with -DYJ_DISPLAY_CHECKS=OFF")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${YJ_XVFB_RUN} -a -s "-screen 0 1280x900x24" $<TARGET_FILE:${suite}> --gtest_filter=${filter})
+  set(env ${YJ_TEST_ENVIRONMENT})
+  list(FILTER env EXCLUDE REGEX "^(QT_QPA_PLATFORM|ASAN_OPTIONS)=")
+  # Mesa keeps allocations until exit: leak checking stays with the headless run.
+  list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1" "YJ_REQUIRE_DISPLAY=1"
+       "YJ_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots"
+       "ASAN_OPTIONS=detect_leaks=0:suppressions=${PROJECT_SOURCE_DIR}/tests/support/asan.supp")
+  # xvfb-run -a picks a free display by trying; one display check at a time.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 RESOURCE_LOCK xvfb LABELS display)
 endfunction()

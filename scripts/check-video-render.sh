@@ -23,6 +23,7 @@ mkdir -p "$shots"
 export QT_QPA_PLATFORM=xcb
 export LIBGL_ALWAYS_SOFTWARE=1
 export YJ_SCREENSHOT_DIR="$shots"
+export YJ_REQUIRE_DISPLAY=1
 export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 

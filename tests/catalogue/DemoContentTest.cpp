@@ -81,7 +81,7 @@ protected:
     void requireMedia()
     {
         if (!s_mediaReady)
-            GTEST_SKIP() << "ffmpeg is not installed: the demo's clips cannot be generated";
+            FAIL() << "the demo's clips could not be generated (is ffmpeg installed?)";
     }
 
     // One search run over the public subscription, to its end.

@@ -3,6 +3,7 @@
 // through scripts/check-video-render.sh; under the offscreen platform of the
 // test run it is skipped.
 #include "AsyncTest.h"
+#include "Requirements.h"
 #include "VideoPlayerTestMedia.h"
 #include "playback/player/FakeVideoPlayer.h"
 #include "playback/player/MpvVideoPlayer.h"
@@ -64,8 +65,7 @@ TEST(MpvSurfaceScene, QmlElementFollowsItsPlayer)
 
     // A real player: the surface takes its engine once it runs, and lets go at dispose.
     const auto &media = videoTestMedia();
-    if (!media.ok)
-        GTEST_SKIP() << "no test clips: " << media.problem.toStdString();
+    YJ_REQUIRE_MEDIA(media.ok, media.problem.toStdString());
     LoopbackFake server;
     serveMedia(server, media.dir);
     // Surface output: loading waits for the surface's render context, or
@@ -111,11 +111,9 @@ PictureStats stats(const QImage &image)
 
 TEST(MpvRenderCheck, SurfaceShowsVideoFrames)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a display with OpenGL: run scripts/check-video-render.sh";
+    YJ_REQUIRE_DISPLAY();
     const auto &media = videoTestMedia();
-    if (!media.ok)
-        GTEST_SKIP() << "no test clips: " << media.problem.toStdString();
+    YJ_REQUIRE_MEDIA(media.ok, media.problem.toStdString());
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 
     LoopbackFake server;

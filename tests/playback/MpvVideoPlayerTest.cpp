@@ -1,6 +1,7 @@
 // The libmpv player against real clips served from loopback (no picture, no
 // sound: headless output).
 #include "AsyncTest.h"
+#include "Requirements.h"
 #include "VideoPlayerTestMedia.h"
 #include "playback/player/MpvVideoPlayer.h"
 
@@ -41,8 +42,7 @@ protected:
     void SetUp() override
     {
         const auto &media = videoTestMedia();
-        if (!media.ok)
-            GTEST_SKIP() << "no test clips: " << media.problem.toStdString();
+        YJ_REQUIRE_MEDIA(media.ok, media.problem.toStdString());
         serveMedia(fake, media.dir);
     }
 

@@ -18,7 +18,7 @@ protected:
         PlaybackFixture::SetUp();
         const auto &clips = videoTestMedia();
         if (!clips.ok)
-            GTEST_SKIP() << "no test clips: " << clips.problem.toStdString();
+            FAIL() << "test media could not be generated (ffmpeg?): " << clips.problem.toStdString();
         serveMedia(fake, clips.dir);
         VideoPlayerFactory::setMaker({}); // the real player
         m_options = VideoPlayerFactory::options();

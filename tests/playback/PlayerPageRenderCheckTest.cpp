@@ -8,6 +8,7 @@
 // controls shown) and player-demo-failed.png (the failure view after every
 // line of the demo's failing title failed).
 #include "AsyncTest.h"
+#include "Requirements.h"
 #include "QmlPageHarness.h"
 #include "TempAppFolders.h"
 #include "demo/DemoSite.h"
@@ -42,12 +43,11 @@ class PlayerPageRenderCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs a display with OpenGL: run scripts/check-video-render.sh";
+        YJ_REQUIRE_DISPLAY();
         QProcess make;
         make.start(QStringLiteral("bash"), {QStringLiteral(YJ_DEMO_DIR "/make-media.sh"), media.path()});
         if (!make.waitForFinished(120000) || make.exitCode() != 0)
-            GTEST_SKIP() << "no demo clips (ffmpeg?): " << make.readAllStandardError().toStdString();
+            FAIL() << "the demo's clips could not be generated (ffmpeg?): " << make.readAllStandardError().toStdString();
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         ASSERT_TRUE(folders.openVideoDatabase());
         site = std::make_unique<demo::DemoSite>(demo::DemoSite::contentRoots(QStringLiteral(YJ_DEMO_DIR), media.path()), 0);
