@@ -1,4 +1,6 @@
-/* Introspection for tests; not part of the public interface. */
+/* Introspection for tests; not part of the public interface. Only the test
+ * build of the library (target GleanorTesting) exports these; libGleanor.so
+ * does not. */
 #ifndef GLEANOR_INTERNAL_H
 #define GLEANOR_INTERNAL_H
 
