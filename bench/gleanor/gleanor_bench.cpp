@@ -1,8 +1,12 @@
 // Measures the App's flows through Gleanor's C interface on the benchmark
 // corpus (folder from GLEANOR_CORPUS, or the one generated at build time):
-//   BM_Search   search page: one raw list rule, then the field rules per book
-//   BM_Toc      table of contents: list rule, then name and address per chapter
-//   BM_Chapter  chapter text with a regular-expression tail
+//   BM_Search   search page (50 books): one raw list rule, then eight field
+//               rules per book (400 per-element calls)
+//   BM_Toc      table of contents (3,000 chapters): one raw list rule, then
+//               name and address per chapter (6,000 per-element calls)
+//   BM_Chapter  chapter page (52 KB) as the novel side reads it: two
+//               transactions on the same page text, the content rule (html
+//               mapper with a regular-expression tail), then the next-page link
 //   BM_Parse*   page parse throughput (bytes per second)
 // Every flow's output is checked once against expected.json before timing.
 #include <benchmark/benchmark.h>
@@ -115,14 +119,32 @@ std::vector<Chapter> tocFlow(const std::string& page, const nlohmann::json& rule
   return chapters;
 }
 
-std::string chapterFlow(const std::string& page, const std::string& rule) {
+// One page rule function of the novel side: a transaction of its own on the
+// page text, one text-mode rule, then the end of the transaction.
+std::vector<std::string> pageRule(const std::string& page, const std::string& rule) {
   char* tid = StartTransaction(page.c_str());
   std::vector<std::string> texts;
   takeArray(ParseRuleStr(tid, rule.c_str()), &texts);
   EndTransaction(tid);
   FreeStr(tid);
-  std::string out;
-  for (const std::string& t : texts) out += t;
+  return texts;
+}
+
+struct ChapterPage {
+  std::string text, next;
+};
+
+// The chapter's text (the content rule's texts joined by line breaks), then
+// the link to its next page (the first text of the next-page rule).
+ChapterPage chapterFlow(const std::string& page, const nlohmann::json& rules) {
+  ChapterPage out;
+  const std::vector<std::string> texts = pageRule(page, rules["content"].get<std::string>());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i) out.text += '\n';
+    out.text += texts[i];
+  }
+  const std::vector<std::string> links = pageRule(page, rules["nextPage"].get<std::string>());
+  if (!links.empty()) out.next = links[0];
   return out;
 }
 
@@ -150,8 +172,10 @@ std::string verify(const char* flow) {
           chapters[i].url != want[i]["url"].get<std::string>())
         return "toc: chapter " + std::to_string(i) + " differs";
   } else {
-    std::string text = chapterFlow(c.chapter, rules["chapter"]["content"].get<std::string>());
-    if (text != c.expected["chapter"].get<std::string>()) return "chapter: text differs";
+    ChapterPage page = chapterFlow(c.chapter, rules["chapter"]);
+    if (page.text != c.expected["chapter"]["text"].get<std::string>()) return "chapter: text differs";
+    if (page.next != c.expected["chapter"]["next"].get<std::string>())
+      return "chapter: next-page link is «" + page.next + "»";
   }
   return {};
 }
@@ -175,8 +199,8 @@ void BM_Toc(benchmark::State& state) {
 void BM_Chapter(benchmark::State& state) {
   if (std::string e = verify("chapter"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
-  const std::string rule = c.expected["rules"]["chapter"]["content"].get<std::string>();
-  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(c.chapter, rule));
+  const nlohmann::json& rules = c.expected["rules"]["chapter"];
+  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(c.chapter, rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.chapter.size()));
 }
 
