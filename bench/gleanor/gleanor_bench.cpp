@@ -9,8 +9,15 @@
 //               mapper with a regular-expression tail), then the next-page link
 //   BM_Parse*   page parse throughput (bytes per second)
 // Every flow's output is checked once against expected.json before timing.
+//
+// Gleanor keeps the trees of recently parsed page texts, so every iteration
+// hands it a page it has not seen: the corpus page with a counter in a comment
+// after its end. The flows therefore always include the page parse, as the
+// peers' do; only the chapter flow's second transaction on the same text
+// reuses the first one's tree, as it does in the application.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -52,6 +59,22 @@ const Corpus& corpus() {
   }();
   return c;
 }
+
+// A corpus page followed by "<!--NNNNNNNNNNNN-->"; next() bumps the counter,
+// so that each iteration's text differs from every earlier one.
+class FreshPage {
+ public:
+  explicit FreshPage(const std::string& page) : text_(page) { text_.append("<!--000000000000-->"); }
+  const std::string& next() {
+    size_t digit = text_.size() - 4;
+    for (uint64_t n = ++count_; n; n /= 10) text_[digit--] = static_cast<char>('0' + n % 10);
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  uint64_t count_ = 0;
+};
 
 // Reads a returned array into `out` (cleared first) and releases it.
 void takeArray(char** array, std::vector<std::string>* out) {
@@ -155,7 +178,7 @@ std::string verify(const char* flow) {
   const nlohmann::json& rules = c.expected["rules"];
   const std::string f = flow;
   if (f == "search") {
-    auto books = searchFlow(c.search, rules["search"]);
+    auto books = searchFlow(FreshPage(c.search).next(), rules["search"]);
     const auto& want = c.expected["search"];
     if (books.size() != want.size()) return "search: wrong number of books";
     for (size_t i = 0; i < books.size(); ++i)
@@ -164,7 +187,7 @@ std::string verify(const char* flow) {
           return "search: book " + std::to_string(i) + " field " + kSearchFields[k] + " is «" +
                  books[i].fields[k] + "»";
   } else if (f == "toc") {
-    auto chapters = tocFlow(c.toc, rules["toc"]);
+    auto chapters = tocFlow(FreshPage(c.toc).next(), rules["toc"]);
     const auto& want = c.expected["toc"];
     if (chapters.size() != want.size()) return "toc: wrong number of chapters";
     for (size_t i = 0; i < chapters.size(); ++i)
@@ -172,7 +195,7 @@ std::string verify(const char* flow) {
           chapters[i].url != want[i]["url"].get<std::string>())
         return "toc: chapter " + std::to_string(i) + " differs";
   } else {
-    ChapterPage page = chapterFlow(c.chapter, rules["chapter"]);
+    ChapterPage page = chapterFlow(FreshPage(c.chapter).next(), rules["chapter"]);
     if (page.text != c.expected["chapter"]["text"].get<std::string>()) return "chapter: text differs";
     if (page.next != c.expected["chapter"]["next"].get<std::string>())
       return "chapter: next-page link is «" + page.next + "»";
@@ -184,7 +207,8 @@ void BM_Search(benchmark::State& state) {
   if (std::string e = verify("search"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
   const nlohmann::json& rules = c.expected["rules"]["search"];
-  for (auto _ : state) benchmark::DoNotOptimize(searchFlow(c.search, rules));
+  FreshPage page(c.search);
+  for (auto _ : state) benchmark::DoNotOptimize(searchFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.search.size()));
 }
 
@@ -192,7 +216,8 @@ void BM_Toc(benchmark::State& state) {
   if (std::string e = verify("toc"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
   const nlohmann::json& rules = c.expected["rules"]["toc"];
-  for (auto _ : state) benchmark::DoNotOptimize(tocFlow(c.toc, rules));
+  FreshPage page(c.toc);
+  for (auto _ : state) benchmark::DoNotOptimize(tocFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.toc.size()));
 }
 
@@ -200,7 +225,8 @@ void BM_Chapter(benchmark::State& state) {
   if (std::string e = verify("chapter"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
   const nlohmann::json& rules = c.expected["rules"]["chapter"];
-  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(c.chapter, rules));
+  FreshPage page(c.chapter);
+  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.chapter.size()));
 }
 
@@ -216,9 +242,9 @@ void parseOnce(const std::string& page) {
 void BM_Parse(benchmark::State& state, const std::string Corpus::*page) {
   const Corpus& c = corpus();
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
-  const std::string& text = c.*page;
-  for (auto _ : state) parseOnce(text);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  FreshPage text(c.*page);
+  for (auto _ : state) parseOnce(text.next());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (c.*page).size()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document_cache.h"
 #include "ev_parser.h"
 #include "gleanor.h"
 #include "gleanor_internal.h"
@@ -183,6 +184,18 @@ int64_t GleanorInternalStoredIds(void) {
 
 int64_t GleanorInternalHeldArrays(void) {
   return static_cast<int64_t>(SliceHolder::instance().size());
+}
+
+int64_t GleanorInternalPageParses(void) {
+  return static_cast<int64_t>(DocumentCache::instance().parses());
+}
+
+int64_t GleanorInternalCachedTrees(void) {
+  return static_cast<int64_t>(DocumentCache::instance().entries());
+}
+
+int64_t GleanorInternalCachedTreeBytes(void) {
+  return static_cast<int64_t>(DocumentCache::instance().bytes());
 }
 
 }  // extern "C"

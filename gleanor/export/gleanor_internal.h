@@ -16,6 +16,15 @@ extern "C" {
 GLEANOR_API int64_t GleanorInternalStoredIds(void);
 /* Number of returned arrays not yet released with FreeSlice. */
 GLEANOR_API int64_t GleanorInternalHeldArrays(void);
+/* Number of page parses since the start (a page whose tree was still cached
+ * is not parsed again). */
+GLEANOR_API int64_t GleanorInternalPageParses(void);
+/* Number of parsed trees kept for reuse, and the bytes they (and their page
+ * texts) take; never more than these bounds. */
+#define GLEANOR_CACHED_TREES_MAX 8
+#define GLEANOR_CACHED_TREE_BYTES_MAX (24 << 20)
+GLEANOR_API int64_t GleanorInternalCachedTrees(void);
+GLEANOR_API int64_t GleanorInternalCachedTreeBytes(void);
 
 #ifdef __cplusplus
 }
