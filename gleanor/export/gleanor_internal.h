@@ -26,6 +26,12 @@ GLEANOR_API int64_t GleanorInternalPageParses(void);
 GLEANOR_API int64_t GleanorInternalCachedTrees(void);
 GLEANOR_API int64_t GleanorInternalCachedTreeBytes(void);
 
+/* Whether the fast parser of plain pages agrees with the full HTML5 parser
+ * on a page of `length` bytes: 1 when it takes the page and builds the same
+ * tree, 0 when it leaves the page to the full parser, -1 when the trees
+ * differ (a fault; a description goes to standard error). */
+GLEANOR_API int GleanorInternalFastParseAgrees(const char* page, int64_t length);
+
 #ifdef __cplusplus
 }
 #endif
