@@ -314,7 +314,7 @@ class FastParser {
         vstart = pos_;
         while (pos_ < s_.size() && !isSpace(s_[pos_]) && s_[pos_] != '>') {
           char c = s_[pos_];
-          if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`') throw Decline{};
+          if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`' || c == '\f') throw Decline{};
           ++pos_;
         }
         vend = pos_;
@@ -779,8 +779,10 @@ class FastParser {
 }  // namespace
 
 bool fastParseHtml(std::string_view page, Document& doc) {
-  if (std::memchr(page.data(), '\r', page.size()) || std::memchr(page.data(), '\0', page.size()) ||
-      std::memchr(page.data(), '\f', page.size()))
+  // Carriage returns are normalised and NUL characters replaced by the full
+  // parser; form feeds count as white space only where the tokens below
+  // decline them.
+  if (std::memchr(page.data(), '\r', page.size()) || std::memchr(page.data(), '\0', page.size()))
     return false;
   try {
     FastParser(page, doc).run();

@@ -63,6 +63,14 @@ const std::vector<std::string> kTaken = {
     "<li>outside<li>second<div>in div</div><li>third",
     "<ul><li><p>para<li>next</ul><dl><dd><p>x</dl><div><p>a<p>b</div><h4><p>c</h4>",
     "<p>中文段落，<a href=\"/next\">下一页</a></p>\t\n",
+    "<!-- a -- b --><!----><!-- ends with a dash --->",
+    "<p><picture><source src=a></picture><video><track src=t></video><audio></audio><canvas></canvas>"
+    "<map><area href=m></map><legend>l</legend><data value=1>d</data><output>o</output>"
+    "<progress>p</progress><meter>m</meter><acronym>a</acronym><bdi>b</bdi><bdo>o</bdo>"
+    "<big>g</big><strike>k</strike><tt>t</tt><s>s</s><embed src=e><param name=p><wbr></p>",
+    "<p>form\ffeed in text</p><a href=/x/ data-a_b.c:d=1>unquoted slash</a>",
+    "<head><body><p>x</p>",
+    "<html>\n\t<head>\n\t\t<meta charset=utf-8>\n\t</head>\n\t<body>\n\t</body>\n</html>",
 };
 
 // Pages it must leave to the full parser.
@@ -89,6 +97,9 @@ const std::vector<std::string> kDeclined = {
     "<li><a>open a<li>second",
     "<noscript>x</noscript>",
     "<p>a < b</p>",
+    "<!--->",
+    "<a href=x\fy>form feed ends an unquoted value</a>",
+    "<main>m</main>",
 };
 
 // Pieces the random pages are made of.
