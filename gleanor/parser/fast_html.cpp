@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "text_util.h"
@@ -74,13 +73,41 @@ constexpr TagEntry kTags[] = {
 };
 constexpr size_t kTagCount = sizeof(kTags) / sizeof(kTags[0]);
 
-const std::unordered_map<std::string_view, uint8_t>& tagIndex() {
-  static const auto* index = [] {
-    auto* m = new std::unordered_map<std::string_view, uint8_t>();
-    for (size_t i = 0; i < kTagCount; ++i) m->emplace(kTags[i].name, static_cast<uint8_t>(i));
-    return m;
-  }();
-  return *index;
+// Open-addressing table from tag name to its index in kTags.
+class TagTable {
+ public:
+  TagTable() {
+    for (uint8_t& slot : slots_) slot = kEmpty;
+    for (size_t i = 0; i < kTagCount; ++i) {
+      size_t h = hash(kTags[i].name);
+      while (slots_[h] != kEmpty) h = (h + 1) % kSlots;
+      slots_[h] = static_cast<uint8_t>(i);
+    }
+  }
+  // The index of a lower-case name, or -1.
+  int find(std::string_view name) const {
+    if (name.empty()) return -1;
+    for (size_t h = hash(name);; h = (h + 1) % kSlots) {
+      uint8_t i = slots_[h];
+      if (i == kEmpty) return -1;
+      if (name == kTags[i].name) return i;
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  static constexpr uint8_t kEmpty = 0xFF;
+  static size_t hash(std::string_view n) {
+    size_t h = n.size() * 0x9E37u;
+    for (char c : n) h = h * 31 + static_cast<unsigned char>(c);
+    return (h ^ (h >> 7)) % kSlots;
+  }
+  uint8_t slots_[kSlots];
+};
+
+const TagTable& tagTable() {
+  static const TagTable table;
+  return table;
 }
 
 // Character references taken as "&name;"; any other named one declines.
@@ -240,9 +267,9 @@ class FastParser {
       lowered = asciiLower(name);
       name = lowered;
     }
-    auto it = tagIndex().find(name);
-    if (it == tagIndex().end()) throw Decline{};
-    return it->second;
+    const int index = tagTable().find(name);
+    if (index < 0) throw Decline{};
+    return static_cast<uint8_t>(index);
   }
 
   void skipSpace() {
