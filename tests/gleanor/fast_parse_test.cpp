@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gleanor_internal.h"
 #include "gleanor_test_support.h"
 
