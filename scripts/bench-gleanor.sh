@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Compares the Gleanor rule parser with three peers (Go goquery, Python lxml,
 # Node cheerio) on the same generated pages and flows, and prints one table of
-# median milliseconds per flow.
+# median milliseconds per flow:
+#   search   a 50-book search page: the book list, then eight fields per book
+#   toc      a 3,000-chapter table of contents: the chapter list, then name and
+#            address per chapter (Gleanor: 6,000 per-element calls)
+#   chapter  a 52 KB chapter page as the novel side reads it: the content text
+#            without ads, then the next-page link (Gleanor: two transactions
+#            on the same page text)
+# Every measurement runs pinned to one CPU (taskset), so that the figures of
+# Gleanor and of the peers are comparable on a busy machine.
 #
 # Usage: scripts/bench-gleanor.sh [--quick]
 #   --quick   short measuring times (a smoke run; the figures are rough)
 #
 # Environment: BUILD_DIR (default build-bench), PEER_MIN_TIME (seconds per flow
-# and peer, default 3), GLEANOR_REPETITIONS (default 5).
+# and peer, default 3), GLEANOR_REPETITIONS (default 5), BENCH_CPU (the CPU to
+# pin to, default the last one; empty: no pinning).
 #
 # The peers' Debian packages are installed here when missing; they serve this
 # benchmark only and are deliberately not part of scripts/install-deps.sh.
@@ -20,7 +29,7 @@ QUICK=0
 for arg in "$@"; do
   case "$arg" in
     --quick) QUICK=1 ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
@@ -38,6 +47,11 @@ if ((QUICK)); then
 fi
 
 PY=/usr/bin/python3
+BENCH_CPU="${BENCH_CPU-$(($(nproc) - 1))}"
+PIN=()
+if [[ -n "$BENCH_CPU" ]] && command -v taskset >/dev/null 2>&1; then
+  PIN=(taskset -c "$BENCH_CPU")
+fi
 CORPUS="$ROOT/$BUILD_DIR/gleanor-corpus"
 OUT="$ROOT/$BUILD_DIR/gleanor-results"
 NODE_PEER="$ROOT/bench/gleanor/peers/node"
@@ -103,13 +117,13 @@ else
   if [[ -z "$BENCH_BIN" ]]; then
     GLEANOR_NOTE="skipped: gleanor_bench built but its binary was not found under $BUILD_DIR"
   else
-    log "Running gleanor_bench"
+    log "Running gleanor_bench${PIN:+ (pinned to CPU $BENCH_CPU)}"
     GLEANOR_JSON="$OUT/gleanor.json"
     bench_args=(--benchmark_format=json --benchmark_out="$GLEANOR_JSON" --benchmark_out_format=json
                 --benchmark_repetitions="$GLEANOR_REPETITIONS")
     [[ -n "$GLEANOR_MIN_TIME" ]] && bench_args+=(--benchmark_min_time="$GLEANOR_MIN_TIME")
     # The library logs to standard output; the results are read from the --benchmark_out file.
-    if ! GLEANOR_CORPUS="$CORPUS" "$BENCH_BIN" "${bench_args[@]}" >"$OUT/gleanor-stdout.log" 2>"$OUT/gleanor-stderr.log"; then
+    if ! GLEANOR_CORPUS="$CORPUS" "${PIN[@]}" "$BENCH_BIN" "${bench_args[@]}" >"$OUT/gleanor-stdout.log" 2>"$OUT/gleanor-stderr.log"; then
       GLEANOR_NOTE="gleanor_bench failed (see $BUILD_DIR/gleanor-results/gleanor-stderr.log)"
       GLEANOR_JSON=""
     fi
@@ -130,8 +144,8 @@ PEERS_JSONL="$OUT/peers.jsonl"
 failed=()
 run_peer() {
   local name="$1"; shift
-  log "Running peer $name"
-  if "$@" >>"$PEERS_JSONL"; then
+  log "Running peer $name${PIN:+ (pinned to CPU $BENCH_CPU)}"
+  if "${PIN[@]}" "$@" >>"$PEERS_JSONL"; then
     return 0
   fi
   echo "PEER $name FAILED (wrong data or crash); its figures are left out" >&2

@@ -1,12 +1,23 @@
 // Measures the App's flows through Gleanor's C interface on the benchmark
 // corpus (folder from GLEANOR_CORPUS, or the one generated at build time):
-//   BM_Search   search page: one raw list rule, then the field rules per book
-//   BM_Toc      table of contents: list rule, then name and address per chapter
-//   BM_Chapter  chapter text with a regular-expression tail
+//   BM_Search   search page (50 books): one raw list rule, then eight field
+//               rules per book (400 per-element calls)
+//   BM_Toc      table of contents (3,000 chapters): one raw list rule, then
+//               name and address per chapter (6,000 per-element calls)
+//   BM_Chapter  chapter page (52 KB) as the novel side reads it: two
+//               transactions on the same page text, the content rule (html
+//               mapper with a regular-expression tail), then the next-page link
 //   BM_Parse*   page parse throughput (bytes per second)
 // Every flow's output is checked once against expected.json before timing.
+//
+// Gleanor keeps the trees of recently parsed page texts, so every iteration
+// hands it a page it has not seen: the corpus page with a counter in a comment
+// after its end. The flows therefore always include the page parse, as the
+// peers' do; only the chapter flow's second transaction on the same text
+// reuses the first one's tree, as it does in the application.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -48,6 +59,22 @@ const Corpus& corpus() {
   }();
   return c;
 }
+
+// A corpus page followed by "<!--NNNNNNNNNNNN-->"; next() bumps the counter,
+// so that each iteration's text differs from every earlier one.
+class FreshPage {
+ public:
+  explicit FreshPage(const std::string& page) : text_(page) { text_.append("<!--000000000000-->"); }
+  const std::string& next() {
+    size_t digit = text_.size() - 4;
+    for (uint64_t n = ++count_; n; n /= 10) text_[digit--] = static_cast<char>('0' + n % 10);
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  uint64_t count_ = 0;
+};
 
 // Reads a returned array into `out` (cleared first) and releases it.
 void takeArray(char** array, std::vector<std::string>* out) {
@@ -115,14 +142,32 @@ std::vector<Chapter> tocFlow(const std::string& page, const nlohmann::json& rule
   return chapters;
 }
 
-std::string chapterFlow(const std::string& page, const std::string& rule) {
+// One page rule function of the novel side: a transaction of its own on the
+// page text, one text-mode rule, then the end of the transaction.
+std::vector<std::string> pageRule(const std::string& page, const std::string& rule) {
   char* tid = StartTransaction(page.c_str());
   std::vector<std::string> texts;
   takeArray(ParseRuleStr(tid, rule.c_str()), &texts);
   EndTransaction(tid);
   FreeStr(tid);
-  std::string out;
-  for (const std::string& t : texts) out += t;
+  return texts;
+}
+
+struct ChapterPage {
+  std::string text, next;
+};
+
+// The chapter's text (the content rule's texts joined by line breaks), then
+// the link to its next page (the first text of the next-page rule).
+ChapterPage chapterFlow(const std::string& page, const nlohmann::json& rules) {
+  ChapterPage out;
+  const std::vector<std::string> texts = pageRule(page, rules["content"].get<std::string>());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i) out.text += '\n';
+    out.text += texts[i];
+  }
+  const std::vector<std::string> links = pageRule(page, rules["nextPage"].get<std::string>());
+  if (!links.empty()) out.next = links[0];
   return out;
 }
 
@@ -133,7 +178,7 @@ std::string verify(const char* flow) {
   const nlohmann::json& rules = c.expected["rules"];
   const std::string f = flow;
   if (f == "search") {
-    auto books = searchFlow(c.search, rules["search"]);
+    auto books = searchFlow(FreshPage(c.search).next(), rules["search"]);
     const auto& want = c.expected["search"];
     if (books.size() != want.size()) return "search: wrong number of books";
     for (size_t i = 0; i < books.size(); ++i)
@@ -142,7 +187,7 @@ std::string verify(const char* flow) {
           return "search: book " + std::to_string(i) + " field " + kSearchFields[k] + " is «" +
                  books[i].fields[k] + "»";
   } else if (f == "toc") {
-    auto chapters = tocFlow(c.toc, rules["toc"]);
+    auto chapters = tocFlow(FreshPage(c.toc).next(), rules["toc"]);
     const auto& want = c.expected["toc"];
     if (chapters.size() != want.size()) return "toc: wrong number of chapters";
     for (size_t i = 0; i < chapters.size(); ++i)
@@ -150,8 +195,10 @@ std::string verify(const char* flow) {
           chapters[i].url != want[i]["url"].get<std::string>())
         return "toc: chapter " + std::to_string(i) + " differs";
   } else {
-    std::string text = chapterFlow(c.chapter, rules["chapter"]["content"].get<std::string>());
-    if (text != c.expected["chapter"].get<std::string>()) return "chapter: text differs";
+    ChapterPage page = chapterFlow(FreshPage(c.chapter).next(), rules["chapter"]);
+    if (page.text != c.expected["chapter"]["text"].get<std::string>()) return "chapter: text differs";
+    if (page.next != c.expected["chapter"]["next"].get<std::string>())
+      return "chapter: next-page link is «" + page.next + "»";
   }
   return {};
 }
@@ -160,7 +207,8 @@ void BM_Search(benchmark::State& state) {
   if (std::string e = verify("search"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
   const nlohmann::json& rules = c.expected["rules"]["search"];
-  for (auto _ : state) benchmark::DoNotOptimize(searchFlow(c.search, rules));
+  FreshPage page(c.search);
+  for (auto _ : state) benchmark::DoNotOptimize(searchFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.search.size()));
 }
 
@@ -168,15 +216,17 @@ void BM_Toc(benchmark::State& state) {
   if (std::string e = verify("toc"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
   const nlohmann::json& rules = c.expected["rules"]["toc"];
-  for (auto _ : state) benchmark::DoNotOptimize(tocFlow(c.toc, rules));
+  FreshPage page(c.toc);
+  for (auto _ : state) benchmark::DoNotOptimize(tocFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.toc.size()));
 }
 
 void BM_Chapter(benchmark::State& state) {
   if (std::string e = verify("chapter"); !e.empty()) return state.SkipWithError(e.c_str());
   const Corpus& c = corpus();
-  const std::string rule = c.expected["rules"]["chapter"]["content"].get<std::string>();
-  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(c.chapter, rule));
+  const nlohmann::json& rules = c.expected["rules"]["chapter"];
+  FreshPage page(c.chapter);
+  for (auto _ : state) benchmark::DoNotOptimize(chapterFlow(page.next(), rules));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.chapter.size()));
 }
 
@@ -192,9 +242,9 @@ void parseOnce(const std::string& page) {
 void BM_Parse(benchmark::State& state, const std::string Corpus::*page) {
   const Corpus& c = corpus();
   if (!c.error.empty()) return state.SkipWithError(c.error.c_str());
-  const std::string& text = c.*page;
-  for (auto _ : state) parseOnce(text);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  FreshPage text(c.*page);
+  for (auto _ : state) parseOnce(text.next());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (c.*page).size()));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ Usage: make_corpus.py OUTPUT_DIR
 Produces, always byte for byte the same (fixed seed, standard library only):
   search.html    a novel site's search result page with 50 books (~80 KB)
   toc.html       a table of contents with 3,000 chapters (~400 KB)
-  chapter.html   a chapter page with ~10,000 Chinese characters of text
+  chapter.html   the first page of a two-page chapter, ~12,000 Chinese
+                 characters of text (~52 KB) and a "下一页" link
   expected.json  what every implementation must extract from these pages,
                  plus the rule texts Gleanor evaluates for the same flows
 
@@ -26,7 +27,7 @@ SEARCH_TARGET_BYTES = 80 * 1024
 TOC_TARGET_BYTES = 400 * 1024
 BOOK_COUNT = 50
 CHAPTER_COUNT = 3000
-CHAPTER_TARGET_CHARS = 10000
+CHAPTER_TARGET_CHARS = 12000
 
 NBSP = "\u00a0"
 AD_PATTERN = r"请收藏本站.*?m\.example\.com"
@@ -52,6 +53,7 @@ RULES = {
     },
     "chapter": {
         "content": "@css:#content@html##" + AD_PATTERN,
+        "nextPage": "text.下一页@href",
     },
 }
 
@@ -399,6 +401,7 @@ def make_toc(rng):
 # ---------------------------------------------------------------------------
 # chapter.html
 
+CHAPTER_NEXT_PAGE = "/book/1/1024_2.html"
 INDENT_HTML = "&nbsp;" * 4
 INDENT_TEXT = NBSP * 4
 
@@ -454,8 +457,9 @@ def make_chapter(rng):
     header = page_header()
     footer = page_footer(rng)
     nav = ("<div class=\"bottem1\"><a href=\"/book/1/1023.html\">上一章</a> &larr; "
-           "<a href=\"/book/1/\">章节目录</a> &rarr; <a href=\"/book/1/1025.html\">下一章</a>"
-           " <a href=\"javascript:addBookCase();\">加入书签</a></div>\n")
+           "<a href=\"/book/1/\">章节目录</a> &rarr; <a href=\"%s\">下一页</a>"
+           " <a href=\"/book/1/1025.html\">下一章</a>"
+           " <a href=\"javascript:addBookCase();\">加入书签</a></div>\n" % CHAPTER_NEXT_PAGE)
     page = (
         head + header +
         "<div class=\"content_read\">\n<div class=\"box_con\">\n"
@@ -469,7 +473,7 @@ def make_chapter(rng):
         "  " + nav +
         "</div>\n</div>\n" + footer
     )
-    return page, expected
+    return page, {"text": expected, "next": CHAPTER_NEXT_PAGE}
 
 
 def main():
@@ -491,7 +495,7 @@ def main():
             f.write(text)
     for name, text in files:
         print("%-14s %8d bytes" % (name, len(text.encode("utf-8"))))
-    print("chapter text   %8d Chinese characters" % cjk_count(chapter_text))
+    print("chapter text   %8d Chinese characters" % cjk_count(chapter_text["text"]))
     return 0
 
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "document_cache.h"
 #include "ev_parser.h"
+#include "html_adapter.h"
 #include "gleanor.h"
 #include "gleanor_internal.h"
 #include "rule_failure.h"
@@ -183,6 +185,25 @@ int64_t GleanorInternalStoredIds(void) {
 
 int64_t GleanorInternalHeldArrays(void) {
   return static_cast<int64_t>(SliceHolder::instance().size());
+}
+
+int64_t GleanorInternalPageParses(void) {
+  return static_cast<int64_t>(DocumentCache::instance().parses());
+}
+
+int GleanorInternalFastParseAgrees(const char* page, int64_t length) {
+  std::string why;
+  int r = fastParseAgreement(std::string_view(page ? page : "", page ? static_cast<size_t>(length) : 0), &why);
+  if (r < 0) std::fprintf(stderr, "fast parser disagrees: %s\n", why.c_str());
+  return r;
+}
+
+int64_t GleanorInternalCachedTrees(void) {
+  return static_cast<int64_t>(DocumentCache::instance().entries());
+}
+
+int64_t GleanorInternalCachedTreeBytes(void) {
+  return static_cast<int64_t>(DocumentCache::instance().bytes());
 }
 
 }  // extern "C"

@@ -26,13 +26,13 @@ RuleValues Action::parseEach(const RuleContext& context, std::string_view rule,
 }
 
 RuleValues selectionToInterface(const std::shared_ptr<const Document>& doc,
-                                std::vector<uint32_t> items, bool textMode,
+                                const std::vector<uint32_t>& items, bool textMode,
                                 const TextMapper& mapper) {
   RuleValues out;
   if (textMode) {
     out.texts = filterText(*doc, items, mapper);
   } else {
-    out.items = std::move(items);
+    out.items = items;
     out.doc = doc;
   }
   return out;

@@ -31,7 +31,22 @@ class Action {
 // per item in text mode.
 struct TextMapper;
 RuleValues selectionToInterface(const std::shared_ptr<const Document>& doc,
-                                std::vector<uint32_t> items, bool textMode,
+                                const std::vector<uint32_t>& items, bool textMode,
                                 const TextMapper& mapper);
+
+// A per-thread list of items for one evaluation step: get() hands it out
+// empty, and a list grown very long by a huge page gives its memory back.
+class ScratchItems {
+ public:
+  std::vector<uint32_t>& get() {
+    if (items_.capacity() > kKeep) std::vector<uint32_t>().swap(items_);
+    items_.clear();
+    return items_;
+  }
+
+ private:
+  static constexpr size_t kKeep = 1u << 16;
+  std::vector<uint32_t> items_;
+};
 
 }  // namespace gleanor

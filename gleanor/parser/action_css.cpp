@@ -55,12 +55,13 @@ RuleValues CSSAction::parseFrom(const std::shared_ptr<const Document>& doc,
   if (plan.missingMapper)
     throw RuleFailure("index out of range: css rule \"" + std::string(rule) +
                       "\" has no text mapper after \"@\"");
-  std::vector<uint32_t> items;
+  thread_local ScratchItems scratch;
+  std::vector<uint32_t>& items = scratch.get();
   if (plan.selector) {
     SelectorMatcher matcher(*plan.selector, *doc);
     matcher.matchDescendants(start, items);
   }
-  return selectionToInterface(doc, std::move(items), textMode, plan.mapper);
+  return selectionToInterface(doc, items, textMode, plan.mapper);
 }
 
 }  // namespace gleanor

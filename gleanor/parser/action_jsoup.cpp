@@ -168,8 +168,12 @@ RuleValues JsoupAction::parseFrom(const std::shared_ptr<const Document>& doc,
                                            uint32_t start, std::string_view rule,
                                            bool textMode) const {
   const Plan& plan = cachedPlan(rule, textMode);
-  std::vector<uint32_t> current{start};
-  std::vector<uint32_t> next;
+  // Per-thread lists, so that a rule evaluated per element allocates nothing
+  // but its result.
+  thread_local ScratchItems currentScratch, nextScratch;
+  std::vector<uint32_t>& current = currentScratch.get();
+  std::vector<uint32_t>& next = nextScratch.get();
+  current.assign(1, start);
   for (const Step& step : plan.steps) {
     next.clear();
     if (step.children) {
@@ -185,7 +189,7 @@ RuleValues JsoupAction::parseFrom(const std::shared_ptr<const Document>& doc,
     else
       current = filterIndex(next, step.indices, step.exclusions);
   }
-  return selectionToInterface(doc, std::move(current), textMode, plan.mapper);
+  return selectionToInterface(doc, current, textMode, plan.mapper);
 }
 
 }  // namespace gleanor

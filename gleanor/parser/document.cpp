@@ -290,8 +290,12 @@ void DocumentBuilder::close() {
   n.elementChildren = f.elements;
 }
 
-void DocumentBuilder::finish() {
+void DocumentBuilder::closeAll() {
   while (stack_.size() > 1) close();
+}
+
+void DocumentBuilder::finish() {
+  closeAll();
   Node& root = doc_.nodes_[0];
   root.end = static_cast<uint32_t>(doc_.nodes_.size());
   root.elementChildren = stack_.back().elements;

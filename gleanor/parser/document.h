@@ -120,6 +120,8 @@ class DocumentBuilder {
   void addComment(std::string_view text);
   void addDoctype(std::string_view name);
   void close();
+  // Closes every open element, leaving the document node current.
+  void closeAll();
   void finish();
 
  private:

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "fast_html.h"
 #include "rule_failure.h"
 #include "text_util.h"
 
@@ -178,17 +179,9 @@ void convert(myhtml_tree_t* tree, DocumentBuilder& b) {
   }
 }
 
-}  // namespace
 
-std::shared_ptr<const Document> parseHtml(std::string_view page) {
-  // Node and text offsets are 32-bit.
-  if (page.size() >= (1ull << 31)) throw RuleFailure("page too large to parse (2 GiB or more)");
-  std::string cleaned;
-  bool hasBom = page.size() >= 3 && page.substr(0, 3) == "\xEF\xBB\xBF";
-  if (hasBom || !isValidUtf8(page)) {
-    sanitizeUtf8(page, cleaned);
-    page = cleaned;
-  }
+// The full HTML5 parser (myhtml) on well-formed UTF-8.
+std::shared_ptr<Document> parseWithMyhtml(std::string_view page) {
   auto doc = std::make_shared<Document>();
   ThreadParser& parser = threadParser();
   myhtml_tree_t* tree = parser.tree();
@@ -212,6 +205,75 @@ std::shared_ptr<const Document> parseHtml(std::string_view page) {
   convert(tree, builder);
   builder.finish();
   return doc;
+}
+
+// Well-formed UTF-8 without a byte-order mark: `page` itself, or its repaired
+// copy in `cleaned`.
+std::string_view cleanInput(std::string_view page, std::string& cleaned) {
+  // Node and text offsets are 32-bit.
+  if (page.size() >= (1ull << 31)) throw RuleFailure("page too large to parse (2 GiB or more)");
+  bool hasBom = page.size() >= 3 && page.substr(0, 3) == "\xEF\xBB\xBF";
+  if (hasBom || !isValidUtf8(page)) {
+    sanitizeUtf8(page, cleaned);
+    return cleaned;
+  }
+  return page;
+}
+
+bool sameTree(const Document& a, const Document& b, std::string* why) {
+  auto fail = [&](uint32_t i, const char* what) {
+    if (why) *why = "node " + std::to_string(i) + ": " + what;
+    return false;
+  };
+  if (a.size() != b.size()) {
+    if (why) *why = "node count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    return false;
+  }
+  for (uint32_t i = 0; i < a.size(); ++i) {
+    const Node& x = a.node(i);
+    const Node& y = b.node(i);
+    if (x.type != y.type) return fail(i, "type");
+    if (x.ns != y.ns) return fail(i, "namespace");
+    if (x.parent != y.parent || x.end != y.end || x.next != y.next ||
+        x.prevElement != y.prevElement || x.childPos != y.childPos ||
+        x.elementChildren != y.elementChildren)
+      return fail(i, "links");
+    if (a.nodeName(i) != b.nodeName(i)) return fail(i, "name");
+    if ((x.type == NodeType::Text || x.type == NodeType::Comment) && a.data(i) != b.data(i))
+      return fail(i, "data");
+    if (x.attrCount != y.attrCount) return fail(i, "attribute count");
+    for (uint32_t k = 0; k < x.attrCount; ++k) {
+      const Attribute& p = a.attributes(i)[k];
+      const Attribute& q = b.attributes(i)[k];
+      if (a.atomName(p.key) != b.atomName(q.key) || a.attributeValue(p) != b.attributeValue(q))
+        return fail(i, "attribute");
+    }
+  }
+  if (a.elementCount() != b.elementCount()) {
+    if (why) *why = "element count";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const Document> parseHtml(std::string_view page) {
+  std::string cleaned;
+  page = cleanInput(page, cleaned);
+  {
+    auto doc = std::make_shared<Document>();
+    if (fastParseHtml(page, *doc)) return doc;
+  }
+  return parseWithMyhtml(page);
+}
+
+int fastParseAgreement(std::string_view page, std::string* why) {
+  std::string cleaned;
+  page = cleanInput(page, cleaned);
+  Document fast;
+  if (!fastParseHtml(page, fast)) return 0;
+  return sameTree(fast, *parseWithMyhtml(page), why) ? 1 : -1;
 }
 
 }  // namespace gleanor

@@ -1,11 +1,12 @@
 #include "rule_context.h"
 
+#include "document_cache.h"
 #include "html_adapter.h"
 
 namespace gleanor {
 
 std::shared_ptr<const Document> PageData::document() const {
-  std::call_once(once_, [this] { doc_ = parseHtml(text_); });
+  std::call_once(once_, [this] { doc_ = DocumentCache::instance().get(text_, parseHtml); });
   return doc_;
 }
 

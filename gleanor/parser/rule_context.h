@@ -13,13 +13,15 @@ namespace gleanor {
 // A stored page: its text, and the document parsed from it on first use.
 class PageData {
  public:
-  explicit PageData(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
-  // Parses the page once; later calls (from any thread) share the result.
+  explicit PageData(std::string text)
+      : text_(std::make_shared<const std::string>(std::move(text))) {}
+  const std::string& text() const { return *text_; }
+  // The page's tree: parsed on first use, or taken from the cache of recently
+  // parsed page texts; later calls (from any thread) share the result.
   std::shared_ptr<const Document> document() const;
 
  private:
-  const std::string text_;
+  const std::shared_ptr<const std::string> text_;
   mutable std::once_flag once_;
   mutable std::shared_ptr<const Document> doc_;
 };

@@ -40,6 +40,7 @@ struct Condition {
   std::string value;
   int64_t a = 0, b = 0;
   bool last = false, ofType = false, only = false;
+  bool caseless = false;  // :contains*(): no letter of the text can lower-case into the value
   int group = -1;  // :not() argument
 };
 
@@ -86,6 +87,21 @@ bool isNameStart(char c) {
 bool isNameChar(char c) { return isNameStart(c) || c == '-' || (c >= '0' && c <= '9'); }
 
 struct Failure {};
+
+// True when lower-casing a text cannot produce any code point of `value`
+// (every one is outside the scripts that lowerCodePoint maps and is not a
+// full-width Latin letter). Then a lower-cased text contains `value` exactly
+// when the text itself does, and the text needs no lower-casing.
+bool isCaseless(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size()) {
+    char32_t cp;
+    int w = decodeUtf8(value, i, &cp);
+    if (cp < 0x2000 || (cp >= 0xFF21 && cp <= 0xFF5A) || cp == 0xFFFD) return false;
+    i += static_cast<size_t>(w);
+  }
+  return true;
+}
 
 class Parser {
  public:
@@ -411,6 +427,7 @@ class Parser {
         skipWs();
         std::string v = (peek() == '"' || peek() == '\'') ? parseString() : parseIdentifier();
         cond.value = lowerUnicode(v);
+        cond.caseless = isCaseless(cond.value);
         skipWs();
         expect(')');
         return cond;
@@ -556,6 +573,30 @@ struct SelectorMatcher::State {
       }
       case CondKind::Contains:
       case CondKind::ContainsOwn: {
+        if (c.value.empty()) return true;
+        if (c.caseless) {
+          if (c.kind == CondKind::ContainsOwn) {
+            // Most elements have at most one text child: search it in place.
+            uint32_t only = kNoNode;
+            bool several = false;
+            for (uint32_t ch = doc.firstChild(n); ch != kNoNode; ch = doc.node(ch).next) {
+              if (doc.node(ch).type != NodeType::Text) continue;
+              if (only != kNoNode) {
+                several = true;
+                break;
+              }
+              only = ch;
+            }
+            if (!several)
+              return only != kNoNode && doc.data(only).find(c.value) != std::string_view::npos;
+          }
+          buffer.clear();
+          if (c.kind == CondKind::Contains)
+            doc.appendText(n, buffer);
+          else
+            doc.appendOwnText(n, buffer);
+          return buffer.find(c.value) != std::string::npos;
+        }
         buffer.clear();
         if (c.kind == CondKind::Contains)
           doc.appendText(n, buffer);

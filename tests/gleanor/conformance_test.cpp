@@ -61,6 +61,10 @@ TEST(SelectorPathRules, StepsIndicesAndExclusions) {
       {kPage, "div#main p.b@text", {"Two", "Three"}},
       {kPage, "text.下一页@href", {"/n2"}},
       {kPage, "text.下 一页@href", {}},
+      // Own text is every direct text child together; descendants' text is not own text.
+      {"<p id=\"s\">下<b>x</b>一页</p><p><b>下一页</b></p>", "text.下一页@tag", {"p", "b"}},
+      {"<p>下<b>x</b>一页</p><p><b>下一页</b></p>", "@css:p:contains(下一页)@text", {"下一页"}},
+      {"<a href=\"/1\">ＮＥＸＴ页</a>", "text.ｎｅｘｔ页@href", {"/1"}},
       {kPage, "text.NOHREF@text", {"nohref"}},
       {kPage, "tag.a@href", {"/n2", "", "null"}},
       {kPage, "tag.a.0@class", {"next"}},

@@ -1,12 +1,15 @@
 // Fuzz entry over the C interface: the input is "rule NUL page" (no NUL: the
 // whole input is the rule and the page is empty). Used by the libFuzzer build
-// and by the corpus replay test.
+// and by the corpus replay test. It also stops at once when the fast parser
+// of plain pages builds another tree than the full HTML5 parser.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "gleanor.h"
+#include "gleanor_internal.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* nul = static_cast<const char*>(std::memchr(begin, 0, size));
   std::string rule(begin, nul ? static_cast<size_t>(nul - begin) : size);
   std::string page = nul ? std::string(nul + 1, begin + size) : std::string();
+
+  if (GleanorInternalFastParseAgrees(page.data(), static_cast<int64_t>(page.size())) < 0) std::abort();
 
   char* tid = StartTransaction(page.c_str());
   freeArray(ParseRuleStr(tid, rule.c_str()));

@@ -41,6 +41,7 @@ var (
 	selCover   = cascadia.MustCompile("img.cover")
 	selToc     = cascadia.MustCompile("#list dd a")
 	selContent = cascadia.MustCompile("#content")
+	selNext    = cascadia.MustCompile(`:containsOwn("下一页")`)
 	adPattern  = regexp.MustCompile(`请收藏本站.*?m\.example\.com`)
 )
 
@@ -60,10 +61,15 @@ type chapter struct {
 	URL  string `json:"url"`
 }
 
+type chapterPage struct {
+	Text string `json:"text"`
+	Next string `json:"next"`
+}
+
 type expectedData struct {
-	Search  []book    `json:"search"`
-	Toc     []chapter `json:"toc"`
-	Chapter string    `json:"chapter"`
+	Search  []book      `json:"search"`
+	Toc     []chapter   `json:"toc"`
+	Chapter chapterPage `json:"chapter"`
 }
 
 func parse(data []byte) *goquery.Document {
@@ -151,13 +157,20 @@ func contentText(n *html.Node) string {
 	return b.String()
 }
 
-func flowChapter(data []byte) string {
+// flowChapter reads a chapter page the way the novel side does: the text of
+// the content block without the site's ads, and the link to the chapter's next
+// page (the first element whose own text holds "下一页").
+func flowChapter(data []byte) chapterPage {
 	doc := parse(data)
-	content := doc.FindMatcher(selContent).First()
-	if content.Length() == 0 {
-		return ""
+	var page chapterPage
+	if content := doc.FindMatcher(selContent).First(); content.Length() > 0 {
+		page.Text = adPattern.ReplaceAllString(contentText(content.Nodes[0]), "")
 	}
-	return adPattern.ReplaceAllString(contentText(content.Nodes[0]), "")
+	page.Next = "null"
+	if v, ok := doc.FindMatcher(selNext).First().Attr("href"); ok {
+		page.Next = v
+	}
+	return page
 }
 
 func fail(format string, args ...interface{}) {

@@ -72,11 +72,32 @@ function contentText($, node) {
   return out;
 }
 
+// The first element, in document order, whose own text (its direct text
+// children) holds the needle.
+function firstWithOwnText(root, needle) {
+  const stack = [root];
+  while (stack.length) {
+    const node = stack.pop();
+    if (node.type === 'tag' || node.type === 'script' || node.type === 'style') {
+      let own = '';
+      for (const child of node.children) if (child.type === 'text') own += child.data;
+      if (own.includes(needle)) return node;
+    }
+    const children = node.children || [];
+    for (let i = children.length - 1; i >= 0; i--) stack.push(children[i]);
+  }
+  return null;
+}
+
+// The chapter page as the novel side reads it: the content text without ads,
+// and the link to the chapter's next page.
 function flowChapter(page) {
   const $ = cheerio.load(page);
   const content = $('#content').get(0);
-  if (!content) return '';
-  return contentText($, content).replace(AD_RE, '');
+  const text = content ? contentText($, content).replace(AD_RE, '') : '';
+  const next = firstWithOwnText($.root().get(0), '下一页');
+  const href = next ? $(next).attr('href') : undefined;
+  return { text, next: href === undefined ? 'null' : href };
 }
 
 const FLOWS = [

@@ -33,6 +33,8 @@ SEL_WORDS = CSSSelector(".words", translator="html")
 SEL_COVER = CSSSelector("img.cover", translator="html")
 SEL_TOC = CSSSelector("#list dd a", translator="html")
 SEL_CONTENT = CSSSelector("#content", translator="html")
+# Elements whose own text holds "下一页" (the link to a chapter's next page).
+XPATH_NEXT = lxml.etree.XPath("//*[text()[contains(., '下一页')]]")
 AD_RE = re.compile(r"请收藏本站.*?m\.example\.com")
 
 PARSER = lxml.html.HTMLParser(encoding="utf-8")
@@ -98,10 +100,13 @@ def content_text(el):
 
 
 def flow_chapter(data):
+    """The chapter page as the novel side reads it: content text without ads, and the next page's link."""
     root = parse(data)
     node = first(SEL_CONTENT, root)
     text = content_text(node) if node is not None else ""
-    return AD_RE.sub("", text)
+    links = XPATH_NEXT(root)
+    href = links[0].get("href") if links else None
+    return {"text": AD_RE.sub("", text), "next": "null" if href is None else href}
 
 
 FLOWS = [("search", "search.html", flow_search),

@@ -46,9 +46,11 @@ class MakeCorpusTest(unittest.TestCase):
         for name, low, high in [("search.html", 75, 90), ("toc.html", 380, 440)]:
             self.assertTrue(low * 1024 <= len(self.first[name]) <= high * 1024, name)
 
-        chapter = expected["chapter"]
+        chapter = expected["chapter"]["text"]
         cjk = sum(1 for ch in chapter if ord(ch) > 0x2e7f and ch != "\u00a0")
-        self.assertTrue(9500 <= cjk <= 11000, cjk)
+        self.assertTrue(11500 <= cjk <= 13000, cjk)
+        self.assertTrue(48 * 1024 <= len(self.first["chapter.html"]) <= 56 * 1024)
+        self.assertEqual(expected["chapter"]["next"], "/book/1/1024_2.html")
         page = self.first["chapter.html"].decode("utf-8")
         self.assertGreaterEqual(page.count("请收藏本站"), 2)  # ads are in the page ...
         self.assertNotIn("请收藏本站", chapter)                # ... and gone from the expected text
