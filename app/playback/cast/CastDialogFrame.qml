@@ -14,7 +14,7 @@ Rectangle {
     width: implicitWidth
     height: implicitHeight
     radius: 14
-    clip: true
+    // No clip here: the barrier is drawn outside the card.
     color: Theme.isDark ? "#1E1F2A" : "#FFFFFF"
 
     Item {
