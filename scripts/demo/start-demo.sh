@@ -21,4 +21,10 @@ for dir in "$here"/content/*/; do
   if [[ -d "$dir" ]]; then roots+=(--root "${dir%/}"); fi
 done
 roots+=(--root "$media")
-exec "$build/bin/yj-demo-site" --port "$port" "${roots[@]}"
+# The demo television for casting (prints the actions it receives).
+if [[ -x "$build/bin/yj-demo-renderer" ]]; then
+  "$build/bin/yj-demo-renderer" --port "${DEMO_RENDERER_PORT:-18767}" &
+  renderer=$!
+  trap 'kill "$renderer" 2>/dev/null' EXIT
+fi
+"$build/bin/yj-demo-site" --port "$port" "${roots[@]}"

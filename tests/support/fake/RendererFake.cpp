@@ -5,9 +5,10 @@
 
 namespace yj::test {
 
-RendererFake::RendererFake(QObject *parent) : QObject(parent), m_udp(new QUdpSocket(this))
+RendererFake::RendererFake(quint16 udpPort, quint16 httpPort, QObject *parent)
+    : QObject(parent), m_http(LoopbackFake::Mode::Plain, httpPort), m_udp(new QUdpSocket(this))
 {
-    m_udp->bind(QHostAddress::LocalHost, 0);
+    m_udp->bind(QHostAddress::LocalHost, udpPort);
     connect(m_udp, &QUdpSocket::readyRead, this, &RendererFake::readSearches);
     connect(&m_http, &LoopbackFake::requestReceived, this, [this](const RecordedRequest &r) {
         for (int i = 0; i < m_specs.size(); ++i)
@@ -17,6 +18,11 @@ RendererFake::RendererFake(QObject *parent) : QObject(parent), m_udp(new QUdpSoc
 }
 
 RendererFake::~RendererFake() = default;
+
+bool RendererFake::isListening() const
+{
+    return m_http.isListening() && m_udp->state() == QAbstractSocket::BoundState;
+}
 
 quint16 RendererFake::udpPort() const { return m_udp->localPort(); }
 

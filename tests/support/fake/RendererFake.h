@@ -41,7 +41,9 @@ struct FakeRendererSpec {
 class RendererFake : public QObject {
     Q_OBJECT
 public:
-    explicit RendererFake(QObject *parent = nullptr);
+    // Ports 0: ephemeral ones (tests); the demo renderer passes fixed ports.
+    explicit RendererFake(quint16 udpPort = 0, quint16 httpPort = 0, QObject *parent = nullptr);
+    bool isListening() const;
     ~RendererFake() override;
 
     // Returns the device's index.
