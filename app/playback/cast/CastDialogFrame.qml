@@ -32,6 +32,8 @@ Rectangle {
         Rectangle { color: barrier.shade; x: -barrier.px; y: card.height; width: card.Window.width; height: card.Window.height - barrier.py - card.height }
         Rectangle { color: barrier.shade; x: -barrier.px; y: 0; width: barrier.px; height: card.height }
         Rectangle { color: barrier.shade; x: card.width; y: 0; width: card.Window.width - barrier.px - card.width; height: card.height }
+        // Under the card itself, so its rounded corners sit on the shade too.
+        Rectangle { color: barrier.shade; width: card.width; height: card.height }
     }
     Component.onCompleted: Qt.callLater(barrier.update)
     onWidthChanged: Qt.callLater(barrier.update)
