@@ -165,13 +165,19 @@ TEST_F(StartCasting, PageAddressIsResolvedOnceThenCast)
     // The interface answers an address without a media extension: it is cast
     // as it is, not sent back to resolution.
     const QString stream = fake.url("/live/stream?id=7&k=x");
-    fake.route("/jx/", FakeResponse::json(R"({"url":")" + stream.toUtf8() + R"("})"));
+    // The viewing's own resolution never answers (so nothing plays on the
+    // phone first); the cast's resolution answers the stream.
+    int asked = 0;
+    fake.route("/jx/", [&](const RecordedRequest &) {
+        return ++asked == 1 ? FakeResponse::hanging()
+                            : FakeResponse::json(R"({"url":")" + stream.toUtf8() + R"("})");
+    });
     addParseRow("A", fake.url("/jx/?url="), "");
     castFromSheet({{"A", {page("a1")}}});
     ASSERT_TRUE(spinUntil([&] { return actions().size() == 3; }));
     spinUntil([&] { return actions().size() > 3; }, 300); // nothing further arrives
     EXPECT_EQ(actions().first(), "SetAVTransportURI");
-    EXPECT_EQ(actions().mid(1, 2).count("SetAVTransportURI"), 1);
+    EXPECT_EQ(actions().count("SetAVTransportURI"), 2);
     EXPECT_EQ(actions().count("Play"), 1);
     EXPECT_EQ(actions().size(), 3);
 
@@ -182,7 +188,7 @@ TEST_F(StartCasting, PageAddressIsResolvedOnceThenCast)
             resolvedUri = r.body;
     EXPECT_TRUE(body(0).contains("<CurrentURI>" + page("a1").toUtf8() + "</CurrentURI>"));
     EXPECT_TRUE(resolvedUri.contains("<CurrentURI>" + MediaRendererClient::escapeXml(stream).toUtf8() + "</CurrentURI>"));
-    EXPECT_EQ(fake.requestsTo("/jx/").size(), 2); // the viewing's own start, then the cast's
+    EXPECT_EQ(asked, 2); // the viewing's own start, then the cast's
     EXPECT_EQ(madeFor(stream), 0);                // nothing plays on the phone
     EXPECT_EQ(status(), "投屏中...");
 }
