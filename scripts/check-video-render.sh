@@ -30,7 +30,7 @@ export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*:CastSheet.*:CastOverlayShots.*'
+  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*:CastSheet.*:CastOverlayShots.*:LanPlayerBrowser.*'
 echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"
 echo "casting: $shots/cast-sheet-{searching,devices,none}.png $shots/cast-help.png $shots/cast-to-pc.png" \
-     "$shots/cast-overlay-{portrait,fullscreen}.png"
+     "$shots/cast-overlay-{portrait,fullscreen}.png $shots/lan-page-chromium.png"

@@ -9,10 +9,14 @@
 #include "playback/cast/CastSettings.h"
 #include "playback/cast/LanPlayerServer.h"
 #include "playback/state/PlayerGlobals.h"
+#include "VideoPlayerTestMedia.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJSEngine>
+#include <QProcess>
+#include <QStandardPaths>
+#include <unistd.h>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -229,3 +233,71 @@ TEST(PickLanAddress, Table)
 }
 
 } // namespace
+
+// ---- in a real browser -------------------------------------------------------------
+
+namespace {
+
+// Headless Chromium with every host but 127.0.0.1 unresolvable; its output
+// (the dumped DOM) once the page's scripts ran.
+QString runChromium(const QStringList &extra, const QString &url, const QString &profile)
+{
+    QProcess chromium;
+    chromium.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args{"--headless", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--disable-default-apps", "--mute-audio", "--user-data-dir=" + profile,
+                     "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1", "--virtual-time-budget=8000"};
+    if (::geteuid() == 0)
+        args << "--no-sandbox"; // Chromium refuses root otherwise
+    args << extra << url;
+    chromium.start(QStandardPaths::findExecutable("chromium"), args);
+    // The server answers on this loop: wait by spinning it, never by blocking.
+    spinUntil([&] { return chromium.state() == QProcess::NotRunning; }, 90000);
+    if (chromium.state() != QProcess::NotRunning) {
+        chromium.kill();
+        chromium.waitForFinished(5000);
+    }
+    return QString::fromUtf8(chromium.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(LanPlayerBrowser, ChromiumBuildsThePlayerFromTheLocalFiles)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    const VideoTestMedia &media = videoTestMedia();
+    ASSERT_TRUE(media.ok) << media.problem.toStdString();
+    LoopbackFake clips;
+    serveMedia(clips, media.dir);
+
+    auto &s = FrameSettings::instance();
+    s.setValue(cast_settings::LanBindAddress, "127.0.0.1");
+    s.setValue(cast_settings::LanPort, 0);
+    auto &g = PlayerGlobals::instance();
+    g.setVideoName("演示影片");
+    g.setEpisodeName("第1集");
+    g.setSourceName("演示MP4");
+    g.currentPlayUrl = clips.url("/media/clip.mp4");
+    ASSERT_TRUE(LanPlayerServer::start());
+    const QString page = QStringLiteral("http://127.0.0.1:%1/").arg(LanPlayerServer::running()->port());
+
+    QTemporaryDir profile;
+    const QString dom = runChromium({"--dump-dom"}, page, profile.path());
+    EXPECT_TRUE(dom.contains("class=\"dplayer-video-wrap\"")) << dom.left(3000).toStdString();
+    EXPECT_TRUE(dom.contains("<video class=\"dplayer-video")) << dom.left(3000).toStdString();
+    EXPECT_TRUE(dom.contains(g.currentPlayUrl)) << "the video element plays the current address";
+
+    const QString shots = qEnvironmentVariable("YJ_SCREENSHOT_DIR", QStringLiteral("screenshots"));
+    QDir().mkpath(shots);
+    const QString png = QDir(shots).absoluteFilePath("lan-page-chromium.png");
+    QFile::remove(png);
+    runChromium({"--screenshot=" + png, "--window-size=1280,720"}, page, profile.path());
+    EXPECT_TRUE(QFile::exists(png));
+
+    LanPlayerServer::shutdown();
+    FrameSettings::instance().resetToDefaults();
+    g.resetForViewing();
+    g.currentPlayUrl.clear();
+}
