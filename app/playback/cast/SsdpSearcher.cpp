@@ -71,7 +71,8 @@ QList<QNetworkInterface> SsdpSearcher::ipv4Interfaces()
 {
     QList<QNetworkInterface> found;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
-        if (!(iface.flags() & QNetworkInterface::IsUp))
+        // An interface that cannot carry multicast cannot join the group.
+        if (!(iface.flags() & QNetworkInterface::IsUp) || !(iface.flags() & QNetworkInterface::CanMulticast))
             continue;
         for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
             const QHostAddress a = entry.ip();

@@ -46,8 +46,8 @@ public:
     static void setInterfaceLister(InterfaceLister lister);
     static void setRandomSource(RandomSource source);
     static void setNowSource(DlnaManager::NowSource now);
-    // Every IPv4 interface that is up, with an address that is neither
-    // loopback nor link-local.
+    // Every IPv4 interface that is up and can carry multicast, with an
+    // address that is neither loopback nor link-local.
     static QList<QNetworkInterface> ipv4Interfaces();
 
     // One send tick and one read tick (the timers call these).
