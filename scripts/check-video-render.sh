@@ -4,7 +4,9 @@
 # (video-render.png, checked for the colour bars), then opens the player page
 # "/kan" against the demo site: a sample episode playing with the controls
 # (player-demo-playing.png) and the failure view of the demo's failing title
-# (player-demo-failed.png).
+# (player-demo-failed.png); and the casting screens: the device sheet
+# searching, with renderers and with none, its help, "投屏到电脑" and the
+# cast overlay in portrait and fullscreen (cast-*.png).
 #
 #   scripts/check-video-render.sh [build-dir] [screenshot-dir]
 set -euo pipefail
@@ -28,5 +30,7 @@ export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*'
+  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*:CastSheet.*:CastOverlayShots.*:LanPlayerBrowser.*'
 echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"
+echo "casting: $shots/cast-sheet-{searching,devices,none}.png $shots/cast-help.png $shots/cast-to-pc.png" \
+     "$shots/cast-overlay-{portrait,fullscreen}.png $shots/lan-page-chromium.png"

@@ -17,7 +17,12 @@ PACKAGES=(
   libmpv-dev libmodest-dev libre2-dev uuid-dev libxml2-dev libqrencode-dev
   nlohmann-json3-dev qcoro-qt6-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth ffmpeg libgl1-mesa-dri
+  chromium gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good iproute2 python3
 )
+# Debian's nodejs and npm, unless a node with npm is already on the PATH.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -33,4 +38,17 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "All packages present."
+fi
+
+# The LAN web player's four player files (DPlayer's stylesheet and script,
+# hls.js, flv.js), pinned by scripts/lan-player/package-lock.json. The
+# application serves them itself; nothing is fetched at run time.
+LAN_PLAYER="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lan-player"
+if [[ ! -f "$LAN_PLAYER/node_modules/.package-lock.json" ]] \
+   || ! cmp -s "$LAN_PLAYER/package-lock.json" "$LAN_PLAYER/node_modules/.lock-installed"; then
+  echo "npm ci (scripts/lan-player)"
+  (cd "$LAN_PLAYER" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error \
+     && cp package-lock.json node_modules/.lock-installed)
+else
+  echo "LAN player files present."
 fi

@@ -315,7 +315,7 @@ void PlaySessionController::playResolvedUrl(const QString &address)
     auto *player = ensurePlaybackController<PlayerController>();
     player->resetPlayback();
     if (CastState::instance().isCasting()) {
-        ensurePlaybackController<CastController>()->startCasting(address);
+        ensurePlaybackController<CastController>()->startCasting(address, /*resolved=*/true);
         return;
     }
     qInfo().noquote() << QStringLiteral("======准备URL ") + address;

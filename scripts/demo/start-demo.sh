@@ -21,4 +21,12 @@ for dir in "$here"/content/*/; do
   if [[ -d "$dir" ]]; then roots+=(--root "${dir%/}"); fi
 done
 roots+=(--root "$media")
+# The demo television for casting (prints the actions it receives); it ends
+# with the site, which takes over this process below.
+if [[ -x "$build/bin/yj-demo-renderer" ]]; then
+  site_pid=$$
+  "$build/bin/yj-demo-renderer" --port "${DEMO_RENDERER_PORT:-18767}" &
+  renderer=$!
+  ( while kill -0 "$site_pid" 2>/dev/null; do sleep 1; done; kill "$renderer" 2>/dev/null ) &
+fi
 exec "$build/bin/yj-demo-site" --port "$port" "${roots[@]}"

@@ -152,6 +152,26 @@ TEST_F(NavigatorTest, DialogOpenedBeforeAnyRouteCanBeAnswered)
     EXPECT_EQ(nav.stackNames(), QStringList{"/a"});
 }
 
+TEST_F(NavigatorTest, DialogsEndedTogetherEachResumeTheirCaller)
+{
+    // A dialog over another (help over a sheet), both ended by one
+    // replace-all after the lower one's own answer is still on its way.
+    nav.replaceAll("/a");
+    auto &dialogs = DialogService::instance();
+    std::optional<QString> lower, upper;
+    auto waitLower = [&]() -> QCoro::Task<void> { lower = co_await dialogs.open(QUrl("qrc:/Sheet.qml")); };
+    auto waitUpper = [&]() -> QCoro::Task<void> { upper = co_await dialogs.open(QUrl("qrc:/Help.qml")); };
+    auto a = waitLower();
+    const int lowerId = nav.stack().last().id;
+    dialogs.answer(lowerId, "选好了");
+    auto b = waitUpper();
+    nav.replaceAll("/b");
+    EXPECT_TRUE(test::spinUntil([&] { return lower && upper; }, 2000));
+    EXPECT_EQ(lower.value_or("<none>"), "选好了");
+    EXPECT_EQ(upper.value_or("<none>"), "");
+    test::spinUntil([] { return false; }, 50); // nothing late reaches a finished wait
+}
+
 TEST(ToastService, RecordsTextsAndClosesLoadingAfterTheNextTurn)
 {
     auto &toast = ToastService::instance();

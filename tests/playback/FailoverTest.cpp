@@ -7,6 +7,8 @@
 #include "catalogue/search/VideoSearchState.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
+#include "fake/RendererFake.h"
+#include "playback/cast/DeviceDescription.h"
 #include "playback/controllers/CastController.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/resolve/PlayUrlRules.h"
@@ -219,11 +221,16 @@ TEST_F(Failover, StaleParseAnswerIsDropped)
 
 TEST_F(Failover, CastingHandsTheAddressToTheTelevision)
 {
+    RendererFake tv;
+    const int device = tv.addDevice({});
+    const XmlParse xml = parseXmlDocument(QString::fromUtf8(tv.descriptionXml(device)));
+    CastState::instance().setCastDevice(parseDeviceDescription(*xml.root, tv.descriptionUrl(device)).description->toVariant());
     CastState::instance().setIsCasting(true);
     openVideo("剧", {{"A", {media("a1")}}});
-    auto *cast = ControllerRegistry::instance().find<CastController>();
-    ASSERT_TRUE(cast);
-    EXPECT_EQ(cast->castAddresses(), QStringList{media("a1")});
+    ASSERT_TRUE(ControllerRegistry::instance().find<CastController>());
+    spinUntil([&] { return tv.controlRequests(device).size() == 2; });
+    EXPECT_EQ(tv.actions(device), (QStringList{"SetAVTransportURI", "Play"}));
+    EXPECT_TRUE(tv.controlRequests(device).first().body.contains("<CurrentURI>" + media("a1").toUtf8() + "</CurrentURI>"));
     EXPECT_EQ(madeFor(media("a1")), 0);
     // The episode's danmaku id: name + episode number.
     EXPECT_EQ(ControllerRegistry::instance().find<DanmakuController>()->loadedIds().last(), "剧1");

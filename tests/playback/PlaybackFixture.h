@@ -55,6 +55,8 @@ protected:
         SystemUi::setCurrent(ui);
         ConfigGlobals::instance().setUserAgentRules({});
         CastState::instance().setIsCasting(false);
+        CastState::instance().setCastDevice({});
+        CastState::instance().setCastDeviceName(QString::fromUtf8(CastState::NoDevice));
         ToastService::instance().clearHistory();
     }
 

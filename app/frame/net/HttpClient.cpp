@@ -279,6 +279,10 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result = failed(FailureKind::Cancelled, QStringLiteral("cancelled"));
     } else if (status && (*status < 200 || *status > 299)) {
         result = failed(FailureKind::BadResponse, errorText, status);
+        if (!sink) {
+            const QByteArray body = reply->readAll();
+            result.failure->body = cap > 0 ? body.left(cap) : body;
+        }
     } else if (error != QNetworkReply::NoError) {
         result = failed(classifyQtError(error, run->sawSslErrors), errorText, status);
     } else if (!status) {

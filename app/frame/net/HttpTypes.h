@@ -49,6 +49,7 @@ struct HttpFailure {
     FailureKind kind = FailureKind::Other;
     std::optional<int> status; // the reply's status when a reply came
     QString detail;            // technical detail for the log, never shown to users
+    QByteArray body;           // a BadResponse's reply body (within the cap), for the log
 };
 
 // The Chinese message for a failure, as users and the error report see it.

@@ -2,7 +2,8 @@
 
 #include "platform/navigation/Navigator.h"
 
-#include <QCoroSignal>
+#include <QTimer>
+#include <coroutine>
 #include <QJSEngine>
 #include <QSet>
 
@@ -45,13 +46,39 @@ DialogService::DialogService()
     });
 }
 
+namespace {
+
+// Waits for `finished` of one dialog. The connection is direct and is cut
+// the moment that dialog finishes, so no call can reach the awaiter after it
+// is gone (a queued connection could still deliver a second `finished`
+// posted in the same turn, e.g. when one replace-all ends two dialogs). The
+// caller resumes on the next turn of the loop, as before.
+struct FinishedAwaiter {
+    DialogService *service;
+    int id;
+    QString button;
+    QMetaObject::Connection connection;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        connection = QObject::connect(service, &DialogService::finished, service,
+                                      [this, caller](int doneId, const QString &pressed) {
+                                          if (doneId != id)
+                                              return;
+                                          QObject::disconnect(connection);
+                                          button = pressed;
+                                          QTimer::singleShot(0, service, [caller] { caller.resume(); });
+                                      });
+    }
+    QString await_resume() { return button; }
+};
+
+} // namespace
+
 QCoro::Task<QString> DialogService::waitFor(int id)
 {
-    while (true) {
-        const auto [doneId, button] = co_await qCoro(this, &DialogService::finished);
-        if (doneId == id)
-            co_return button;
-    }
+    co_return co_await FinishedAwaiter{this, id, {}, {}};
 }
 
 QCoro::Task<QString> DialogService::ask(const QString &title, const QString &message, const QStringList &buttons,

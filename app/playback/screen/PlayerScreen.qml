@@ -118,9 +118,10 @@ Item {
         }
 
         // 7
-        CastOverlay {
+        CastControlOverlay {
             anchors.fill: parent
             controller: root.controller
+            routeId: root.routeId
         }
 
         // 8

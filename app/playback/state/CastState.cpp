@@ -29,4 +29,9 @@ void CastState::setCastDeviceName(const QString &name)
     updateProperty(this, m_castDeviceName, name, &CastState::castDeviceNameChanged);
 }
 
+void CastState::setCastDevice(const QVariantMap &device)
+{
+    updateProperty(this, m_castDevice, device, &CastState::castDeviceChanged);
+}
+
 } // namespace yj

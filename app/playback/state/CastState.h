@@ -21,6 +21,8 @@ class CastState : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool isCasting READ isCasting WRITE setIsCasting NOTIFY isCastingChanged)
     Q_PROPERTY(QString castDeviceName READ castDeviceName WRITE setCastDeviceName NOTIFY castDeviceNameChanged)
+    Q_PROPERTY(QVariantMap castDevice READ castDevice NOTIFY castDeviceChanged)
+    Q_PROPERTY(bool hasCastDevice READ hasCastDevice NOTIFY castDeviceChanged)
 
 public:
     static constexpr auto NoDevice = "请选择TV";
@@ -33,17 +35,22 @@ public:
     QString castDeviceName() const { return m_castDeviceName; }
     void setCastDeviceName(const QString &name);
 
-    // The chosen renderer's description (plain; empty while none was chosen).
-    QVariantMap castDevice;
+    // The chosen renderer's description (DeviceDescription::toVariant();
+    // empty while none was chosen).
+    QVariantMap castDevice() const { return m_castDevice; }
+    bool hasCastDevice() const { return !m_castDevice.isEmpty(); }
+    void setCastDevice(const QVariantMap &device);
 
 signals:
     void isCastingChanged();
     void castDeviceNameChanged();
+    void castDeviceChanged();
 
 private:
     CastState() = default;
     bool m_isCasting = false;
     QString m_castDeviceName = QString::fromUtf8(NoDevice);
+    QVariantMap m_castDevice;
 };
 
 } // namespace yj

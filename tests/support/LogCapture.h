@@ -1,0 +1,48 @@
+#pragma once
+
+// Records every log line (qDebug/qInfo/qWarning …) while alive, passing each
+// on to the previous handler.
+//
+//     yj::test::LogCapture log;
+//     ... code that logs ...
+//     EXPECT_TRUE(log.contains("== 客厅电视"));
+
+#include <QStringList>
+#include <QtGlobal>
+
+namespace yj::test {
+
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    static const QStringList &lines() { return s_lines; }
+    static bool contains(const QString &line) { return s_lines.contains(line); }
+    // Whether some line contains the text.
+    static bool mentions(const QString &text)
+    {
+        for (const QString &l : s_lines)
+            if (l.contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+    {
+        s_lines << msg;
+        if (s_previous)
+            s_previous(type, ctx, msg);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace yj::test
