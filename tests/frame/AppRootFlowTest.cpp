@@ -62,6 +62,11 @@ TEST_F(AppRootFlowTest, SplashThenGuardedMainTabsGoesToWelcomeAndOnToTheTabs)
 TEST_F(AppRootFlowTest, DialogsAreRoutesAboveThePage)
 {
     ASSERT_TRUE(harness->loadRoot());
+    // The splash's chain would replace the stack with "/" (closing the dialog)
+    // whenever its requests end: stop it, as this test is about the dialog.
+    ASSERT_TRUE(harness->waitFor("splashPage"));
+    ASSERT_TRUE(StartupChain::instance().started());
+    StartupChain::instance().reset();
     Navigator::instance().replaceAll("/download");
     ASSERT_TRUE(harness->waitFor("downloadManagerPage"));
     QString answer = "unset";

@@ -453,19 +453,37 @@ TEST_F(StartupChainTest, PillAppearsAfterFourSecondsWhileLinesAreSlow)
     EXPECT_LT(StartupChain::instance().progress(), 0.3);
 }
 
-// One public subscription whichever way it is written.
-TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnce)
+// One public subscription whichever way it is written; a changed address
+// moves the existing row instead of being dropped.
+TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnceAndFollowsTheAddress)
 {
     const QString url = "http://127.0.0.1:9/public.json";
+    const QString operatorContact = FrameSettings::instance().operatorContact();
     ensurePublicSubscription(url);
     ensurePublicSubscription(url);
-    EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
     spinUntil([] { return false; }, 50);
-    EXPECT_EQ(rows(video_tables::Subscriptions).size(), 1u);
+    ASSERT_EQ(rows(video_tables::Subscriptions).size(), 1u);
+
+    // The operator moved the public list: the one row now carries the new address.
+    insertRow(video_tables::Subscriptions, {{"dyname", "我的"}, {"dyurl", "http://mine/"}, {"dyzz", "me"}});
+    EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
+    auto all = rows(video_tables::Subscriptions);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["dyname"], "公共订阅");
+    EXPECT_EQ(all[0]["dyurl"], "http://other/");
+    EXPECT_EQ(all[0]["dyzz"], operatorContact.toStdString());
+    EXPECT_EQ(all[1]["dyurl"], "http://mine/");
+
+    // An address that a user's own row already carries is left to that row.
+    EXPECT_TRUE(await(ensurePublicSubscription("http://mine/")));
+    all = rows(video_tables::Subscriptions);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["dyurl"], "http://other/");
 
     // A renamed public row keeps its address: no second row for that address.
+    QSqlQuery(videoDatabaseHandle()).exec("DELETE FROM dingyue WHERE dyname = '我的'");
     QSqlQuery(videoDatabaseHandle()).exec("UPDATE dingyue SET dyname = '我的'");
-    EXPECT_TRUE(await(ensurePublicSubscription(url)));
+    EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
     EXPECT_EQ(rows(video_tables::Subscriptions).size(), 1u);
 }
 

@@ -307,3 +307,50 @@ TEST_F(PlayerEvents, InitialisationAfterTheViewingEndedIsDropped)
     EXPECT_EQ(p->count("play"), 0);
     EXPECT_EQ(fakes.created(), 2); // no retry either
 }
+
+// A report that arrives while the controller is still handling an event (a
+// command it issued, or anything reacting to its state) is handled after that
+// event, in the order of the reports; none is lost.
+TEST_F(PlayerEvents, ReportsDuringAnEventAreHandledAfterItInOrder)
+{
+    enum class Nested { Error, Completion, CompletionThenError };
+    for (const Nested nested : {Nested::Error, Nested::Completion, Nested::CompletionThenError}) {
+        const QString tag = QString::number(int(nested));
+        SCOPED_TRACE(tag.toStdString());
+        fakes.setScript(FakeVideoScript{}.withDuration(600000));
+        openVideo("剧" + tag, {{"A", {media(tag + "a1"), media(tag + "a2")}}, {"B", {media(tag + "b1")}}});
+        FakeVideoPlayer *a1 = waitForPlayer(media(tag + "a1"));
+        ASSERT_TRUE(waitForPlaying(a1));
+
+        // The progress tick of the next position report publishes the
+        // position while that report is being handled: the player reports
+        // again from inside it.
+        auto hook = std::make_unique<QObject>();
+        QObject::connect(&globals(), &PlayerGlobals::positionMsChanged, hook.get(), [&] {
+            QObject::disconnect(&globals(), nullptr, hook.get(), nullptr); // once
+            if (nested != Nested::Error)
+                a1->reportCompleted();
+            if (nested != Nested::Completion)
+                a1->reportError("decoder gone");
+        });
+        playerController()->progressTickPending = false;
+        a1->reportPosition(5000);
+
+        if (nested == Nested::Error) {
+            // The failure chain ran: the next line plays from the position.
+            ASSERT_TRUE(waitForPlaying(waitForPlayer(media(tag + "b1"))));
+            EXPECT_EQ(globals().savedPositionMs, 5000);
+            EXPECT_EQ(madeFor(media(tag + "a2")), 0);
+        } else {
+            // The completion came first: the next episode plays, and the
+            // error of the finished episode's player changes nothing.
+            ASSERT_TRUE(waitForPlaying(waitForPlayer(media(tag + "a2"))));
+            EXPECT_EQ(globals().episodeIndex(), 1);
+            EXPECT_EQ(globals().lineIndex(), 0);
+            EXPECT_EQ(madeFor(media(tag + "b1")), 0);
+        }
+        hook.reset();
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -14,31 +14,40 @@ using yj::test::spinUntil;
 
 class LaunchFlow : public yj::test::LaunchFixture {};
 
-TEST_F(LaunchFlow, FirstLaunchShowsTheNoticeWritesGuideAndDoesNothingElse)
+TEST_F(LaunchFlow, FirstLaunchShowsTheNoticeThenRunsTheFlowWhoseFirstScreenReplacesIt)
 {
     LoopbackFake fake;
     fake.route("/ads.json", FakeResponse::json(R"({"adid":"x"})"));
     adConfigUrl = fake.url("/ads.json");
 
     launch();
-    EXPECT_EQ(window->screen(), "notice");
+    // The notice is the root while the window is made visible, and it records
+    // "guide" before the flow tests it.
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(defaults->text("guide"), QString("zh"));
-
-    settle(300);
     EXPECT_EQ(window->screen(), "notice");
-    EXPECT_EQ(starts(), 0);
-    EXPECT_FALSE(ads.configured.has_value());
-    EXPECT_EQ(ads.startCalls, 0);
-    EXPECT_TRUE(fake.requests().isEmpty());
-    EXPECT_FALSE(QFile::exists(HostFiles::markerFile()));
 
-    // The next launch takes the advertising path.
-    util.reset();
-    launch();
-    EXPECT_EQ(window->screen(), "loading");
+    // The flow runs in this same launch: the loading screen replaces the
+    // notice and the advertising path starts.
     ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_EQ(window->screen(), "loading");
+    EXPECT_EQ(ads.startCalls, 1);
     EXPECT_TRUE(QFile::exists(HostFiles::markerFile()));
+    EXPECT_TRUE(spinUntil([&] { return !fake.requests().isEmpty(); }));
+
+    // Skipping leads into the application.
+    ads.fireSplashFailed();
+    EXPECT_TRUE(spinUntil([&] { return starts() == 1; }));
+}
+
+TEST_F(LaunchFlow, FirstLaunchWithAdFreeTimeStartsTheApplicationInThatLaunch)
+{
+    writeViptime(QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600));
+    launch();
+    EXPECT_EQ(window->screen(), "notice");
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+    EXPECT_FALSE(window->isVisible()); // the application's window replaced the notice
+    EXPECT_EQ(ads.startCalls, 0);
 }
 
 TEST_F(LaunchFlow, AdFreeLaunchStartsAtOnceWithoutTheSdk)
