@@ -330,6 +330,7 @@ struct MalformedCase {
     const char *name;
     std::function<void(StartupChainTest &)> arrange;
     bool announcementSet;
+    bool publicSubscriptionSet = false; // `dyurl` came before the bad member
 };
 
 class MalformedAnswers : public StartupChainTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -344,12 +345,21 @@ TEST_P(MalformedAnswers, StopTheChainAndKeepTheOldParseRows)
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/kaiping"});
     EXPECT_EQ(parseRows(), (QList<QPair<QString, QString>>{{"旧", "http://old/"}}));
     EXPECT_EQ(!ConfigGlobals::instance().announcementConfig().empty(), GetParam().announcementSet);
+    const QString publicUrl = QString::fromStdString(configJson()["dingding"]["dyurl"].get<std::string>());
+    EXPECT_EQ(ConfigGlobals::instance().publicSubscriptionUrl() == publicUrl, GetParam().publicSubscriptionSet);
+    if (GetParam().publicSubscriptionSet) {
+        EXPECT_TRUE(spinUntil([&] { return rows(video_tables::Subscriptions).size() == 1; }, 30000));
+        EXPECT_EQ(rows(video_tables::Subscriptions).front()["dyurl"], publicUrl.toStdString());
+    } else {
+        EXPECT_TRUE(rows(video_tables::Subscriptions).empty());
+    }
 
     StartupChain::instance().skip();
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/lanjie"});
 }
 
-MalformedCase configCase(const char *name, std::function<void(ordered_json &)> edit, bool announcement)
+MalformedCase configCase(const char *name, std::function<void(ordered_json &)> edit, bool announcement,
+                         bool publicSubscription = false)
 {
     return {name,
             [edit](StartupChainTest &t) {
@@ -357,7 +367,7 @@ MalformedCase configCase(const char *name, std::function<void(ordered_json &)> e
                 edit(c);
                 t.answers.insert("pingguo", FakeResponse::text(QByteArray::fromStdString(c.dump())));
             },
-            announcement};
+            announcement, publicSubscription};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,21 +383,22 @@ INSTANTIATE_TEST_SUITE_P(
         configCase("no sharetxt", [](ordered_json &c) { c.erase("sharetxt"); }, false),
         configCase("myshare not text", [](ordered_json &c) { c["sharetxt"]["myshare"] = 1; }, false),
         configCase("gonggao text", [](ordered_json &c) { c["gonggao"] = "公告"; }, false),
-        configCase("no rsaurl", [](ordered_json &c) { c["dingding"].erase("rsaurl"); }, true),
-        configCase("no update", [](ordered_json &c) { c.erase("update"); }, true),
-        configCase("update url not text", [](ordered_json &c) { c["update"]["url"] = 3; }, true),
-        configCase("version letters", [](ordered_json &c) { c["update"]["banbenhao"] = "3.a"; }, true),
+        configCase("dyurl not text", [](ordered_json &c) { c["dingding"]["dyurl"] = 1; }, true),
+        configCase("no rsaurl", [](ordered_json &c) { c["dingding"].erase("rsaurl"); }, true, true),
+        configCase("no update", [](ordered_json &c) { c.erase("update"); }, true, true),
+        configCase("update url not text", [](ordered_json &c) { c["update"]["url"] = 3; }, true, true),
+        configCase("version letters", [](ordered_json &c) { c["update"]["banbenhao"] = "3.a"; }, true, true),
         MalformedCase{"parse list object",
-                      [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::text(R"({"name":"x"})")); }, true},
+                      [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::text(R"({"name":"x"})")); }, true, true},
         MalformedCase{"parse list json typed",
                       [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::json(StartupFixture::parseListBody())); },
-                      true},
+                      true, true},
         // A bad element late in the list: nothing of the list is written.
         MalformedCase{"parse element not object",
                       [](StartupChainTest &t) {
                           t.answers.insert("jiexinew", FakeResponse::text(R"([{"name":"a","parse":"http://p/"},7])"));
                       },
-                      true}),
+                      true, true}),
     [](const auto &info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');

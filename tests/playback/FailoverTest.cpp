@@ -146,12 +146,26 @@ TEST_F(Failover, LineZeroKeepsTheLastInterfaceClampedOtherLinesStartAtZero)
     EXPECT_EQ(parse->interfaceIndex(), 1);
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?a1");
 
+    // On line 0 an index handed in does not change it either.
+    parse->setInterfaceIndex(0);
+    fake.clearRequests();
+    PlaySessionController::active()->playEpisodeUrl(page("a1"), 1);
+    ASSERT_TRUE(waitForPlayer(media("m"), 3));
+    EXPECT_EQ(parse->interfaceIndex(), 0);
+    EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?a0");
+
     // Line 1 starts at its first entry whatever was used before.
     parse->setInterfaceIndex(1);
     fake.clearRequests();
     PlaySessionController::active()->selectLine(1);
-    ASSERT_TRUE(waitForPlayer(media("m"), 3));
+    ASSERT_TRUE(waitForPlayer(media("m"), 4));
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?b0");
+
+    // Off line 0 an index handed in is the entry tried.
+    fake.clearRequests();
+    PlaySessionController::active()->playEpisodeUrl(page("b1"), 1);
+    ASSERT_TRUE(waitForPlayer(media("m"), 5));
+    EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?b1");
 }
 
 TEST_F(Failover, LineWithoutEpisodesIsSkipped)
