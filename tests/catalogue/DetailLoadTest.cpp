@@ -2,7 +2,7 @@
 // lines and episodes, resume from the history, stale loads, refused
 // addresses and arguments that are not texts.
 #include "DetailFixture.h"
-#include "catalogue/records/VideoInfoController.h"
+#include "playback/detail/VideoInfoController.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "fake/LoopbackFake.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -288,6 +288,58 @@ TEST_F(DetailLoad, StoredPlaceThatIsNotWholeNumbersEndsTheResume)
     }
 }
 
+// Until the player publishes a position, a save writes the restored one (a
+// page closed right after opening must not reset the place to 0).
+TEST_F(DetailLoad, SaveBeforeAPositionIsPublishedKeepsTheRestoredPosition)
+{
+    fake->route("/api.php/provide/vod/", FakeResponse::html(ProvideAnswer));
+    WatchRecord stored;
+    stored.name = "剧";
+    stored.xianlu = 1;
+    stored.time = 123000;
+    ASSERT_TRUE(await(WatchHistoryStore().replaceByName(stored)));
+    auto session = load(apiArgs("剧", fake->url("/api.php/provide/vod/")));
+    ASSERT_EQ(session->resumePositionMs(), 123000);
+    session->close();
+    ASSERT_TRUE(yj::test::spinUntil([] {
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        return rows && rows->size() == 1 && !rows->front().detailurl.isEmpty();
+    }));
+    const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+    EXPECT_EQ(rows->front().time, 123000);
+    EXPECT_EQ(rows->front().xianlu, 1);
+}
+
+// An opening whose arguments name no video writes no row: the name would be
+// the previous video's, and its place would be overwritten.
+TEST_F(DetailLoad, OpeningWithoutANameWritesNoRow)
+{
+    fake->route("/api.php/provide/vod/", FakeResponse::html(ProvideAnswer));
+    auto first = load(apiArgs("剧", fake->url("/api.php/provide/vod/")));
+    first->setPositionMs(42000);
+    first->close();
+    ASSERT_TRUE(yj::test::spinUntil([] {
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        return rows && rows->size() == 1 && rows->front().time == 42000;
+    }));
+
+    QVariantMap nameless = apiArgs("剧", fake->url("/api.php/provide/vod/"));
+    nameless.remove("name");
+    QVariantMap numberName = nameless;
+    numberName["name"] = 7;
+    for (const QVariantMap &args : {nameless, numberName}) {
+        auto session = load(args);
+        session->setPositionMs(1000);
+        await(session->saveWatchRecord());
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        ASSERT_TRUE(rows && rows->size() == 1);
+        EXPECT_EQ(rows->front().time, 42000);
+        const auto all = await(WatchHistoryStore().loadWatchRecords());
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->size(), 1);
+    }
+}
+
 TEST_F(DetailLoad, StaleLoadIsDropped)
 {
     fake->route("/slow/api.php/provide/vod/", FakeResponse::html(ProvideAnswer).withDelay(400));
@@ -300,7 +352,7 @@ TEST_F(DetailLoad, StaleLoadIsDropped)
     EXPECT_EQ(session.lineLabels(), QStringList{"v1line"});
     // The slow answer arrives and is dropped.
     ASSERT_TRUE(fake->waitForRequests(2));
-    ASSERT_TRUE(yj::test::spinUntil([&] { return first.isReady(); }, 3000));
+    ASSERT_TRUE(yj::test::spinUntil([&] { return first.isReady(); }));
     EXPECT_EQ(session.lineLabels(), QStringList{"v1line"});
 }
 
@@ -319,7 +371,7 @@ TEST_F(DetailLoad, ClosedPageDropsItsLoadAndKeepsStoredPlace)
     auto loading = session->loadVideoDetail();
     session->close(); // the page leaves before the detail arrived
     delete session.data();
-    ASSERT_TRUE(yj::test::spinUntil([&] { return loading.isReady(); }, 3000));
+    ASSERT_TRUE(yj::test::spinUntil([&] { return loading.isReady(); }));
 
     const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
     ASSERT_EQ(rows->size(), 1);

@@ -41,7 +41,7 @@ TEST(StandardDialog, MarkupInEveryTextShowsLiterallyAndFetchesNothing)
     controlItem->setParentItem(harness.window()->contentItem());
     controlItem->setParent(harness.window()->contentItem());
     harness.window()->grabWindow();
-    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/control").isEmpty(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/control").isEmpty(); }));
     harness.window()->grabWindow();
     spinUntil([] { return false; }, 200);
     EXPECT_TRUE(fake.requestsTo("/x").isEmpty());

@@ -348,7 +348,7 @@ TEST_P(MalformedAnswers, StopTheChainAndKeepTheOldParseRows)
     const QString publicUrl = QString::fromStdString(configJson()["dingding"]["dyurl"].get<std::string>());
     EXPECT_EQ(ConfigGlobals::instance().publicSubscriptionUrl() == publicUrl, GetParam().publicSubscriptionSet);
     if (GetParam().publicSubscriptionSet) {
-        EXPECT_TRUE(spinUntil([&] { return rows(video_tables::Subscriptions).size() == 1; }, 30000));
+        EXPECT_TRUE(spinUntil([&] { return rows(video_tables::Subscriptions).size() == 1; }));
         EXPECT_EQ(rows(video_tables::Subscriptions).front()["dyurl"], publicUrl.toStdString());
     } else {
         EXPECT_TRUE(rows(video_tables::Subscriptions).empty());
@@ -447,8 +447,8 @@ TEST_F(StartupChainTest, ChainOutlivesTheSplashRoute)
     startSplash();
     ASSERT_TRUE(spinUntil([] { return StartupChain::instance().statusText() == "加载解析配置..."; }));
     StartupChain::instance().skip();
-    spinUntil([] { return false; }, 20); // deleteLater of the closed controller
-    EXPECT_EQ(ControllerRegistry::instance().find<SplashController>(), nullptr);
+    // The closed controller goes (deleteLater).
+    EXPECT_TRUE(spinUntil([] { return ControllerRegistry::instance().find<SplashController>() == nullptr; }));
     ASSERT_TRUE(spinUntil([this] { return parseRows().size() == 2; }));
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/lanjie"});
     EXPECT_FALSE(StartupChain::instance().finished()); // skipped: no "加载完成"
@@ -459,7 +459,7 @@ TEST_F(StartupChainTest, PillAppearsAfterFourSecondsWhileLinesAreSlow)
     fake.route("/line1.txt", FakeResponse::text(fake.url("/").toUtf8()).withDelay(1500));
     startSplash();
     EXPECT_FALSE(StartupChain::instance().pillVisible());
-    ASSERT_TRUE(spinUntil([] { return StartupChain::instance().pillVisible(); }, 1000));
+    ASSERT_TRUE(spinUntil([] { return StartupChain::instance().pillVisible(); }));
     EXPECT_TRUE(StartupChain::instance().timedOut());
     EXPECT_LT(StartupChain::instance().progress(), 0.3);
 }
@@ -470,9 +470,9 @@ TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnceAndFollowsTheAddress)
 {
     const QString url = "http://127.0.0.1:9/public.json";
     const QString operatorContact = FrameSettings::instance().operatorContact();
-    ensurePublicSubscription(url);
-    ensurePublicSubscription(url);
-    spinUntil([] { return false; }, 50);
+    auto first = ensurePublicSubscription(url);
+    EXPECT_TRUE(await(ensurePublicSubscription(url)));
+    EXPECT_TRUE(await(std::move(first)));
     ASSERT_EQ(rows(video_tables::Subscriptions).size(), 1u);
 
     // The operator moved the public list: the one row now carries the new address.

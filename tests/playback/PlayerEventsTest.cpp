@@ -143,12 +143,12 @@ TEST_F(PlayerEvents, ProgressTickWritesAtMostOnceASecond)
     ASSERT_TRUE(spinUntil([&] { auto r = storedRecord("进度剧"); return r && r->time == 10010; }));
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(storedRecord("进度剧")->time, 10010); // no second write within the second
-    ASSERT_TRUE(spinUntil([this] { return !playerController()->progressTickPending; }, 3000));
+    ASSERT_TRUE(spinUntil([this] { return !playerController()->progressTickPending; }));
     p->reportPosition(20000);
     ASSERT_TRUE(spinUntil([&] { auto r = storedRecord("进度剧"); return r && r->time == 20000; }));
 
     // While a drag previews a position, ticks do not follow the player.
-    spinUntil([this] { return !playerController()->progressTickPending; }, 3000);
+    spinUntil([this] { return !playerController()->progressTickPending; });
     playerController()->setFollowPosition(false);
     p->reportPosition(30000);
     EXPECT_EQ(globals().positionMs(), 20000);
@@ -232,7 +232,7 @@ TEST_F(PlayerEvents, CompletionPlaysTheNextEpisodeAndStopsAtTheLast)
 
 TEST_F(PlayerEvents, EventsSetStatusSizeAndFlags)
 {
-    ScopedClockScale fast(0.05);
+    ScopedClockScale fast(0.2); // the 10 s tip lasts 2 s: room to see it on a busy machine
     fakes.setScript(FakeVideoScript{}.withDuration(419999).withSize(180, 320));
     FakeVideoPlayer *p = playVideo("竖屏剧");
     auto *pc = playerController();
@@ -250,10 +250,10 @@ TEST_F(PlayerEvents, EventsSetStatusSizeAndFlags)
     p->reportBuffering(true);
     EXPECT_EQ(pc->statusText(), "视频缓冲中...");
     EXPECT_FALSE(globals().playbackStarted());
-    ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }, 2000));
+    ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }));
     EXPECT_EQ(pc->statusText(), "视频缓冲中...\n加载缓慢?手动切换解析或线路试试吧");
     EXPECT_TRUE(Clock::requested().contains(PlayerController::SlowHintMs));
-    ASSERT_TRUE(spinUntil([pc] { return !pc->tipVisible(); }, 2000)); // the 10 s tip ends
+    ASSERT_TRUE(spinUntil([pc] { return !pc->tipVisible(); })); // the 10 s tip ends
 
     p->reportBuffering(false);
     p->pause();

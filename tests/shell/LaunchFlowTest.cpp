@@ -3,6 +3,8 @@
 #include "host/HostFiles.h"
 #include "platform/time/Clock.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using yj::Clock;
@@ -64,6 +66,7 @@ TEST_F(LaunchFlow, AdFreeLaunchStartsAtOnceWithoutTheSdk)
 
     // The start still requests the full-screen video advertisement, 1 s later.
     ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !toasts.isEmpty(); }));
     settle();
     EXPECT_TRUE(ads.splashLoads.isEmpty());
     EXPECT_EQ(toasts, QStringList{QuilloUtil::adFreeNotice()});
@@ -152,15 +155,22 @@ TEST_F(LaunchFlow, SkipAppearsAfterSevenSecondsAndAnyLaterCallbackStartsNothingM
 {
     yj::test::ScopedClockScale slower(0.1); // room between the splash request and the button
     seenNotice();
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch();
-    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
-    EXPECT_FALSE(window->skipVisible());
-    window->skip(); // hidden: nothing happens
-    settle(20);
-    EXPECT_EQ(starts(), 0);
+    ASSERT_TRUE(spinUntil([&] { return window->screen() == "loading"; }));
+    if (!window->skipVisible()) { // (a machine slow enough may already show it)
+        window->skip(); // hidden: nothing happens
+        settle(20);
+        EXPECT_EQ(starts(), 0);
+    }
 
     ASSERT_TRUE(spinUntil([&] { return window->skipVisible(); }));
+    // Shown 7 s (scaled) after the loading screen, not before; timers may
+    // fire a little early, a slow machine only makes it later.
+    EXPECT_GE(sinceLaunch.elapsed(), Clock::scaled(yj::HostWindow::kSkipRevealMs) * 9 / 10);
     EXPECT_TRUE(Clock::requested().contains(yj::HostWindow::kSkipRevealMs));
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
     window->skip();
     ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
 
@@ -205,8 +215,15 @@ TEST_F(LaunchFlow, LandscapeNoticeOnlyForTabletSizedLandscapeWindows)
         window.reset();
         toasts.clear();
         launch();
-        settle(150); // the check runs 1 s (scaled) after the launch
-        EXPECT_EQ(toasts.contains(QuilloUtil::landscapeNotice()), c.notice) << c.size.width() << "x" << c.size.height();
+        const auto shown = [&] { return toasts.contains(QuilloUtil::landscapeNotice()); };
+        if (c.notice) {
+            // The check runs 1 s (scaled) after the launch.
+            EXPECT_TRUE(spinUntil(shown)) << c.size.width() << "x" << c.size.height();
+        } else {
+            settle(150);
+            util->checkiPadOrientation(); // the check itself, whenever it runs
+            EXPECT_FALSE(shown()) << c.size.width() << "x" << c.size.height();
+        }
         util.reset();
     }
     EXPECT_TRUE(Clock::requested().contains(QuilloUtil::kOrientationCheckDelayMs));

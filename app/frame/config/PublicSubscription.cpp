@@ -3,7 +3,6 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoSchema.h"
-#include "sources/records/Subscription.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -31,7 +30,7 @@ QCoro::Task<bool> ensurePublicSubscription(const QString &address)
     QSqlDatabase db = videoDatabaseHandle();
     // Table and column names are constants of the schema; values are bound.
     const QString table = QString(video_tables::Subscriptions);
-    const QString name = QString::fromUtf8(Subscription::PublicName);
+    const QString name = QString::fromUtf8(PublicSubscriptionName);
     auto fail = [&db](const QSqlQuery &q) {
         qWarning().noquote() << "公共订阅写入失败" << (q.lastError().isValid() ? q.lastError() : db.lastError()).text();
         db.rollback();
