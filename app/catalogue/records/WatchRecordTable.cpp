@@ -87,15 +87,9 @@ QCoro::Task<bool> WatchRecordTable::replaceByName(const WatchRecord &record, Pla
     if (place == Place::KeepStored && !existing->isEmpty()) {
         // The stored place goes back as it was stored, whatever its values.
         const WatchRecord &kept = existing->front();
-        for (const char *key : {"time", "xianlu", "jishu"}) {
-            if (kept.stored.is_object())
-                row[key] = kept.stored.contains(key) ? kept.stored[key] : nlohmann::ordered_json();
-        }
-        if (!kept.stored.is_object()) {
-            row["time"] = kept.time;
-            row["xianlu"] = kept.xianlu;
-            row["jishu"] = kept.jishu;
-        }
+        const nlohmann::ordered_json source = kept.stored.is_object() ? kept.stored : toJson(kept);
+        for (const char *key : {"time", "xianlu", "jishu"})
+            row[key] = source.contains(key) ? source.at(key) : nlohmann::ordered_json();
     }
     if (!existing->isEmpty() && !co_await access.deleteByName(snapshot.name))
         co_return false;
