@@ -1,6 +1,7 @@
 #include "AppEntry.h"
 
 #include "downloads/controller/DownloadController.h"
+#include "frame/core/PlatformServices.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/store/JsonFileStore.h"
 #include "frame/theme/ThemeState.h"
@@ -56,6 +57,7 @@ QCoro::Task<void> keepScreenOn()
 
 QCoro::Task<void> prepareApp()
 {
+    connectPlatformServices();
     bindToolkit();
     auto &ui = SystemUi::current();
     ui.setManualMode(QStringList{QString::fromLatin1("top"), QString::fromLatin1("bottom")});

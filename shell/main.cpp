@@ -1,5 +1,6 @@
 #include "ads/NoFillAdProvider.h"
 #include "frame/core/FrameSettings.h"
+#include "frame/core/PlatformServices.h"
 #include "host/UserDefaults.h"
 #include "launch/AppStarter.h"
 #include "launch/HostLaunch.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     auto &settings = yj::FrameSettings::instance();
     if (parser.isSet(settingsOption) && !settings.loadFile(parser.value(settingsOption)))
         qWarning("settings file not readable: %s", qPrintable(parser.value(settingsOption)));
+    // The platform services get what they need from the frame before any runs.
+    yj::connectPlatformServices();
 
     yj::HostWindow window;
     yj::NoFillAdProvider ads;

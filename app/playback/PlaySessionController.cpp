@@ -254,6 +254,10 @@ QCoro::Task<void> PlaySessionController::resumeFromWatchHistory()
     if (rows && !rows->isEmpty())
         stored = rows->front();
     const ResumePoint point = resumePointFor(stored, g.playbackLines());
+    if (point.unreadable) {
+        qWarning().noquote() << "播放记录的线路、集数或进度不是整数，不恢复:" << videoName();
+        co_return;
+    }
     g.setLineIndex(point.lineIndex);
     g.setEpisodeIndex(point.episodeIndex);
     g.savedPositionMs = point.positionMs;

@@ -2,7 +2,7 @@
 // lines and episodes, resume from the history, stale loads, refused
 // addresses and arguments that are not texts.
 #include "DetailFixture.h"
-#include "catalogue/records/VideoInfoController.h"
+#include "playback/detail/VideoInfoController.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "fake/LoopbackFake.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -91,22 +91,24 @@ protected:
 
 } // namespace
 
-TEST_F(DetailLoad, EveryApiKind)
+TEST_F(DetailLoad, EveryApiKindReadsItsOwnAnswerForm)
 {
     struct Case {
         const char *path;
         QByteArray answer;
         bool jsonDeclared;
-        QStringList lineNames;
+        QStringList lineNames; // none: the answer came in the other form
         int episodesOfLine0;
     };
     const Case cases[] = {
         {"/api.php/provide/vod/", ProvideAnswer, false, {"lineA", "lineB"}, 3},
-        {"/api.php/provide/vod/", ProvideAnswer, true, {"lineA", "lineB"}, 3},
+        {"/api.php/provide/vod/", ProvideAnswer, true, {}, 0},
         {"/api.php/v1.vod/detail", V1Answer, false, {"v1line"}, 2},
+        {"/api.php/v1.vod/detail", V1Answer, true, {}, 0},
         {"/xgapp.php/v2/video_detail", AppAnswer, false, {"appline"}, 1},
+        {"/xgapp.php/v2/video_detail", AppAnswer, true, {}, 0},
         {"/api.php/provide/videoPlaylist", PlaylistAnswer, true, {"pl"}, 2},
-        {"/api.php/provide/videoPlaylist", PlaylistAnswer, false, {"pl"}, 2},
+        {"/api.php/provide/videoPlaylist", PlaylistAnswer, false, {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.jsonDeclared ? " json" : " text"));
@@ -114,9 +116,11 @@ TEST_F(DetailLoad, EveryApiKind)
         fake->route(c.path, c.jsonDeclared ? FakeResponse::json(c.answer) : FakeResponse::html(c.answer));
         auto session = load(apiArgs("剧", fake->url(c.path) + "?ac=detail&ids=1"));
         ASSERT_EQ(session->lineLabels(), c.lineNames);
-        EXPECT_EQ(session->currentEpisodes().size(), c.episodesOfLine0);
-        EXPECT_FALSE(session->noData());
-        EXPECT_EQ(session->playAddress(), session->lines()[0].playurl[0].url); // episode 0 of line 0 plays
+        EXPECT_EQ(session->noData(), c.lineNames.isEmpty());
+        if (!c.lineNames.isEmpty()) {
+            EXPECT_EQ(session->currentEpisodes().size(), c.episodesOfLine0);
+            EXPECT_EQ(session->playAddress(), session->lines()[0].playurl[0].url); // episode 0 of line 0 plays
+        }
         const auto requests = fake->requestsTo(c.path);
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests[0].header("User-Agent"), "YJ-Test-UA");
@@ -248,6 +252,94 @@ TEST_F(DetailLoad, ResumeClampsToLoadedLines)
     EXPECT_EQ(rows->front().detaillist, "1");
 }
 
+// The stored place is read as stored: a position, line or episode that is not
+// a whole number ends the resume before anything plays, and the page's save
+// keeps those values as they were.
+TEST_F(DetailLoad, StoredPlaceThatIsNotWholeNumbersEndsTheResume)
+{
+    fake->route("/api.php/provide/vod/", FakeResponse::html(ProvideAnswer));
+    const QString url = fake->url("/api.php/provide/vod/");
+    const nlohmann::ordered_json badPlaces[] = {
+        {{"time", 1.5}, {"xianlu", 1}, {"jishu", 0}},
+        {{"time", 5000}, {"xianlu", "第二条"}, {"jishu", 0}},
+        {{"time", 5000}, {"xianlu", 1}, {"jishu", nullptr}},
+    };
+    for (const auto &place : badPlaces) {
+        SCOPED_TRACE(place.dump());
+        ASSERT_TRUE(await(WatchHistoryStore().deleteAll()));
+        nlohmann::ordered_json row = {{"name", "剧"}, {"laiyuan", "源"}};
+        row.update(place);
+        ASSERT_TRUE(await(WatchHistoryStore().insertObject(row)).has_value());
+        const int made = players.created();
+        auto session = load(apiArgs("剧", url));
+        EXPECT_EQ(session->lineLabels(), (QStringList{"lineA", "lineB"}));
+        EXPECT_FALSE(session->noData());
+        EXPECT_EQ(players.created(), made); // nothing plays
+        EXPECT_TRUE(session->currentEpisodes().isEmpty());
+
+        session->close();
+        ASSERT_TRUE(yj::test::spinUntil([] {
+            const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+            return rows && rows->size() == 1 && rows->front().detailurl.contains("provide/vod");
+        }));
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        for (const char *key : {"time", "xianlu", "jishu"})
+            EXPECT_EQ(rows->front().stored[key], place[key]) << key;
+    }
+}
+
+// Until the player publishes a position, a save writes the restored one (a
+// page closed right after opening must not reset the place to 0).
+TEST_F(DetailLoad, SaveBeforeAPositionIsPublishedKeepsTheRestoredPosition)
+{
+    fake->route("/api.php/provide/vod/", FakeResponse::html(ProvideAnswer));
+    WatchRecord stored;
+    stored.name = "剧";
+    stored.xianlu = 1;
+    stored.time = 123000;
+    ASSERT_TRUE(await(WatchHistoryStore().replaceByName(stored)));
+    auto session = load(apiArgs("剧", fake->url("/api.php/provide/vod/")));
+    ASSERT_EQ(session->resumePositionMs(), 123000);
+    session->close();
+    ASSERT_TRUE(yj::test::spinUntil([] {
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        return rows && rows->size() == 1 && !rows->front().detailurl.isEmpty();
+    }));
+    const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+    EXPECT_EQ(rows->front().time, 123000);
+    EXPECT_EQ(rows->front().xianlu, 1);
+}
+
+// An opening whose arguments name no video writes no row: the name would be
+// the previous video's, and its place would be overwritten.
+TEST_F(DetailLoad, OpeningWithoutANameWritesNoRow)
+{
+    fake->route("/api.php/provide/vod/", FakeResponse::html(ProvideAnswer));
+    auto first = load(apiArgs("剧", fake->url("/api.php/provide/vod/")));
+    first->setPositionMs(42000);
+    first->close();
+    ASSERT_TRUE(yj::test::spinUntil([] {
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        return rows && rows->size() == 1 && rows->front().time == 42000;
+    }));
+
+    QVariantMap nameless = apiArgs("剧", fake->url("/api.php/provide/vod/"));
+    nameless.remove("name");
+    QVariantMap numberName = nameless;
+    numberName["name"] = 7;
+    for (const QVariantMap &args : {nameless, numberName}) {
+        auto session = load(args);
+        session->setPositionMs(1000);
+        await(session->saveWatchRecord());
+        const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
+        ASSERT_TRUE(rows && rows->size() == 1);
+        EXPECT_EQ(rows->front().time, 42000);
+        const auto all = await(WatchHistoryStore().loadWatchRecords());
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->size(), 1);
+    }
+}
+
 TEST_F(DetailLoad, StaleLoadIsDropped)
 {
     fake->route("/slow/api.php/provide/vod/", FakeResponse::html(ProvideAnswer).withDelay(400));
@@ -260,7 +352,7 @@ TEST_F(DetailLoad, StaleLoadIsDropped)
     EXPECT_EQ(session.lineLabels(), QStringList{"v1line"});
     // The slow answer arrives and is dropped.
     ASSERT_TRUE(fake->waitForRequests(2));
-    ASSERT_TRUE(yj::test::spinUntil([&] { return first.isReady(); }, 3000));
+    ASSERT_TRUE(yj::test::spinUntil([&] { return first.isReady(); }));
     EXPECT_EQ(session.lineLabels(), QStringList{"v1line"});
 }
 
@@ -279,7 +371,7 @@ TEST_F(DetailLoad, ClosedPageDropsItsLoadAndKeepsStoredPlace)
     auto loading = session->loadVideoDetail();
     session->close(); // the page leaves before the detail arrived
     delete session.data();
-    ASSERT_TRUE(yj::test::spinUntil([&] { return loading.isReady(); }, 3000));
+    ASSERT_TRUE(yj::test::spinUntil([&] { return loading.isReady(); }));
 
     const auto rows = await(WatchHistoryStore().findWatchRecordsByName("剧"));
     ASSERT_EQ(rows->size(), 1);

@@ -83,7 +83,7 @@ TEST_F(DetailPage, ShowsLinesAndEpisodes)
                            {"detailua", "YJ-Test-UA"},
                            {"searchUrl", "1"}};
     ASSERT_TRUE(open(harness, args));
-    ASSERT_TRUE(harness.waitFor("lineChip1", 8000));
+    ASSERT_TRUE(harness.waitFor("lineChip1"));
     ASSERT_TRUE(harness.waitFor("episode0"));
     EXPECT_FALSE(visible(harness, "noDataView"));
     EXPECT_FALSE(visible(harness, "loadingView"));

@@ -68,7 +68,7 @@ protected:
     }
 
     // Runs one search to the end and returns the hit titles.
-    QStringList search(const QString &keyword, int timeoutMs = 8000)
+    QStringList search(const QString &keyword, int timeoutMs = test::EventCeilingMs)
     {
         state().setSearchKeyword(keyword);
         await(controller->runVideoSearch());

@@ -156,8 +156,9 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
 
     QMetaObject::invokeMethod(page, "openSheet", Q_ARG(QVariant, QString("山河远方")), Q_ARG(QVariant, fake.url("/c1.png")));
     ASSERT_TRUE(harness->waitFor("lineGrid"));
-    QTest::qWait(400);
-    EXPECT_EQ(harness->find("lineCountText")->property("text").toString(), "共 3 个线路");
+    EXPECT_TRUE(test::spinUntil(
+        [&] { return harness->find("lineCountText")->property("text").toString() == "共 3 个线路"; }));
+    QTest::qWait(400); // the sheet's entrance, for the screenshot
     EXPECT_FALSE(harness->screenshot("search-line-picker").isEmpty());
 
     // a tap on a line: "/kan" with the 10-key map

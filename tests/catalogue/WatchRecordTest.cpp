@@ -71,6 +71,32 @@ TEST(WatchRecord, LenientRows)
     EXPECT_EQ(r.detailua, "");
 }
 
+// The forms of "/kan" copy a stored row's values as they are: numbers stay
+// numbers, texts stay texts, and a row without `detaillist` opens with the
+// 13-key form (the absent values as null).
+TEST(WatchRecord, ArgumentFormsCopyStoredValuesUnchanged)
+{
+    const json apiRow = json::parse(R"({"name":"剧","laiyuan":"源","imgurl":"i","time":1.5,"detailurl":"d",)"
+                                    R"("detailua":123,"xianlu":"x","jishu":2,"searchUrl":"1","detaillist":"1",)"
+                                    R"("detailxl":"1","detailjs":"1","detailjsurl":"1"})");
+    EXPECT_EQ(kanArgsFromRecord(watchRecordFromJson(apiRow)),
+              json::parse(R"({"name":"剧","imgurl":"i","laiyuan":"源","detailurl":"d","detailua":123,)"
+                          R"("time":1.5,"xianlu":"x","jishu":2})"));
+
+    const json noList = json::parse(R"({"name":"剧","laiyuan":"源","imgurl":"i","time":90000,"detailurl":"d",)"
+                                    R"("detailua":"ua","xianlu":1,"jishu":2,"searchUrl":"s"})");
+    EXPECT_EQ(kanArgsFromRecord(watchRecordFromJson(noList)),
+              json::parse(R"({"name":"剧","imgurl":"i","laiyuan":"源","detailurl":"d","detailua":"ua",)"
+                          R"("searchUrl":"s","detaillist":null,"detailxl":null,"detailjs":null,)"
+                          R"("detailjsurl":null,"time":90000,"xianlu":1,"jishu":2})"));
+
+    // A record built here (no stored row) gives its own values.
+    WatchRecord built = apiRecord("剧", 90000);
+    built.xianlu = 1;
+    EXPECT_EQ(kanArgsFromRecord(built)["time"], 90000);
+    EXPECT_EQ(kanArgsFromRecord(built)["xianlu"], 1);
+}
+
 TEST(WatchRecord, PageListsNewestFirst)
 {
     const QList<WatchRecord> rows{apiRecord("a", 1), apiRecord("b", 2), apiRecord("a", 3), apiRecord("", 4),

@@ -66,14 +66,14 @@ TEST_F(DownloadControllerTest, RepublishesEveryHalfSecondOnlyWhileTheListHasTask
     await(controller.loadDownloadTasks());
     ASSERT_EQ(controller.count(), 1);
     published.clear();
-    EXPECT_TRUE(spinUntil([&] { return published.count() >= 2; }, 10 * DownloadController::RefreshIntervalMs));
+    EXPECT_TRUE(spinUntil([&] { return published.count() >= 2; }));
 
     // A running download changes the shared object in place; the next tick
     // shows it without another read of the table.
     auto running = controller.tasks().front();
     running->progress = 0.25;
     published.clear();
-    ASSERT_TRUE(spinUntil([&] { return published.count() >= 1; }, 10 * DownloadController::RefreshIntervalMs));
+    ASSERT_TRUE(spinUntil([&] { return published.count() >= 1; }));
     EXPECT_EQ(controller.property("tasks").toList().front().toMap().value("progress").toDouble(), 0.25);
 
     controller.close();

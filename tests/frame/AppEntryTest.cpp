@@ -81,7 +81,7 @@ TEST_F(AppEntryTest, PhoneStepsInOrderAndTheDownloadControllerOnce)
 {
     test::await(prepareApp());
     EXPECT_EQ(ui->calls(), (QStringList{"systemUi manual top,bottom", "orientations portraitUp,portraitDown"}));
-    EXPECT_TRUE(test::spinUntil([] { return BrightnessVolumePlugin::instance().keepScreenOn(); }, 1000));
+    EXPECT_TRUE(test::spinUntil([] { return BrightnessVolumePlugin::instance().keepScreenOn(); }));
     EXPECT_EQ(BrightnessVolumePlugin::instance().calls(), QStringList{"keepOn true"});
     auto *downloads = ControllerRegistry::instance().find<DownloadController>();
     ASSERT_NE(downloads, nullptr);

@@ -30,7 +30,7 @@ protected:
     }
     bool showing(const QString &route)
     {
-        return spinUntil([&] { return Navigator::instance().stackNames() == QStringList{route}; }, 15000);
+        return spinUntil([&] { return Navigator::instance().stackNames() == QStringList{route}; });
     }
     std::unique_ptr<QmlPageHarness> harness = std::make_unique<QmlPageHarness>();
 };
@@ -46,7 +46,7 @@ TEST_F(AppRootFlowTest, SplashThenGuardedMainTabsGoesToWelcomeAndOnToTheTabs)
 
     // No source yet: the splash's replace-all of "/" ends on the welcome page,
     // whose flow sets the flag and replaces the stack with "/" again.
-    ASSERT_TRUE(spinUntil([&] { return harness->find("mainTabsPage") != nullptr; }, 20000))
+    ASSERT_TRUE(spinUntil([&] { return harness->find("mainTabsPage") != nullptr; }))
         << Navigator::instance().stackNames().join(",").toStdString();
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/"});
     EXPECT_TRUE(SourcesFlag::instance().value());
@@ -62,6 +62,11 @@ TEST_F(AppRootFlowTest, SplashThenGuardedMainTabsGoesToWelcomeAndOnToTheTabs)
 TEST_F(AppRootFlowTest, DialogsAreRoutesAboveThePage)
 {
     ASSERT_TRUE(harness->loadRoot());
+    // The splash's chain would replace the stack with "/" (closing the dialog)
+    // whenever its requests end: stop it, as this test is about the dialog.
+    ASSERT_TRUE(harness->waitFor("splashPage"));
+    ASSERT_TRUE(StartupChain::instance().started());
+    StartupChain::instance().reset();
     Navigator::instance().replaceAll("/download");
     ASSERT_TRUE(harness->waitFor("downloadManagerPage"));
     QString answer = "unset";
@@ -72,7 +77,7 @@ TEST_F(AppRootFlowTest, DialogsAreRoutesAboveThePage)
     auto *button = harness->find("dialogButton1");
     ASSERT_NE(button, nullptr);
     QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(spinUntil([&] { return answer != "unset"; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return answer != "unset"; }));
     EXPECT_EQ(answer, "确定");
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/download"});
 }

@@ -53,7 +53,10 @@ TEST_F(JsonFileStoreTest, KeysNameOneFileDirectlyInTheDocumentsFolder)
         {"a/b", "a%2Fb.json"},
         {"海贼王 第1季: 特别篇", "海贼王 第1季: 特别篇.json"},
         {"../../escape", "..%2F..%2Fescape.json"},
-        {"%2F", "%2F.json"},
+        {"%2F", "%252F.json"},
+        // «a/b» and «a%2Fb» (two video names) are two files.
+        {"a%2Fb", "a%252Fb.json"},
+        {"100%", "100%25.json"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key.toStdString());
@@ -63,6 +66,9 @@ TEST_F(JsonFileStoreTest, KeysNameOneFileDirectlyInTheDocumentsFolder)
         EXPECT_TRUE(QFileInfo(docs + "/" + c.fileName).isFile());
         EXPECT_EQ(read(c.key), value);
     }
+    // Each key kept its own value.
+    for (const auto &c : cases)
+        EXPECT_EQ(read(c.key), "[1000,2000] " + c.key) << c.key.toStdString();
     // Nothing but the key files: no folder was made, no temporary file left.
     QStringList expected;
     for (const auto &c : cases)

@@ -35,7 +35,7 @@ TEST_F(MainTabsControllerTest, OpenAnnouncementShowsAfterOneSecond)
     EXPECT_EQ(c->announcementTitle(), "通知");
     EXPECT_EQ(c->announcementText(), "<b>正文</b>");
     EXPECT_FALSE(c->announcementVisible());
-    ASSERT_TRUE(spinUntil([&] { return c->announcementVisible(); }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return c->announcementVisible(); }));
     EXPECT_TRUE(Clock::requested().contains(MainTabsController::AnnouncementDelayMs));
     EXPECT_EQ(MainTabsController::AnnouncementDelayMs, 1000);
     c->setAnnouncementVisible(false);

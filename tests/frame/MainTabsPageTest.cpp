@@ -44,7 +44,7 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
     ThemeState::instance().setSystemDarkOverride(false);
     ASSERT_TRUE(harness.loadRoot());
     harness.window()->resize(GetParam());
-    ASSERT_TRUE(harness.waitFor("mainTabsPage", 8000));
+    ASSERT_TRUE(harness.waitFor("mainTabsPage"));
     // All five pages are built at once.
     for (int i = 0; i < 5; ++i)
         EXPECT_NE(harness.find(QStringLiteral("tabPage%1").arg(i))->property("item").value<QObject *>(), nullptr) << i;
@@ -66,9 +66,11 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
     EXPECT_FALSE(shot("tabs-dark").isEmpty());
 
     tabs->selectTab(MainTabsController::NovelTab);
-    spinUntil([] { return false; }, 400);
-    EXPECT_TRUE(qobject_cast<QQuickItem *>(harness.find("barButton"))->isVisible());
-    EXPECT_FALSE(qobject_cast<QQuickItem *>(harness.find("bottomBar"))->isVisible());
+    EXPECT_TRUE(spinUntil([&] {
+        return qobject_cast<QQuickItem *>(harness.find("barButton"))->isVisible() &&
+               !qobject_cast<QQuickItem *>(harness.find("bottomBar"))->isVisible();
+    }));
+    spinUntil([] { return false; }, 400); // the page transition, for the screenshot
     EXPECT_FALSE(shot("tabs-novel-dark").isEmpty());
 }
 

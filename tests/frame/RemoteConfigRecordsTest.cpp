@@ -35,6 +35,12 @@ TEST(RemoteConfigRecords, ConfigurationIsCheckedInOrder)
     EXPECT_EQ(r.linePair, "http://a|http://b");
     EXPECT_EQ(r.announcement, c["gonggao"]);
 
+    // A text `dyurl` counts although `rsaurl` is missing.
+    c["dingding"].erase("rsaurl");
+    r = checkRemoteConfig(c);
+    EXPECT_EQ(r.stage, RemoteConfigCheck::BadLinePair);
+    EXPECT_EQ(r.publicSubscriptionUrl, "http://d/");
+
     c["dingding"]["dyurl"] = nullptr;
     r = checkRemoteConfig(c);
     EXPECT_EQ(r.stage, RemoteConfigCheck::BadSubscription);

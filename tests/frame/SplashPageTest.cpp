@@ -38,12 +38,13 @@ TEST_P(SplashPageTest, ShowsTheChainAndLeavesThroughThePill)
     ASSERT_TRUE(loadRoot());
     ASSERT_TRUE(harness.waitFor("splashPage"));
     ASSERT_TRUE(spinUntil([] { return StartupChain::instance().statusText() == "获取配置信息..."; }));
-    spinUntil([] { return false; }, 800); // entrance animation
+    // The page shows the step the chain is at (its answer is still on the way).
     auto *status = harness.find("statusText");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->property("text").toString(), "获取配置信息...");
     EXPECT_EQ(harness.find("percentText")->property("text").toString(), "25%");
     EXPECT_EQ(harness.find("versionText")->property("text").toString(), "版本 3.1.0");
+    spinUntil([] { return false; }, 800); // the entrance animation, for the screenshot
     ASSERT_TRUE(spinUntil([this] { return visible("skipPill"); }));
     EXPECT_FALSE(shot("splash").isEmpty());
 

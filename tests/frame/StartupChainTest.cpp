@@ -330,6 +330,7 @@ struct MalformedCase {
     const char *name;
     std::function<void(StartupChainTest &)> arrange;
     bool announcementSet;
+    bool publicSubscriptionSet = false; // `dyurl` came before the bad member
 };
 
 class MalformedAnswers : public StartupChainTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -344,12 +345,21 @@ TEST_P(MalformedAnswers, StopTheChainAndKeepTheOldParseRows)
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/kaiping"});
     EXPECT_EQ(parseRows(), (QList<QPair<QString, QString>>{{"旧", "http://old/"}}));
     EXPECT_EQ(!ConfigGlobals::instance().announcementConfig().empty(), GetParam().announcementSet);
+    const QString publicUrl = QString::fromStdString(configJson()["dingding"]["dyurl"].get<std::string>());
+    EXPECT_EQ(ConfigGlobals::instance().publicSubscriptionUrl() == publicUrl, GetParam().publicSubscriptionSet);
+    if (GetParam().publicSubscriptionSet) {
+        EXPECT_TRUE(spinUntil([&] { return rows(video_tables::Subscriptions).size() == 1; }));
+        EXPECT_EQ(rows(video_tables::Subscriptions).front()["dyurl"], publicUrl.toStdString());
+    } else {
+        EXPECT_TRUE(rows(video_tables::Subscriptions).empty());
+    }
 
     StartupChain::instance().skip();
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/lanjie"});
 }
 
-MalformedCase configCase(const char *name, std::function<void(ordered_json &)> edit, bool announcement)
+MalformedCase configCase(const char *name, std::function<void(ordered_json &)> edit, bool announcement,
+                         bool publicSubscription = false)
 {
     return {name,
             [edit](StartupChainTest &t) {
@@ -357,7 +367,7 @@ MalformedCase configCase(const char *name, std::function<void(ordered_json &)> e
                 edit(c);
                 t.answers.insert("pingguo", FakeResponse::text(QByteArray::fromStdString(c.dump())));
             },
-            announcement};
+            announcement, publicSubscription};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,21 +383,22 @@ INSTANTIATE_TEST_SUITE_P(
         configCase("no sharetxt", [](ordered_json &c) { c.erase("sharetxt"); }, false),
         configCase("myshare not text", [](ordered_json &c) { c["sharetxt"]["myshare"] = 1; }, false),
         configCase("gonggao text", [](ordered_json &c) { c["gonggao"] = "公告"; }, false),
-        configCase("no rsaurl", [](ordered_json &c) { c["dingding"].erase("rsaurl"); }, true),
-        configCase("no update", [](ordered_json &c) { c.erase("update"); }, true),
-        configCase("update url not text", [](ordered_json &c) { c["update"]["url"] = 3; }, true),
-        configCase("version letters", [](ordered_json &c) { c["update"]["banbenhao"] = "3.a"; }, true),
+        configCase("dyurl not text", [](ordered_json &c) { c["dingding"]["dyurl"] = 1; }, true),
+        configCase("no rsaurl", [](ordered_json &c) { c["dingding"].erase("rsaurl"); }, true, true),
+        configCase("no update", [](ordered_json &c) { c.erase("update"); }, true, true),
+        configCase("update url not text", [](ordered_json &c) { c["update"]["url"] = 3; }, true, true),
+        configCase("version letters", [](ordered_json &c) { c["update"]["banbenhao"] = "3.a"; }, true, true),
         MalformedCase{"parse list object",
-                      [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::text(R"({"name":"x"})")); }, true},
+                      [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::text(R"({"name":"x"})")); }, true, true},
         MalformedCase{"parse list json typed",
                       [](StartupChainTest &t) { t.answers.insert("jiexinew", FakeResponse::json(StartupFixture::parseListBody())); },
-                      true},
+                      true, true},
         // A bad element late in the list: nothing of the list is written.
         MalformedCase{"parse element not object",
                       [](StartupChainTest &t) {
                           t.answers.insert("jiexinew", FakeResponse::text(R"([{"name":"a","parse":"http://p/"},7])"));
                       },
-                      true}),
+                      true, true}),
     [](const auto &info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');
@@ -436,8 +447,8 @@ TEST_F(StartupChainTest, ChainOutlivesTheSplashRoute)
     startSplash();
     ASSERT_TRUE(spinUntil([] { return StartupChain::instance().statusText() == "加载解析配置..."; }));
     StartupChain::instance().skip();
-    spinUntil([] { return false; }, 20); // deleteLater of the closed controller
-    EXPECT_EQ(ControllerRegistry::instance().find<SplashController>(), nullptr);
+    // The closed controller goes (deleteLater).
+    EXPECT_TRUE(spinUntil([] { return ControllerRegistry::instance().find<SplashController>() == nullptr; }));
     ASSERT_TRUE(spinUntil([this] { return parseRows().size() == 2; }));
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/lanjie"});
     EXPECT_FALSE(StartupChain::instance().finished()); // skipped: no "加载完成"
@@ -448,24 +459,42 @@ TEST_F(StartupChainTest, PillAppearsAfterFourSecondsWhileLinesAreSlow)
     fake.route("/line1.txt", FakeResponse::text(fake.url("/").toUtf8()).withDelay(1500));
     startSplash();
     EXPECT_FALSE(StartupChain::instance().pillVisible());
-    ASSERT_TRUE(spinUntil([] { return StartupChain::instance().pillVisible(); }, 1000));
+    ASSERT_TRUE(spinUntil([] { return StartupChain::instance().pillVisible(); }));
     EXPECT_TRUE(StartupChain::instance().timedOut());
     EXPECT_LT(StartupChain::instance().progress(), 0.3);
 }
 
-// One public subscription whichever way it is written.
-TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnce)
+// One public subscription whichever way it is written; a changed address
+// moves the existing row instead of being dropped.
+TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnceAndFollowsTheAddress)
 {
     const QString url = "http://127.0.0.1:9/public.json";
-    ensurePublicSubscription(url);
-    ensurePublicSubscription(url);
+    const QString operatorContact = FrameSettings::instance().operatorContact();
+    auto first = ensurePublicSubscription(url);
+    EXPECT_TRUE(await(ensurePublicSubscription(url)));
+    EXPECT_TRUE(await(std::move(first)));
+    ASSERT_EQ(rows(video_tables::Subscriptions).size(), 1u);
+
+    // The operator moved the public list: the one row now carries the new address.
+    insertRow(video_tables::Subscriptions, {{"dyname", "我的"}, {"dyurl", "http://mine/"}, {"dyzz", "me"}});
     EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
-    spinUntil([] { return false; }, 50);
-    EXPECT_EQ(rows(video_tables::Subscriptions).size(), 1u);
+    auto all = rows(video_tables::Subscriptions);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["dyname"], "公共订阅");
+    EXPECT_EQ(all[0]["dyurl"], "http://other/");
+    EXPECT_EQ(all[0]["dyzz"], operatorContact.toStdString());
+    EXPECT_EQ(all[1]["dyurl"], "http://mine/");
+
+    // An address that a user's own row already carries is left to that row.
+    EXPECT_TRUE(await(ensurePublicSubscription("http://mine/")));
+    all = rows(video_tables::Subscriptions);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["dyurl"], "http://other/");
 
     // A renamed public row keeps its address: no second row for that address.
+    QSqlQuery(videoDatabaseHandle()).exec("DELETE FROM dingyue WHERE dyname = '我的'");
     QSqlQuery(videoDatabaseHandle()).exec("UPDATE dingyue SET dyname = '我的'");
-    EXPECT_TRUE(await(ensurePublicSubscription(url)));
+    EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
     EXPECT_EQ(rows(video_tables::Subscriptions).size(), 1u);
 }
 

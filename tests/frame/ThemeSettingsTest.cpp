@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace yj;
@@ -28,10 +29,17 @@ protected:
         ThemeState::instance().setSystemDarkOverride(std::nullopt);
         FrameSettings::instance().resetToDefaults();
     }
-    static std::optional<QString> stored()
+    // The stored mode once the (not awaited) write has landed.
+    static std::optional<QString> stored(const QString &expected)
     {
-        spinUntil([] { return false; }, 30); // the write is not awaited
-        return await(readStoreValue("theme_mode"));
+        const auto read = [] () -> std::optional<QString> {
+            QFile file(JsonFileStore::fileForKey("theme_mode")); // written whole (atomic replace)
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return QString::fromUtf8(file.readAll());
+        };
+        spinUntil([&] { return read() == expected; });
+        return read();
     }
     QTemporaryDir tmp;
 };
@@ -60,7 +68,7 @@ TEST_F(ThemeSettingsTest, OpeningAppliesAndWritesTheStoredMode)
         await(page.start());
         EXPECT_EQ(page.mode(), c.mode);
         EXPECT_EQ(ThemeState::instance().mode(), c.applied) << c.mode.toStdString();
-        EXPECT_EQ(stored(), c.mode);
+        EXPECT_EQ(stored(c.mode), c.mode);
     }
 }
 
@@ -71,14 +79,14 @@ TEST_F(ThemeSettingsTest, ChoosingDarkSwitchesAtOnceAndIsKeptForTheNextStart)
     EXPECT_FALSE(ThemeState::instance().isDark());
     page.selectThemeMode("dark");
     EXPECT_TRUE(ThemeState::instance().isDark());
-    EXPECT_EQ(stored(), "dark");
-    EXPECT_EQ(ThemeState::modeFromStored(stored()), ThemeState::Mode::Dark);
+    EXPECT_EQ(stored("dark"), "dark");
+    EXPECT_EQ(ThemeState::modeFromStored(stored("dark")), ThemeState::Mode::Dark);
 
     // Following the system reads the platform's preference.
     page.selectThemeMode("auto");
     ThemeState::instance().setSystemDarkOverride(true);
     EXPECT_TRUE(ThemeState::instance().isDark());
-    EXPECT_EQ(stored(), "auto");
+    EXPECT_EQ(stored("auto"), "auto");
 }
 
 TEST_F(ThemeSettingsTest, OptionsInPageOrder)

@@ -167,6 +167,23 @@ TEST_F(VideoDatabaseTest, DeletedFileWithMarkerLeftIsRepairedOnOpen)
     EXPECT_EQ(api.loadAll()->size(), 1u);
 }
 
+// A marker holding any other text skips the creation pass and stays as it
+// is; an empty one runs the pass like a missing one.
+TEST_F(VideoDatabaseTest, MarkerWithOtherTextSkipsThePassAndIsKept)
+{
+    ASSERT_TRUE(await(yj::writeStoreValue("mydb", "v2")));
+    ASSERT_TRUE(await(yj::openVideoDatabase()));
+    for (const auto &table : yj::videoTables())
+        EXPECT_FALSE(yj::tableExists(QString(table.name))) << QString(table.name).toStdString();
+    EXPECT_EQ(await(yj::readStoreValue("mydb")), "v2");
+    await(yj::closeVideoDatabase());
+
+    ASSERT_TRUE(await(yj::writeStoreValue("mydb", "")));
+    ASSERT_TRUE(await(yj::openVideoDatabase()));
+    EXPECT_TRUE(yj::tableExists("post"));
+    EXPECT_EQ(await(yj::readStoreValue("mydb")), "str");
+}
+
 TEST_F(VideoDatabaseTest, DetailUserAgentTextRoundTripsThroughPost)
 {
     ASSERT_TRUE(await(yj::openVideoDatabase()));

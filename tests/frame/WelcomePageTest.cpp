@@ -21,7 +21,7 @@ TEST_P(WelcomePageTest, FirstStartHeldByTheSwitch)
     answers.insert("kouling", FakeResponse::text(QByteArray::fromStdString(hold.dump())));
     ASSERT_TRUE(harness.loadRoot());
     harness.window()->resize(GetParam());
-    ASSERT_TRUE(harness.waitFor("welcomePage", 8000));
+    ASSERT_TRUE(harness.waitFor("welcomePage"));
     ASSERT_TRUE(spinUntil([] { return hasSourcesFlag(); }));
     spinUntil([] { return false; }, 600);
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/lanjie"});
@@ -35,7 +35,7 @@ TEST_P(WelcomePageTest, NoNetworkWarning)
     fake.route("/portal2", FakeResponse::status(503));
     ASSERT_TRUE(harness.loadRoot());
     harness.window()->resize(GetParam());
-    ASSERT_TRUE(harness.waitFor("welcomeNoNetwork", 8000));
+    ASSERT_TRUE(harness.waitFor("welcomeNoNetwork"));
     EXPECT_FALSE(qobject_cast<QQuickItem *>(harness.find("welcomeNormal"))->isVisible());
     EXPECT_FALSE(harness.screenshot(QStringLiteral("welcome-offline-%1").arg(GetParam().width())).isEmpty());
 }

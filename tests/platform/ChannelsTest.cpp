@@ -1,4 +1,6 @@
 #include "frame/core/FrameSettings.h"
+#include "frame/core/PlatformServices.h"
+#include "platform/device/UrlLauncherPlugin.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/device/BrightnessVolumePlugin.h"
 #include "platform/device/ClipboardChannel.h"
@@ -23,6 +25,7 @@ protected:
     void SetUp() override
     {
         channels.clear();
+        connectPlatformServices(); // as the application's start-up does
         registerDesktopPlugins(channels);
         ClipboardChannel::registerWith(channels);
         BrightnessVolumePlugin::instance().reset();
@@ -102,6 +105,13 @@ TEST_F(ChannelsTest, LauncherOpensOnlyWebAddresses)
         EXPECT_EQ(call("url_launcher", "launch", {{"url", c.url}}).value.toBool(), c.opens) << c.url;
     }
     EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://example.com/dy.html"), QUrl("http://127.0.0.1:8/x")}));
+
+    // Without an opener handed in from above, nothing leaves.
+    UrlLauncherPlugin::setLinkOpening({});
+    EXPECT_FALSE(call("url_launcher", "canLaunch", {{"url", "https://example.com/"}}).value.toBool());
+    EXPECT_FALSE(call("url_launcher", "launch", {{"url", "https://example.com/"}}).value.toBool());
+    EXPECT_EQ(opener.opened.size(), 2);
+    connectPlatformServices();
 }
 
 TEST_F(ChannelsTest, ShareCopiesToTheClipboardWithAToast)

@@ -142,7 +142,7 @@ TEST_F(NavigatorTest, DialogOpenedBeforeAnyRouteCanBeAnswered)
     const QStringList buttons{"好"};
     auto asking = [&]() -> QCoro::Task<void> { answer = co_await dialogs.ask(title, message, buttons); };
     auto task = asking();
-    EXPECT_TRUE(test::spinUntil([&] { return answer.has_value(); }, 2000)) << "the caller was never resumed";
+    EXPECT_TRUE(test::spinUntil([&] { return answer.has_value(); })) << "the caller was never resumed";
     EXPECT_EQ(answer.value_or("<none>"), "好");
     EXPECT_EQ(nav.depth(), 0);
 
@@ -187,7 +187,7 @@ TEST(ToastService, RecordsTextsAndClosesLoadingAfterTheNextTurn)
     EXPECT_TRUE(toast.isLoading());
     toast.closeAllLoading();
     EXPECT_TRUE(toast.isLoading()) << "closes after the next frame, not at once";
-    EXPECT_TRUE(test::spinUntil([&] { return !toast.isLoading(); }, 1000));
+    EXPECT_TRUE(test::spinUntil([&] { return !toast.isLoading(); }));
 }
 
 } // namespace

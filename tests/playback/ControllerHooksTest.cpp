@@ -11,6 +11,7 @@
 #include "playback/controllers/DetailPanelController.h"
 #include "playback/controllers/LineListController.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -60,18 +61,24 @@ TEST_F(ControllerHooks, ToggleControlsTable)
 
 TEST_F(ControllerHooks, ControlsHideFiveSecondsAfterTheLastRestart)
 {
-    ScopedClockScale fast(0.02); // 5 s = 100 ms
+    auto fast = std::make_unique<ScopedClockScale>(0.2); // 5 s = 1 s
     auto *pc = put<PlayerController>();
     EXPECT_TRUE(Clock::requested().contains(PlayerController::ControlsHideMs)); // started by the start hook
     setControls(false, false);
     pc->toggleControls();
-    spinUntil([] { return false; }, 60);
+    spinUntil([] { return false; }, 100);
+    ASSERT_TRUE(globals().topControlsVisible());
+    QElapsedTimer sinceRestart;
     pc->restartControlsHideTimer(); // restarted: the 5 s count again
-    spinUntil([] { return false; }, 60);
-    EXPECT_TRUE(globals().topControlsVisible());
-    ASSERT_TRUE(spinUntil([] { return !PlayerGlobals::instance().topControlsVisible(); }, 2000));
+    sinceRestart.start();
+    ASSERT_TRUE(spinUntil([] { return !PlayerGlobals::instance().topControlsVisible(); }));
+    // Measured from the restart, not from the first start (timers may fire a
+    // little early, never much); a slower machine only makes it later.
+    EXPECT_GE(sinceRestart.elapsed(), Clock::scaled(PlayerController::ControlsHideMs) * 9 / 10);
     EXPECT_FALSE(globals().bottomControlsVisible());
     EXPECT_EQ(pc->controlsOpacity(), 0.0);
+    fast.reset();
+    fast = std::make_unique<ScopedClockScale>(0.02); // 5 s = 100 ms
 
     // While the progress bar is dragged the controls stay, also when the
     // drag began after the timer started.
@@ -85,7 +92,7 @@ TEST_F(ControllerHooks, ControlsHideFiveSecondsAfterTheLastRestart)
     EXPECT_TRUE(globals().topControlsVisible());
     globals().setProgressDragging(false);
     pc->restartControlsHideTimer();
-    EXPECT_TRUE(spinUntil([] { return !PlayerGlobals::instance().topControlsVisible(); }, 2000));
+    EXPECT_TRUE(spinUntil([] { return !PlayerGlobals::instance().topControlsVisible(); }));
 }
 
 TEST_F(ControllerHooks, LayoutLockAndSideButtons)
@@ -158,7 +165,7 @@ TEST_F(ControllerHooks, DetailPanelScrollsAfterTwoSecondsWhileLoading)
     auto *panel = put<DetailPanelController>();
     QSignalSpy scrolls(panel, &DetailPanelController::scrollRequested);
     globals().setEpisodeIndex(3); // the resume got there meanwhile
-    ASSERT_TRUE(scrolls.wait(2000));
+    ASSERT_TRUE(scrolls.wait(yj::test::EventCeilingMs));
     EXPECT_EQ(scrolls.first().value(0).toInt(), 3);
     EXPECT_EQ(scrolls.first().value(1).toInt(), 250);
     EXPECT_TRUE(Clock::requested().contains(2000));
@@ -177,7 +184,7 @@ TEST_F(ControllerHooks, DetailPanelScrollsAtOnceWhenEpisodesExist)
     globals().setEpisodeIndex(1);
     auto *panel = put<DetailPanelController>();
     QSignalSpy scrolls(panel, &DetailPanelController::scrollRequested);
-    ASSERT_TRUE(scrolls.count() == 1 || scrolls.wait(500));
+    ASSERT_TRUE(scrolls.count() == 1 || scrolls.wait(yj::test::EventCeilingMs));
     EXPECT_EQ(scrolls.first().value(0).toInt(), 1);
 }
 

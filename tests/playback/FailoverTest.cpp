@@ -65,7 +65,7 @@ TEST_F(Failover, InterfacesThenLinesThenTheFailureView)
     watchStatus();
 
     openVideo("剧", {{"A", {page("a1"), page("a2")}}, {"B", {page("b1")}}, {"C", {page("c1")}}});
-    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }, 15000));
+    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }));
 
     EXPECT_EQ(toasts(), (QStringList{"自动切换解析接口", "自动切换解析接口", "自动切换解析接口", "自动切换下一线路",
                                      "自动切换下一线路"}));
@@ -148,23 +148,44 @@ TEST_F(Failover, LineZeroKeepsTheLastInterfaceClampedOtherLinesStartAtZero)
     EXPECT_EQ(parse->interfaceIndex(), 1);
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?a1");
 
+    // On line 0 an index handed in does not change it either.
+    parse->setInterfaceIndex(0);
+    fake.clearRequests();
+    PlaySessionController::active()->playEpisodeUrl(page("a1"), 1);
+    ASSERT_TRUE(waitForPlayer(media("m"), 3));
+    EXPECT_EQ(parse->interfaceIndex(), 0);
+    EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?a0");
+
     // Line 1 starts at its first entry whatever was used before.
     parse->setInterfaceIndex(1);
     fake.clearRequests();
     PlaySessionController::active()->selectLine(1);
-    ASSERT_TRUE(waitForPlayer(media("m"), 3));
+    ASSERT_TRUE(waitForPlayer(media("m"), 4));
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?b0");
+
+    // Off line 0 an index handed in is the entry tried.
+    fake.clearRequests();
+    PlaySessionController::active()->playEpisodeUrl(page("b1"), 1);
+    ASSERT_TRUE(waitForPlayer(media("m"), 5));
+    EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?b1");
 }
 
 TEST_F(Failover, LineWithoutEpisodesIsSkipped)
 {
-    // A web line may come without episodes; the detail load keeps it.
+    // A web line may come without episodes; the detail load keeps it. The
+    // lines are set while line A's parse request is answered, so the
+    // failover always meets them, however fast the answer comes.
+    fake.route("/none/", [this](const RecordedRequest &) {
+        auto lines = globals().playbackLines();
+        if (lines.size() == 1) {
+            lines.insert(1, PlaybackLine{"空", {}});
+            lines.append(PlaybackLine{"C", {{"第1集", media("c1")}}});
+            globals().setPlaybackLines(lines);
+        }
+        return FakeResponse::status(404);
+    });
     addParseRow("A", fake.url("/none/?u="), "");
     openVideo("剧", {{"A", {page("a1")}}});
-    auto lines = globals().playbackLines();
-    lines.insert(1, PlaybackLine{"空", {}});
-    lines.append(PlaybackLine{"C", {{"第1集", media("c1")}}});
-    globals().setPlaybackLines(lines);
     ASSERT_TRUE(waitForPlayer(media("c1")));
     EXPECT_EQ(globals().lineIndex(), 2);
     EXPECT_EQ(toasts(), (QStringList{"自动切换解析接口", "自动切换下一线路"})); // main, then the empty backup
@@ -275,7 +296,7 @@ TEST_F(FailureView, SwitchSourceAskForALineOrSearchAgain)
     globals().setIsFullscreen(true);
     QSignalSpy opened(&DialogService::instance(), &DialogService::opened);
     session->switchSourceAction();
-    ASSERT_TRUE(opened.count() == 1 || opened.wait(2000));
+    ASSERT_TRUE(opened.count() == 1 || opened.wait(yj::test::EventCeilingMs));
     const auto request = DialogService::instance().history().last();
     EXPECT_EQ(request.title, "选择线路");
     EXPECT_EQ(request.buttons, (QStringList{"A", "B"}));

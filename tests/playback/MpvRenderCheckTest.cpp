@@ -133,7 +133,7 @@ TEST(MpvRenderCheck, SurfaceShowsVideoFrames)
     const VideoInitResult result = await(player.initialize());
     ASSERT_TRUE(result.ok) << result.error.toStdString() << "\n" << result.details.toStdString();
     player.play();
-    ASSERT_TRUE(spinUntil([&] { return player.value().positionMs() > 1500; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return player.value().positionMs() > 1500; }));
     player.pause();
     spinUntil([] { return false; }, 300);
 
@@ -155,7 +155,7 @@ TEST(MpvRenderCheck, SurfaceShowsVideoFrames)
     // Crop keeps the picture filling the surface; disposing leaves black.
     surface->setFillMode(VideoSurface::Crop);
     player.dispose();
-    ASSERT_TRUE(spinUntil([&] { return stats(window.grabWindow()).lit < 0.05; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return stats(window.grabWindow()).lit < 0.05; }));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(MpvVideoPlayerTest, PlaysHlsToTheEndSendingEveryHeaderToEveryRequest)
     // Four times as fast keeps the test short; the speed is part of the check.
     ASSERT_TRUE(player.setPlaybackSpeed(4.0));
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(spinUntil([&] { return log.completions > 0; }, 15000)) << "no completion";
+    ASSERT_TRUE(spinUntil([&] { return log.completions > 0; })) << "no completion";
 
     std::vector<qint64> positions;
     for (const auto &v : log.values)
@@ -121,7 +121,7 @@ TEST_F(MpvVideoPlayerTest, Mp4PlaysThoughTheHintSaysHls)
     EXPECT_EQ(player.value().positionMs(), 2000);
     ASSERT_TRUE(player.play());
     // Playing on from the sought position, not from the start.
-    EXPECT_TRUE(spinUntil([&] { return player.value().positionMs() > 2300; }, 5000))
+    EXPECT_TRUE(spinUntil([&] { return player.value().positionMs() > 2300; }))
         << "position " << player.value().positionMs();
     EXPECT_LT(player.value().positionMs(), 3200) << "playback started over";
     ASSERT_TRUE(player.pause());
@@ -224,7 +224,7 @@ TEST_F(MpvVideoPlayerTest, DisposingOrDeletingDuringInitialisationEndsIt)
     auto first = run(&disposed);
     ASSERT_TRUE(fake.waitForRequests(1));
     EXPECT_TRUE(disposed.dispose());
-    ASSERT_TRUE(spinUntil([&] { return done; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_FALSE(result.ok);
 
     done = false;
@@ -232,7 +232,7 @@ TEST_F(MpvVideoPlayerTest, DisposingOrDeletingDuringInitialisationEndsIt)
     auto second = run(deleted);
     ASSERT_TRUE(fake.waitForRequests(2));
     delete deleted;
-    ASSERT_TRUE(spinUntil([&] { return done; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_FALSE(result.ok);
 }
 

@@ -46,19 +46,19 @@ TEST_F(PlaybackIntegration, HlsEpisodePlaysToTheEndAndTheNextOneStarts)
     openVideo("测试片", {{"A", {hls, mp4}}});
 
     auto &g = PlayerGlobals::instance();
-    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); }, 20000)) << playerController()->statusText().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); })) << playerController()->statusText().toStdString();
     auto *pc = playerController();
     EXPECT_EQ(pc->resolutionText(), "320 * 180");
     g.videoController()->setPlaybackSpeed(4.0); // keeps the test short
-    ASSERT_TRUE(spinUntil([&] { return g.durationMs() > 0; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return g.durationMs() > 0; }));
     EXPECT_NEAR(double(g.durationMs()), 6000.0, 300.0);
     EXPECT_TRUE(pc->isShortVideo());
 
     // Completion asks for the next episode.
-    ASSERT_TRUE(spinUntil([&] { return g.episodeIndex() == 1; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return g.episodeIndex() == 1; }));
     EXPECT_EQ(g.episodeName(), "第2集");
     EXPECT_EQ(g.currentPlayUrl, mp4);
-    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/media/clip.mp4").isEmpty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/media/clip.mp4").isEmpty(); }));
 
     const auto requests = fake.requests();
     int media = 0;

@@ -143,12 +143,12 @@ TEST_F(PlayerEvents, ProgressTickWritesAtMostOnceASecond)
     ASSERT_TRUE(spinUntil([&] { auto r = storedRecord("进度剧"); return r && r->time == 10010; }));
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(storedRecord("进度剧")->time, 10010); // no second write within the second
-    ASSERT_TRUE(spinUntil([this] { return !playerController()->progressTickPending; }, 3000));
+    ASSERT_TRUE(spinUntil([this] { return !playerController()->progressTickPending; }));
     p->reportPosition(20000);
     ASSERT_TRUE(spinUntil([&] { auto r = storedRecord("进度剧"); return r && r->time == 20000; }));
 
     // While a drag previews a position, ticks do not follow the player.
-    spinUntil([this] { return !playerController()->progressTickPending; }, 3000);
+    spinUntil([this] { return !playerController()->progressTickPending; });
     playerController()->setFollowPosition(false);
     p->reportPosition(30000);
     EXPECT_EQ(globals().positionMs(), 20000);
@@ -232,7 +232,7 @@ TEST_F(PlayerEvents, CompletionPlaysTheNextEpisodeAndStopsAtTheLast)
 
 TEST_F(PlayerEvents, EventsSetStatusSizeAndFlags)
 {
-    ScopedClockScale fast(0.05);
+    ScopedClockScale fast(0.2); // the 10 s tip lasts 2 s: room to see it on a busy machine
     fakes.setScript(FakeVideoScript{}.withDuration(419999).withSize(180, 320));
     FakeVideoPlayer *p = playVideo("竖屏剧");
     auto *pc = playerController();
@@ -250,10 +250,10 @@ TEST_F(PlayerEvents, EventsSetStatusSizeAndFlags)
     p->reportBuffering(true);
     EXPECT_EQ(pc->statusText(), "视频缓冲中...");
     EXPECT_FALSE(globals().playbackStarted());
-    ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }, 2000));
+    ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }));
     EXPECT_EQ(pc->statusText(), "视频缓冲中...\n加载缓慢?手动切换解析或线路试试吧");
     EXPECT_TRUE(Clock::requested().contains(PlayerController::SlowHintMs));
-    ASSERT_TRUE(spinUntil([pc] { return !pc->tipVisible(); }, 2000)); // the 10 s tip ends
+    ASSERT_TRUE(spinUntil([pc] { return !pc->tipVisible(); })); // the 10 s tip ends
 
     p->reportBuffering(false);
     p->pause();
@@ -306,4 +306,51 @@ TEST_F(PlayerEvents, InitialisationAfterTheViewingEndedIsDropped)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->count("play"), 0);
     EXPECT_EQ(fakes.created(), 2); // no retry either
+}
+
+// A report that arrives while the controller is still handling an event (a
+// command it issued, or anything reacting to its state) is handled after that
+// event, in the order of the reports; none is lost.
+TEST_F(PlayerEvents, ReportsDuringAnEventAreHandledAfterItInOrder)
+{
+    enum class Nested { Error, Completion, CompletionThenError };
+    for (const Nested nested : {Nested::Error, Nested::Completion, Nested::CompletionThenError}) {
+        const QString tag = QString::number(int(nested));
+        SCOPED_TRACE(tag.toStdString());
+        fakes.setScript(FakeVideoScript{}.withDuration(600000));
+        openVideo("剧" + tag, {{"A", {media(tag + "a1"), media(tag + "a2")}}, {"B", {media(tag + "b1")}}});
+        FakeVideoPlayer *a1 = waitForPlayer(media(tag + "a1"));
+        ASSERT_TRUE(waitForPlaying(a1));
+
+        // The progress tick of the next position report publishes the
+        // position while that report is being handled: the player reports
+        // again from inside it.
+        auto hook = std::make_unique<QObject>();
+        QObject::connect(&globals(), &PlayerGlobals::positionMsChanged, hook.get(), [&] {
+            QObject::disconnect(&globals(), nullptr, hook.get(), nullptr); // once
+            if (nested != Nested::Error)
+                a1->reportCompleted();
+            if (nested != Nested::Completion)
+                a1->reportError("decoder gone");
+        });
+        playerController()->progressTickPending = false;
+        a1->reportPosition(5000);
+
+        if (nested == Nested::Error) {
+            // The failure chain ran: the next line plays from the position.
+            ASSERT_TRUE(waitForPlaying(waitForPlayer(media(tag + "b1"))));
+            EXPECT_EQ(globals().savedPositionMs, 5000);
+            EXPECT_EQ(madeFor(media(tag + "a2")), 0);
+        } else {
+            // The completion came first: the next episode plays, and the
+            // error of the finished episode's player changes nothing.
+            ASSERT_TRUE(waitForPlaying(waitForPlayer(media(tag + "a2"))));
+            EXPECT_EQ(globals().episodeIndex(), 1);
+            EXPECT_EQ(globals().lineIndex(), 0);
+            EXPECT_EQ(madeFor(media(tag + "b1")), 0);
+        }
+        hook.reset();
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -107,7 +107,7 @@ TEST_F(PlayerPageRenderCheck, DemoEpisodePlaysWithTheControls)
 {
     open(QStringLiteral("山河远方"), 101);
     auto &g = PlayerGlobals::instance();
-    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted() && g.positionMs() >= 1000; }, 20000))
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted() && g.positionMs() >= 1000; }))
         << "status: " << ControllerRegistry::instance().find<PlayerController>()->statusText().toStdString();
     auto *pc = ControllerRegistry::instance().find<PlayerController>();
     ASSERT_TRUE(pc);
@@ -131,7 +131,7 @@ TEST_F(PlayerPageRenderCheck, DemoTitleWhoseLinesAllFailShowsTheFailureView)
     row.beiurl = base + QStringLiteral("/parse2/?url=");
     ASSERT_TRUE(test::await(RemoteParseInterfaceStore().insertRemoteParseInterface(row)).has_value());
     open(QStringLiteral("演示失败"), 109);
-    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }, 30000));
+    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }));
     ASSERT_TRUE(harness->waitFor(QStringLiteral("playFailureView")));
     spinUntil([] { return false; }, 500);
     std::printf("failed: %s\n", qPrintable(harness->screenshot(QStringLiteral("player-demo-failed"))));

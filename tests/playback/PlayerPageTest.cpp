@@ -116,7 +116,7 @@ TEST_F(PlayerPageTest, LoadsTheDetailUnderThePlayerAndPlays)
 {
     fakes.setScript(FakeVideoScript{}.initialisesAfter(1500).withDuration(1'440'000).positionAt(100, 65'000));
     ASSERT_TRUE(open(arguments("山海情")));
-    ASSERT_TRUE(harness->waitFor("lineChip1", 8000));
+    ASSERT_TRUE(harness->waitFor("lineChip1"));
     ASSERT_TRUE(harness->waitFor("episode0"));
     EXPECT_FALSE(visible("noDataView"));
     EXPECT_EQ(item("lineChip0")->property("text").toString(), "极速线路");
@@ -139,12 +139,12 @@ TEST_F(PlayerPageTest, LoadsTheDetailUnderThePlayerAndPlays)
     EXPECT_FALSE(harness->screenshot("player-page-loading").isEmpty());
 
     // playing: the loading layer goes; the controls show over the (black) video
-    ASSERT_TRUE(spinUntil([&] { return globals().playbackStarted(); }, 6000));
+    ASSERT_TRUE(spinUntil([&] { return globals().playbackStarted(); }));
     EXPECT_FALSE(visible("loadingLayer"));
     pc->toggleControls();
     ASSERT_TRUE(globals().topControlsVisible() && globals().bottomControlsVisible());
-    QTest::qWait(400);
-    EXPECT_EQ(item("playerTitle")->property("text").toString(), "山海情 第1集");
+    EXPECT_TRUE(spinUntil([&] { return item("playerTitle")->property("text").toString() == "山海情 第1集"; }));
+    QTest::qWait(400); // the controls fade in, for the screenshot
     EXPECT_FALSE(harness->screenshot("player-page-controls").isEmpty());
 
     // another line: its episodes, the chip selected, its first episode plays
@@ -161,7 +161,7 @@ TEST_F(PlayerPageTest, FailureViewOverTheLoadingLayerWithItsTwoButtons)
 {
     fakes.setScript(FakeVideoScript{}.withDuration(1'440'000).positionAt(50, 1'000));
     ASSERT_TRUE(open(arguments("山海情")));
-    ASSERT_TRUE(harness->waitFor("lineChip1", 8000));
+    ASSERT_TRUE(harness->waitFor("lineChip1"));
     ASSERT_TRUE(spinUntil([&] { return globals().playbackStarted(); }));
 
     // every line failed while the loading layer shows
@@ -195,7 +195,7 @@ TEST_F(PlayerPageTest, NoDataViewRetriesAndOffersOtherSources)
     QVariantMap args = arguments("山海情");
     args["detailurl"] = fake.url("/two/api.php/provide/vod/?ac=detail&ids=1");
     ASSERT_TRUE(open(args));
-    ASSERT_TRUE(harness->waitFor("noDataView", 8000));
+    ASSERT_TRUE(harness->waitFor("noDataView"));
     EXPECT_TRUE(globals().noDetailData());
     EXPECT_FALSE(visible("videoDetailPanel"));
     EXPECT_EQ(item("noDataRetryButton")->property("text").toString(), "重试一下");
@@ -210,13 +210,13 @@ TEST_F(PlayerPageTest, NoDataViewRetriesAndOffersOtherSources)
     EXPECT_TRUE(visible("videoDetailPanel"));
     EXPECT_FALSE(visible("noDataView"));
     // ...and fills with the lines when it does
-    ASSERT_TRUE(harness->waitFor("lineChip1", 8000));
+    ASSERT_TRUE(harness->waitFor("lineChip1"));
     EXPECT_FALSE(globals().noDetailData());
 
     // a reload that again finds nothing brings the view back
     fake.route("/two/api.php/provide/vod/", FakeResponse::html(R"({"list":[]})"));
     ControllerRegistry::instance().find<PlaySessionController>()->retry();
-    ASSERT_TRUE(harness->waitFor("noDataView", 8000));
+    ASSERT_TRUE(harness->waitFor("noDataView"));
 
     // "点击选择其他源": the player pauses and the page goes back to the search
     auto *player = qobject_cast<FakeVideoPlayer *>(globals().videoController());

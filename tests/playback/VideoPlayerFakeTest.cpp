@@ -46,7 +46,7 @@ TEST(FakeVideoPlayer, ScriptRunsInitialisationThenTimeline)
     EXPECT_EQ(player.value().positionMs(), 0);
 
     ASSERT_TRUE(player.play());
-    ASSERT_TRUE(spinUntil([&] { return completions == 1; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return completions == 1; }));
     const auto sawPosition = std::any_of(seen.begin(), seen.end(), [](const auto &v) { return v.positionMs() == 1'000; });
     const auto sawBuffering = std::any_of(seen.begin(), seen.end(), [](const auto &v) { return v.isBuffering; });
     EXPECT_TRUE(sawPosition);
@@ -73,7 +73,7 @@ TEST(FakeVideoPlayer, ScriptedFailureAndErrors)
     FakeVideoPlayer erring(source(), FakeVideoScript{}.withDuration(5'000).errorAt(5, QStringLiteral("断流")));
     ASSERT_TRUE(await(erring.initialize()).ok);
     erring.play();
-    ASSERT_TRUE(spinUntil([&] { return erring.value().hasError(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return erring.value().hasError(); }));
     EXPECT_EQ(erring.value().errorDescription, QStringLiteral("断流"));
     EXPECT_FALSE(erring.value().isPlaying);
 }
@@ -87,7 +87,7 @@ TEST(FakeVideoPlayer, WishesBeforeInitialisationAndCommandsAfterDispose)
     EXPECT_TRUE(player.value().isPlaying);
     ASSERT_TRUE(await(player.initialize()).ok);
     EXPECT_EQ(player.value().volume, 0.25);
-    ASSERT_TRUE(spinUntil([&] { return player.value().positionMs() == 500; }, 2000))
+    ASSERT_TRUE(spinUntil([&] { return player.value().positionMs() == 500; }))
         << "play() before initialisation starts the timeline";
 
     // Seeks clamp to the stream.
@@ -185,7 +185,7 @@ TEST(FakeVideoPlayer, DeletedDuringInitialisation)
     };
     auto task = run();
     delete player;
-    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_FALSE(result.ok);
 }
 

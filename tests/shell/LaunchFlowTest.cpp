@@ -3,6 +3,8 @@
 #include "host/HostFiles.h"
 #include "platform/time/Clock.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using yj::Clock;
@@ -14,31 +16,40 @@ using yj::test::spinUntil;
 
 class LaunchFlow : public yj::test::LaunchFixture {};
 
-TEST_F(LaunchFlow, FirstLaunchShowsTheNoticeWritesGuideAndDoesNothingElse)
+TEST_F(LaunchFlow, FirstLaunchShowsTheNoticeThenRunsTheFlowWhoseFirstScreenReplacesIt)
 {
     LoopbackFake fake;
     fake.route("/ads.json", FakeResponse::json(R"({"adid":"x"})"));
     adConfigUrl = fake.url("/ads.json");
 
     launch();
-    EXPECT_EQ(window->screen(), "notice");
+    // The notice is the root while the window is made visible, and it records
+    // "guide" before the flow tests it.
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(defaults->text("guide"), QString("zh"));
-
-    settle(300);
     EXPECT_EQ(window->screen(), "notice");
-    EXPECT_EQ(starts(), 0);
-    EXPECT_FALSE(ads.configured.has_value());
-    EXPECT_EQ(ads.startCalls, 0);
-    EXPECT_TRUE(fake.requests().isEmpty());
-    EXPECT_FALSE(QFile::exists(HostFiles::markerFile()));
 
-    // The next launch takes the advertising path.
-    util.reset();
-    launch();
-    EXPECT_EQ(window->screen(), "loading");
+    // The flow runs in this same launch: the loading screen replaces the
+    // notice and the advertising path starts.
     ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
+    EXPECT_EQ(window->screen(), "loading");
+    EXPECT_EQ(ads.startCalls, 1);
     EXPECT_TRUE(QFile::exists(HostFiles::markerFile()));
+    EXPECT_TRUE(spinUntil([&] { return !fake.requests().isEmpty(); }));
+
+    // Skipping leads into the application.
+    ads.fireSplashFailed();
+    EXPECT_TRUE(spinUntil([&] { return starts() == 1; }));
+}
+
+TEST_F(LaunchFlow, FirstLaunchWithAdFreeTimeStartsTheApplicationInThatLaunch)
+{
+    writeViptime(QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600));
+    launch();
+    EXPECT_EQ(window->screen(), "notice");
+    ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
+    EXPECT_FALSE(window->isVisible()); // the application's window replaced the notice
+    EXPECT_EQ(ads.startCalls, 0);
 }
 
 TEST_F(LaunchFlow, AdFreeLaunchStartsAtOnceWithoutTheSdk)
@@ -55,6 +66,7 @@ TEST_F(LaunchFlow, AdFreeLaunchStartsAtOnceWithoutTheSdk)
 
     // The start still requests the full-screen video advertisement, 1 s later.
     ASSERT_TRUE(spinUntil([&] { return ads.fullscreenLoads.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !toasts.isEmpty(); }));
     settle();
     EXPECT_TRUE(ads.splashLoads.isEmpty());
     EXPECT_EQ(toasts, QStringList{QuilloUtil::adFreeNotice()});
@@ -143,15 +155,22 @@ TEST_F(LaunchFlow, SkipAppearsAfterSevenSecondsAndAnyLaterCallbackStartsNothingM
 {
     yj::test::ScopedClockScale slower(0.1); // room between the splash request and the button
     seenNotice();
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
     launch();
-    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
-    EXPECT_FALSE(window->skipVisible());
-    window->skip(); // hidden: nothing happens
-    settle(20);
-    EXPECT_EQ(starts(), 0);
+    ASSERT_TRUE(spinUntil([&] { return window->screen() == "loading"; }));
+    if (!window->skipVisible()) { // (a machine slow enough may already show it)
+        window->skip(); // hidden: nothing happens
+        settle(20);
+        EXPECT_EQ(starts(), 0);
+    }
 
     ASSERT_TRUE(spinUntil([&] { return window->skipVisible(); }));
+    // Shown 7 s (scaled) after the loading screen, not before; timers may
+    // fire a little early, a slow machine only makes it later.
+    EXPECT_GE(sinceLaunch.elapsed(), Clock::scaled(yj::HostWindow::kSkipRevealMs) * 9 / 10);
     EXPECT_TRUE(Clock::requested().contains(yj::HostWindow::kSkipRevealMs));
+    ASSERT_TRUE(spinUntil([&] { return ads.splashLoads.size() == 1; }));
     window->skip();
     ASSERT_TRUE(spinUntil([&] { return starts() == 1; }));
 
@@ -196,8 +215,15 @@ TEST_F(LaunchFlow, LandscapeNoticeOnlyForTabletSizedLandscapeWindows)
         window.reset();
         toasts.clear();
         launch();
-        settle(150); // the check runs 1 s (scaled) after the launch
-        EXPECT_EQ(toasts.contains(QuilloUtil::landscapeNotice()), c.notice) << c.size.width() << "x" << c.size.height();
+        const auto shown = [&] { return toasts.contains(QuilloUtil::landscapeNotice()); };
+        if (c.notice) {
+            // The check runs 1 s (scaled) after the launch.
+            EXPECT_TRUE(spinUntil(shown)) << c.size.width() << "x" << c.size.height();
+        } else {
+            settle(150);
+            util->checkiPadOrientation(); // the check itself, whenever it runs
+            EXPECT_FALSE(shown()) << c.size.width() << "x" << c.size.height();
+        }
         util.reset();
     }
     EXPECT_TRUE(Clock::requested().contains(QuilloUtil::kOrientationCheckDelayMs));

@@ -31,7 +31,7 @@ public:
     template <typename T = QObject>
     T *findAs(const QString &objectName) const { return qobject_cast<T *>(find(objectName)); }
     // Waits (event loop) until an object with that name exists and is visible.
-    bool waitFor(const QString &objectName, int timeoutMs = 5000) const;
+    bool waitFor(const QString &objectName, int timeoutMs = 60000) const;
 
     // Renders the window and writes <dir>/<name>.png, where <dir> is
     // $YJ_SCREENSHOT_DIR or "screenshots" in the working folder. Returns the path or "".

@@ -14,8 +14,13 @@ bool isRequestableDetailAddress(const QString &url)
     return !url.isEmpty() && HttpClient::isFetchable(QUrl(url));
 }
 
-std::optional<nlohmann::ordered_json> detailAnswerObject(const ReplyData &reply)
+std::optional<nlohmann::ordered_json> detailAnswerObject(DetailKind kind, const ReplyData &reply)
 {
+    // The videoPlaylist servers declare JSON; the other kinds send their JSON
+    // as text. An answer in the other form gives no line.
+    const bool wantsDecoded = kind == DetailKind::VideoPlaylist;
+    if (reply.isJson != wantsDecoded)
+        return std::nullopt;
     if (reply.isJson)
         return reply.json.is_object() ? std::optional(reply.json) : std::nullopt;
     auto parsed = nlohmann::ordered_json::parse(reply.text.toStdString(), nullptr, false);
@@ -35,7 +40,7 @@ QCoro::Task<PlaybackLines> loadApiDetail(DetailKind kind, QString detailUrl, QSt
     const auto reply = co_await getWithHeaders(detailUrl, userAgent, DetailRequestSeconds);
     if (!reply)
         co_return PlaybackLines{};
-    const auto answer = detailAnswerObject(*reply);
+    const auto answer = detailAnswerObject(kind, *reply);
     if (!answer)
         co_return PlaybackLines{};
     co_return linesFromAnswer(kind, *answer);

@@ -18,9 +18,10 @@ inline constexpr int DetailRequestSeconds = 5;
 // Whether a detail address may be requested at all: http or https with a host.
 bool isRequestableDetailAddress(const QString &url);
 
-// The JSON object of a detail answer, whether the server declared JSON (then
-// already decoded) or sent it as text. nullopt for anything else.
-std::optional<nlohmann::ordered_json> detailAnswerObject(const ReplyData &reply);
+// The JSON object of a detail answer in the form its kind reads: already
+// decoded (the server declared JSON) for videoPlaylist, a text holding the
+// JSON for the other kinds. nullopt for the other form and anything else.
+std::optional<nlohmann::ordered_json> detailAnswerObject(DetailKind kind, const ReplyData &reply);
 
 // The detail parsers of the API kinds: GET the address with the user agent
 // (5 s) and read the answer. Each gives an empty list on any failure; request

@@ -70,9 +70,14 @@ ResumePoint resumePointFor(const std::optional<WatchRecord> &stored, const Playb
     ResumePoint p;
     qint64 line = 0, episode = 0;
     if (stored) {
-        line = stored->xianlu;
-        episode = stored->jishu;
-        p.positionMs = stored->time;
+        const auto place = storedPlaceOf(*stored);
+        if (!place) {
+            p.unreadable = true;
+            return p;
+        }
+        line = place->xianlu;
+        episode = place->jishu;
+        p.positionMs = place->time;
     }
     if (lines.isEmpty())
         return p;

@@ -60,6 +60,9 @@ struct ResumePoint {
     QList<EpisodeLink> episodes; // of the chosen line
     // False when the chosen line has no episode: nothing can be played.
     bool playable = false;
+    // The stored `time`, `xianlu` or `jishu` is not a whole number: the
+    // resume ends before it changes anything, and nothing plays.
+    bool unreadable = false;
     QString episodeName;
     QString episodeUrl;
 };

@@ -81,11 +81,38 @@ QVariantMap toVariant(const WatchRecord &r)
             {"detailjsurl", r.detailjsurl}};
 }
 
+bool WatchRecord::operator==(const WatchRecord &other) const
+{
+    return name == other.name && laiyuan == other.laiyuan && imgurl == other.imgurl && time == other.time &&
+           detailurl == other.detailurl && detailua == other.detailua && xianlu == other.xianlu &&
+           jishu == other.jishu && searchUrl == other.searchUrl && detaillist == other.detaillist &&
+           detailxl == other.detailxl && detailjs == other.detailjs && detailjsurl == other.detailjsurl;
+}
+
+std::optional<StoredPlace> storedPlaceOf(const WatchRecord &record)
+{
+    if (!record.stored.is_object())
+        return StoredPlace{record.time, record.xianlu, record.jishu};
+    auto whole = [&](const char *key) -> std::optional<qint64> {
+        const auto it = record.stored.find(key);
+        if (it == record.stored.end() || !it->is_number_integer())
+            return std::nullopt;
+        return it->get<qint64>();
+    };
+    const auto time = whole("time");
+    const auto xianlu = whole("xianlu");
+    const auto jishu = whole("jishu");
+    if (!time || !xianlu || !jishu)
+        return std::nullopt;
+    return StoredPlace{*time, *xianlu, *jishu};
+}
+
 WatchRecord watchRecordFromJson(const ordered_json &row)
 {
     if (!row.is_object())
         return {};
     WatchRecord r;
+    r.stored = row;
     r.name = textOf(row, "name");
     r.laiyuan = textOf(row, "laiyuan");
     r.imgurl = textOf(row, "imgurl");
@@ -137,22 +164,27 @@ ordered_json kanArgsFromSearchHit(const QString &name, const QString &imgurl, co
 
 ordered_json kanArgsFromRecord(const WatchRecord &r)
 {
+    const ordered_json source = r.stored.is_object() ? r.stored : toJson(r);
+    auto value = [&source](const char *key) {
+        const auto it = source.find(key);
+        return it == source.end() ? ordered_json() : *it;
+    };
+    const auto list = source.find("detaillist");
+    const bool apiRecord = list != source.end() && list->is_string() &&
+                           QString::fromStdString(list->get_ref<const std::string &>()).size() <= 1;
+    static const char *const apiForm[] = {"name", "imgurl", "laiyuan", "detailurl", "detailua", "time", "xianlu",
+                                          "jishu"};
+    static const char *const webForm[] = {"name",      "imgurl",     "laiyuan",  "detailurl", "detailua",
+                                          "searchUrl", "detaillist", "detailxl", "detailjs",  "detailjsurl",
+                                          "time",      "xianlu",     "jishu"};
     ordered_json j = ordered_json::object();
-    j["name"] = s(r.name);
-    j["imgurl"] = s(r.imgurl);
-    j["laiyuan"] = s(r.laiyuan);
-    j["detailurl"] = s(r.detailurl);
-    j["detailua"] = s(r.detailua);
-    if (r.isWebRecord()) {
-        j["searchUrl"] = s(r.searchUrl);
-        j["detaillist"] = s(r.detaillist);
-        j["detailxl"] = s(r.detailxl);
-        j["detailjs"] = s(r.detailjs);
-        j["detailjsurl"] = s(r.detailjsurl);
+    if (apiRecord) {
+        for (const char *key : apiForm)
+            j[key] = value(key);
+    } else {
+        for (const char *key : webForm)
+            j[key] = value(key);
     }
-    j["time"] = r.time;
-    j["xianlu"] = r.xianlu;
-    j["jishu"] = r.jishu;
     return j;
 }
 

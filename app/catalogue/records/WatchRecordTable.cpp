@@ -83,14 +83,17 @@ QCoro::Task<bool> WatchRecordTable::replaceByName(const WatchRecord &record, Pla
     const auto existing = co_await access.findByName(snapshot.name);
     if (!existing)
         co_return false;
+    nlohmann::ordered_json row = toJson(snapshot);
     if (place == Place::KeepStored && !existing->isEmpty()) {
-        snapshot.time = existing->front().time;
-        snapshot.xianlu = existing->front().xianlu;
-        snapshot.jishu = existing->front().jishu;
+        // The stored place goes back as it was stored, whatever its values.
+        const WatchRecord &kept = existing->front();
+        const nlohmann::ordered_json source = kept.stored.is_object() ? kept.stored : toJson(kept);
+        for (const char *key : {"time", "xianlu", "jishu"})
+            row[key] = source.contains(key) ? source.at(key) : nlohmann::ordered_json();
     }
     if (!existing->isEmpty() && !co_await access.deleteByName(snapshot.name))
         co_return false;
-    const auto id = co_await access.insert(snapshot);
+    const auto id = co_await access.insertObject(row);
     co_return id.has_value();
 }
 

@@ -3,7 +3,6 @@
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
-#include "sources/records/ParseInterface.h"
 
 #include <QSqlError>
 
@@ -25,8 +24,11 @@ bool replaceRemoteParseInterfaces(const std::vector<ParseConfigEntry> &entries, 
     QString why;
     bool ok = table.deleteAll(&why);
     for (size_t i = 0; ok && i < entries.size(); ++i) {
-        const ParseInterface row{entries[i].name, entries[i].parse, entries[i].parse2};
-        ok = table.insert(row.toJson(), &why).has_value();
+        // A `ParseInterface` row: code, main address, backup address.
+        const nlohmann::ordered_json row = {{"bianma", entries[i].name.toStdString()},
+                                            {"zhuurl", entries[i].parse.toStdString()},
+                                            {"beiurl", entries[i].parse2.toStdString()}};
+        ok = table.insert(row, &why).has_value();
     }
     if (ok && db.commit())
         return true;

@@ -3,7 +3,6 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoSchema.h"
-#include "sources/records/Subscription.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -29,22 +28,42 @@ QCoro::Task<bool> ensurePublicSubscription(const QString &address)
         co_return false;
     }
     QSqlDatabase db = videoDatabaseHandle();
-    QSqlQuery q(db);
     // Table and column names are constants of the schema; values are bound.
     const QString table = QString(video_tables::Subscriptions);
-    q.prepare(QStringLiteral("INSERT INTO %1 (dyname, dyurl, dyzz) SELECT ?, ?, ? "
-                             "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE dyname = ? OR dyurl = ?)")
-                  .arg(table));
-    const QString name = QString::fromUtf8(Subscription::PublicName);
-    q.addBindValue(name);
-    q.addBindValue(address);
-    q.addBindValue(FrameSettings::instance().operatorContact());
-    q.addBindValue(name);
-    q.addBindValue(address);
-    if (!q.exec()) {
-        qWarning().noquote() << "公共订阅写入失败" << q.lastError().text();
+    const QString name = QString::fromUtf8(PublicSubscriptionName);
+    auto fail = [&db](const QSqlQuery &q) {
+        qWarning().noquote() << "公共订阅写入失败" << (q.lastError().isValid() ? q.lastError() : db.lastError()).text();
+        db.rollback();
+        return false;
+    };
+    if (!db.transaction()) {
+        qWarning().noquote() << "公共订阅写入失败" << db.lastError().text();
         co_return false;
     }
+    // One public row: when it exists under another address, it moves to the
+    // new one (the operator changed it), unless some row already has it.
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE %1 SET dyurl = ? WHERE rowid = (SELECT rowid FROM %1 WHERE dyname = ? "
+                                  "ORDER BY rowid LIMIT 1) AND NOT EXISTS (SELECT 1 FROM %1 WHERE dyurl = ?)")
+                       .arg(table));
+    update.addBindValue(address);
+    update.addBindValue(name);
+    update.addBindValue(address);
+    if (!update.exec())
+        co_return fail(update);
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (dyname, dyurl, dyzz) SELECT ?, ?, ? "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE dyname = ? OR dyurl = ?)")
+                       .arg(table));
+    insert.addBindValue(name);
+    insert.addBindValue(address);
+    insert.addBindValue(FrameSettings::instance().operatorContact());
+    insert.addBindValue(name);
+    insert.addBindValue(address);
+    if (!insert.exec())
+        co_return fail(insert);
+    if (!db.commit())
+        co_return fail(insert);
     co_return true;
 }
 

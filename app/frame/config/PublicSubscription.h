@@ -5,11 +5,13 @@
 
 namespace yj {
 
-// Makes sure the public subscription row exists in `dingyue`: inserts
-// {"公共订阅", address, operator contact} unless a row already carries that
-// name or that address. Lookup and insert are one statement, so the start-up
-// chain and the welcome page never write it twice. Waits (briefly) for
-// mydb.sql to be open. True when the row exists afterwards.
+// Makes sure the one public subscription row of `dingyue` carries the
+// address: a row named "公共订阅" with another address gets this address
+// (unless another row already has it); without such a row, inserts
+// {"公共订阅", address, operator contact} unless a row already carries the
+// address. Both run in one transaction, so the start-up chain and the welcome
+// page never write it twice. Waits (briefly) for mydb.sql to be open. True
+// when the row exists afterwards.
 QCoro::Task<bool> ensurePublicSubscription(const QString &address);
 
 // Waits until mydb.sql is open, at most `ms` milliseconds. True when open.

@@ -47,12 +47,17 @@ RemoteConfigCheck checkRemoteConfig(const ordered_json &config)
         return r;
     }
     const auto dyurl = jsonText(*sub, "dyurl");
-    const auto rsaurl = jsonText(*sub, "rsaurl");
-    if (!dyurl || !rsaurl) {
-        r.error = QStringLiteral("dingding.dyurl 或 dingding.rsaurl 缺失或类型错误");
+    if (!dyurl) {
+        r.error = QStringLiteral("dingding.dyurl 缺失或类型错误");
         return r;
     }
     r.publicSubscriptionUrl = *dyurl;
+    r.stage = RemoteConfigCheck::BadLinePair;
+    const auto rsaurl = jsonText(*sub, "rsaurl");
+    if (!rsaurl) {
+        r.error = QStringLiteral("dingding.rsaurl 缺失或类型错误");
+        return r;
+    }
     r.linePair = *rsaurl;
     r.stage = RemoteConfigCheck::Complete;
     return r;

@@ -62,11 +62,11 @@ ordered_json decodeJsonText(const QString &text);
 // checked in the chain's order. `stage` tells how far the check got, so the
 // caller can keep what was valid before the first bad member.
 struct RemoteConfigCheck {
-    enum Stage { NotObject, BadShareText, BadAnnouncement, BadSubscription, Complete };
+    enum Stage { NotObject, BadShareText, BadAnnouncement, BadSubscription, BadLinePair, Complete };
     Stage stage = NotObject;
     QString error;
     ordered_json announcement;          // valid from BadSubscription on
-    QString publicSubscriptionUrl;      // valid when Complete
+    QString publicSubscriptionUrl;      // `dyurl`, valid from BadLinePair on
     QString linePair;                   // `rsaurl`, valid when Complete
 };
 RemoteConfigCheck checkRemoteConfig(const ordered_json &config);

@@ -1,5 +1,7 @@
 #include "frame/core/FrameSettings.h"
 
+#include "frame/core/PlatformServices.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -45,7 +47,11 @@ FrameSettings &FrameSettings::instance()
     return settings;
 }
 
-FrameSettings::FrameSettings() : m_values(builtInDefaults()) {}
+FrameSettings::FrameSettings() : m_values(builtInDefaults())
+{
+    // The platform layer reads settings and opens links through the frame.
+    connectPlatformServices();
+}
 
 void FrameSettings::resetToDefaults()
 {

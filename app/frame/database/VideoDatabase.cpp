@@ -94,12 +94,15 @@ QCoro::Task<bool> VideoDatabase::open()
     }
     g_open = true;
 
+    // The creation marker: none or empty runs the creation pass and writes
+    // it; "str" still gets missing tables back; any other text skips the pass
+    // and is left as it is.
+    const auto marker = co_await readStoreValue(QLatin1String(CreationMarkerKey));
+    const bool markedDone = marker && *marker == QLatin1String(CreationMarkerValue);
+    const bool otherText = marker && !marker->isEmpty() && !markedDone;
     QSqlDatabase db = handle();
-    if (createMissingTables(db)) {
-        const auto marker = co_await readStoreValue(QLatin1String(CreationMarkerKey));
-        if (!marker || *marker != QLatin1String(CreationMarkerValue))
-            co_await writeStoreValue(QLatin1String(CreationMarkerKey), QLatin1String(CreationMarkerValue));
-    }
+    if (!otherText && createMissingTables(db) && !markedDone)
+        co_await writeStoreValue(QLatin1String(CreationMarkerKey), QLatin1String(CreationMarkerValue));
 
     co_await computeHasSources();
     co_return true;

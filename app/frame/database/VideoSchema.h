@@ -34,6 +34,9 @@ inline constexpr QLatin1StringView ApiSources("apiyuan");
 inline constexpr QLatin1StringView WebSources("zhanyuan");
 } // namespace video_tables
 
+// `dyname` of the one public subscription row of `dingyue`.
+inline constexpr auto PublicSubscriptionName = "公共订阅";
+
 // All eight tables in creation order.
 const QList<VideoTable> &videoTables();
 // The table of that name, or nullptr.

@@ -252,12 +252,16 @@ QCoro::Task<void> StartupChain::loadRemoteConfig(quint64 run)
     const RemoteConfigCheck check = checkRemoteConfig(config);
     if (check.stage >= RemoteConfigCheck::BadSubscription)
         globals.setAnnouncementConfig(check.announcement);
+    // A text `dyurl` takes effect (and its row is started) before a bad
+    // `rsaurl` stops the chain.
+    if (check.stage >= RemoteConfigCheck::BadLinePair) {
+        globals.setPublicSubscriptionUrl(check.publicSubscriptionUrl);
+        ensurePublicSubscription(check.publicSubscriptionUrl); // not awaited
+    }
     if (check.stage != RemoteConfigCheck::Complete) {
         stop(run, check.error);
         co_return;
     }
-    globals.setPublicSubscriptionUrl(check.publicSubscriptionUrl);
-    ensurePublicSubscription(check.publicSubscriptionUrl); // not awaited
     writeStoreValue(QLatin1String(LinePairKey), check.linePair); // not awaited
     advance(20, QStringLiteral("配置信息获取成功"));
     co_await checkForUpdate(run);

@@ -26,9 +26,12 @@ QString documentsFolder()
     return dir;
 }
 
+// "%" is escaped first, so «a/b» and «a%2Fb» name two files; a key without
+// "%" keeps the file name it always had.
 QString fileNameForKey(const QString &key)
 {
     QString name = key;
+    name.replace(QLatin1Char('%'), QLatin1String("%25"));
     name.replace(QLatin1Char('/'), QLatin1String("%2F"));
     return name + QLatin1String(".json");
 }

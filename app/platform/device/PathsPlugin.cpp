@@ -1,10 +1,18 @@
 #include "platform/device/PathsPlugin.h"
 
-#include "frame/core/FrameSettings.h"
-
 #include <QDir>
 
 namespace yj {
+
+namespace {
+PathsPlugin::FolderLookup &folderLookup()
+{
+    static PathsPlugin::FolderLookup lookup;
+    return lookup;
+}
+} // namespace
+
+void PathsPlugin::setFolderLookup(FolderLookup lookup) { folderLookup() = std::move(lookup); }
 
 void PathsPlugin::registerWith(MessageChannelRegistry &registry)
 {
@@ -14,18 +22,12 @@ void PathsPlugin::registerWith(MessageChannelRegistry &registry)
 
 QCoro::Task<ChannelReply> PathsPlugin::handle(const QString &method, const QVariantMap &)
 {
-    const auto &s = FrameSettings::instance();
-    QString dir;
-    if (method == QLatin1String("documents"))
-        dir = s.documentsDir();
-    else if (method == QLatin1String("temporary"))
-        dir = s.temporaryDir();
-    else if (method == QLatin1String("support"))
-        dir = s.supportDir();
-    else if (method == QLatin1String("databases"))
-        dir = s.databasesDir();
-    else
+    static const QStringList kinds{QStringLiteral("documents"), QStringLiteral("temporary"),
+                                   QStringLiteral("support"), QStringLiteral("databases")};
+    if (!kinds.contains(method))
         co_return ChannelReply::notImplemented(method);
+    const auto &lookup = folderLookup();
+    const QString dir = lookup ? lookup(method) : QString();
     if (dir.isEmpty() || !QDir().mkpath(dir))
         co_return ChannelReply::failure(QStringLiteral("unavailable"), QStringLiteral("folder not available: ") + dir);
     co_return ChannelReply::success(QDir(dir).absolutePath());

@@ -1,7 +1,5 @@
 #include "platform/device/SystemUi.h"
 
-#include "frame/core/FrameSettings.h"
-
 #include <QRegularExpression>
 
 namespace yj {
@@ -11,6 +9,12 @@ std::shared_ptr<SystemUi> &slot()
 {
     static std::shared_ptr<SystemUi> ui;
     return ui;
+}
+
+DesktopSystemUi::SettingReader &settingReader()
+{
+    static DesktopSystemUi::SettingReader reader;
+    return reader;
 }
 
 QString describe(const QList<ScreenOrientation> &orientations)
@@ -67,9 +71,12 @@ QSizeF DesktopSystemUi::simulatedSize(const QString &setting)
     return {390, 844};
 }
 
+void DesktopSystemUi::setSettingReader(SettingReader reader) { settingReader() = std::move(reader); }
+
 QSizeF DesktopSystemUi::screenSize() const
 {
-    QSizeF size = simulatedSize(FrameSettings::instance().text(QString::fromLatin1(SettingKey)));
+    const auto &read = settingReader();
+    QSizeF size = simulatedSize(read ? read(QString::fromLatin1(SettingKey)) : QString());
     if (m_portraitOnly && size.width() > size.height())
         size.transpose();
     return size;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QSizeF>
 #include <QStringList>
@@ -45,9 +47,13 @@ private:
 // Desktop: a simulated phone or tablet screen chosen by the setting
 // "screen/simulated": "phone" (390x844, the default), "tablet" (820x1180) or
 // "<width>x<height>". A portrait-only lock turns a landscape size upright.
+// The settings live above this layer: the application hands in how to read
+// one at start-up (without it, the phone size).
 class DesktopSystemUi : public SystemUi {
 public:
     static constexpr auto SettingKey = "screen/simulated";
+    using SettingReader = std::function<QString(const QString &key)>;
+    static void setSettingReader(SettingReader reader);
 
     void setManualMode(const QStringList &overlays) override;
     void setPreferredOrientations(const QList<ScreenOrientation> &orientations) override;

@@ -1,8 +1,16 @@
 #include "platform/device/UrlLauncherPlugin.h"
 
-#include "frame/net/ExternalLinkOpener.h"
-
 namespace yj {
+
+namespace {
+UrlLauncherPlugin::LinkOpening &linkOpening()
+{
+    static UrlLauncherPlugin::LinkOpening opening;
+    return opening;
+}
+} // namespace
+
+void UrlLauncherPlugin::setLinkOpening(LinkOpening opening) { linkOpening() = std::move(opening); }
 
 void UrlLauncherPlugin::registerWith(MessageChannelRegistry &registry)
 {
@@ -20,14 +28,14 @@ bool UrlLauncherPlugin::isWebAddress(const QUrl &url)
 QCoro::Task<ChannelReply> UrlLauncherPlugin::handle(const QString &method, const QVariantMap &arguments)
 {
     const QUrl url(arguments.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-    auto &opener = ExternalLinkOpener::current();
-    const bool allowed = isWebAddress(url) && opener.canOpen(url);
+    const LinkOpening opening = linkOpening(); // a copy: the handler may outlive a change
+    const bool allowed = isWebAddress(url) && opening.canOpen && opening.open && opening.canOpen(url);
     if (method == QLatin1String("canLaunch"))
         co_return ChannelReply::success(allowed);
     if (method == QLatin1String("launch")) {
         if (!allowed)
             co_return ChannelReply::success(false);
-        co_return ChannelReply::success(co_await opener.open(url));
+        co_return ChannelReply::success(co_await opening.open(url));
     }
     co_return ChannelReply::notImplemented(method);
 }

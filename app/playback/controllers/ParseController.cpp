@@ -92,12 +92,11 @@ QCoro::Task<void> ParseController::loadParseEntries(PlaySessionController *sessi
         m_session = session;
     m_episodeAddress = address;
     qInfo().noquote() << QStringLiteral("======传过来的int:") + (index ? QString::number(*index) : QStringLiteral("null"));
-    // An explicit choice is tried first; otherwise line 0 keeps the entry
-    // used last and the other lines start from their first entry.
-    if (index)
-        m_interfaceIndex = *index;
-    else if (PlayerGlobals::instance().lineIndex() != 0)
-        m_interfaceIndex = 0;
+    // Off line 0 the given entry (or the first) is tried. On line 0 the index
+    // keeps its value, also when one is given: the entry used or picked last,
+    // on whichever line, is tried first.
+    if (PlayerGlobals::instance().lineIndex() != 0)
+        m_interfaceIndex = index.value_or(0);
     m_lineCode = code;
     m_entries.clear();
     emit stateChanged();

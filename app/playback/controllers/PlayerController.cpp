@@ -321,6 +321,7 @@ void PlayerController::attachPlayerListener(VideoPlayer *player)
     resetPlayerFlags();
     detachPlayerListener();
     m_listened = player;
+    m_pendingEvents.clear();
     m_errorHandled = false;
     m_completionHandled = false;
     m_wasBuffering = false;
@@ -362,17 +363,39 @@ void PlayerController::onPlayerEvent()
 {
     VideoPlayer *player = m_listened;
     auto &g = PlayerGlobals::instance();
-    // Commands issued below report back through this listener: the outer
-    // call reads the value afresh, so nested reports are not handled twice.
-    if (m_inEvent || !player || player != g.videoController() || isClosed())
+    if (!player || player != g.videoController() || isClosed())
         return;
+    // Commands issued while an event is handled report back through this
+    // listener. Such a report (a completion, an error) waits for the current
+    // event to end and is handled after it, in the order of the reports.
+    if (m_inEvent) {
+        m_pendingEvents.append({QPointer<VideoPlayer>(player), player->value()});
+        return;
+    }
     m_inEvent = true;
-    const auto done = qScopeGuard([this] { m_inEvent = false; });
+    const auto done = qScopeGuard([this] {
+        m_inEvent = false;
+        m_pendingEvents.clear();
+    });
+    player->setVolume(1.0);
+    VideoPlayerValue last = player->value();
+    handlePlayerValue(player, last);
+    while (!m_pendingEvents.isEmpty()) {
+        const auto [from, value] = m_pendingEvents.takeFirst();
+        if (!from || from.data() != m_listened || from.data() != g.videoController() || isClosed())
+            continue; // reported by a player that has been replaced since
+        if (value == last)
+            continue; // nothing new since the state just handled
+        last = value;
+        handlePlayerValue(from.data(), value);
+    }
+}
+
+void PlayerController::handlePlayerValue(VideoPlayer *player, const VideoPlayerValue &v)
+{
+    auto &g = PlayerGlobals::instance();
     QPointer<VideoPlayer> guard(player);
     auto stillCurrent = [&] { return guard && guard.data() == g.videoController() && !isClosed(); };
-
-    player->setVolume(1.0);
-    const VideoPlayerValue v = player->value();
     if (!v.isInitialized)
         return;
 

@@ -155,6 +155,7 @@ private:
     void attachPlayerListener(VideoPlayer *player);
     void detachPlayerListener();
     void onPlayerEvent();
+    void handlePlayerValue(VideoPlayer *player, const VideoPlayerValue &value);
     void resetPlayerFlags();
     void showStartTip();
     void showSlowHint();
@@ -190,6 +191,8 @@ private:
     QPointer<VideoPlayer> m_listened;
     QMetaObject::Connection m_listener;
     bool m_inEvent = false;
+    // Reports that arrived while an event was being handled, in order.
+    QList<std::pair<QPointer<VideoPlayer>, VideoPlayerValue>> m_pendingEvents;
     bool m_wasBuffering = false;
     bool m_errorHandled = false;
     bool m_completionHandled = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/database/VideoSchema.h"
 #include "sources/records/RecordJson.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace yj {
 // A subscription: a row of `dingyue`.
 struct Subscription {
     // `dyname` of the public subscription's row.
-    static constexpr auto PublicName = "公共订阅";
+    static constexpr auto PublicName = PublicSubscriptionName;
 
     QString dyname; // title shown in the subscription list
     QString dyurl;  // address of its document; finds, deduplicates and deletes it

@@ -31,7 +31,7 @@ QList<HttpResult> runParallel(const QList<HttpRequest> &requests)
             ++done;
         });
     }
-    EXPECT_TRUE(spinUntil([&] { return done == requests.size(); }, 15000));
+    EXPECT_TRUE(spinUntil([&] { return done == requests.size(); }));
     return results;
 }
 

@@ -29,7 +29,7 @@ TEST_P(HelperFailures, GiveNullAndPostOneReport)
     // Fakes in other modes live as long as the request.
     const auto result = await(httpGetText(address, 1));
     EXPECT_FALSE(result.has_value());
-    ASSERT_TRUE(reports.waitForRequests(1, 3000));
+    ASSERT_TRUE(reports.waitForRequests(1));
     const auto report = onlyReport();
     EXPECT_EQ(report.value("error", ""), c.expected.toStdString());
     EXPECT_EQ(report.value("url", ""), address.toStdString());
@@ -237,6 +237,26 @@ TEST_F(NetTest, RedirectIsFollowed)
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->text, "moved here");
     EXPECT_EQ(reply->finalUrl, QUrl(site.url("/new")));
+}
+
+// A redirect from https to http would send the rest of the exchange in the
+// clear: it is refused, reported like any failure, and never followed.
+TEST_F(NetTest, RedirectFromHttpsToHttpIsRefused)
+{
+    LoopbackFake secure(LoopbackFake::Mode::Tls);
+    ScopedTestTrust trust;
+    site.route("/plain", FakeResponse::text("in the clear"));
+    secure.route("/jump", FakeResponse::redirect(site.url("/plain")));
+    secure.route("/stay", FakeResponse::redirect(secure.url("/here")));
+    secure.route("/here", FakeResponse::text("still secure"));
+
+    EXPECT_FALSE(await(httpGetText(secure.url("/jump"), 2)));
+    EXPECT_TRUE(site.requestsTo("/plain").isEmpty());
+    EXPECT_EQ(reportPosts().size(), 1);
+
+    const auto kept = await(httpGetText(secure.url("/stay"), 2)); // https to https is followed
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text, "still secure");
 }
 
 TEST_F(NetTest, TrustedTlsSucceeds)

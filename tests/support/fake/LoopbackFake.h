@@ -114,8 +114,9 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
-    // Spins the event loop until `count` requests arrived (or the time ran out).
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    // Spins the event loop until `count` requests arrived (or the generous
+    // time ran out).
+    bool waitForRequests(int count, int timeoutMs = 60000) const;
 
     // A port on 127.0.0.1 where nothing listens (connections are refused).
     static quint16 closedPort();

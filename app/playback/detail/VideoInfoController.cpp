@@ -1,4 +1,4 @@
-#include "catalogue/records/VideoInfoController.h"
+#include "playback/detail/VideoInfoController.h"
 
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
