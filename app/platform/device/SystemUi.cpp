@@ -13,6 +13,12 @@ std::shared_ptr<SystemUi> &slot()
     return ui;
 }
 
+SystemUi::TurnHandler &turnHandler()
+{
+    static SystemUi::TurnHandler handler;
+    return handler;
+}
+
 QString describe(const QList<ScreenOrientation> &orientations)
 {
     QStringList names;
@@ -30,6 +36,14 @@ SystemUi &SystemUi::current()
 }
 
 void SystemUi::setCurrent(std::shared_ptr<SystemUi> ui) { slot() = std::move(ui); }
+
+void SystemUi::setTurnHandler(TurnHandler handler) { turnHandler() = std::move(handler); }
+
+void SystemUi::screenTurned(QSizeF size)
+{
+    if (turnHandler())
+        turnHandler()(size);
+}
 
 QString SystemUi::orientationName(ScreenOrientation o)
 {
@@ -50,9 +64,16 @@ void DesktopSystemUi::setManualMode(const QStringList &overlays)
 void DesktopSystemUi::setPreferredOrientations(const QList<ScreenOrientation> &orientations)
 {
     record(describe(orientations));
-    m_portraitOnly = !orientations.isEmpty() &&
-                     !orientations.contains(ScreenOrientation::LandscapeLeft) &&
-                     !orientations.contains(ScreenOrientation::LandscapeRight);
+    const QSizeF before = screenSize();
+    const bool anyPortrait =
+        orientations.contains(ScreenOrientation::PortraitUp) || orientations.contains(ScreenOrientation::PortraitDown);
+    const bool anyLandscape = orientations.contains(ScreenOrientation::LandscapeLeft) ||
+                              orientations.contains(ScreenOrientation::LandscapeRight);
+    m_portraitOnly = anyPortrait && !anyLandscape;
+    m_landscapeOnly = anyLandscape && !anyPortrait;
+    const QSizeF after = screenSize();
+    if (after != before)
+        screenTurned(after);
 }
 
 QSizeF DesktopSystemUi::simulatedSize(const QString &setting)
@@ -70,7 +91,7 @@ QSizeF DesktopSystemUi::simulatedSize(const QString &setting)
 QSizeF DesktopSystemUi::screenSize() const
 {
     QSizeF size = simulatedSize(FrameSettings::instance().text(QString::fromLatin1(SettingKey)));
-    if (m_portraitOnly && size.width() > size.height())
+    if ((m_portraitOnly && size.width() > size.height()) || (m_landscapeOnly && size.height() > size.width()))
         size.transpose();
     return size;
 }

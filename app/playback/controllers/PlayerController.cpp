@@ -15,6 +15,7 @@
 #include "playback/controllers/PlaybackScope.h"
 #include "playback/player/VideoPlayerFactory.h"
 #include "playback/state/PlayerGlobals.h"
+#include "playback/state/SkipSetting.h"
 
 #include <QScopeGuard>
 #include <QTime>
@@ -251,6 +252,10 @@ void PlayerController::startPlayer(PlaySessionController *session, const QString
 
     auto &g = PlayerGlobals::instance();
     VideoPlayer *player = VideoPlayerFactory::create(source, &g);
+    // Every new player runs at the chosen speed (the speed panel marks it);
+    // a player starts at 1.0.
+    if (g.playbackSpeed() != 1.0)
+        player->setPlaybackSpeed(g.playbackSpeed());
     g.setVideoController(player);
     initialisePlayer(player, address, retry);
 }
@@ -515,19 +520,17 @@ void PlayerController::handlePlaybackError()
 QCoro::Task<void> PlayerController::loadSkipSetting()
 {
     QPointer<PlayerController> self(this);
-    const QString key = PlayerGlobals::instance().videoName();
+    // A video name is outside text: its key never names one of the
+    // application's own settings (skipSettingKey).
+    const QString key = skipSettingKey(PlayerGlobals::instance().videoName());
     qint64 intro = 0;
     qint64 outro = 0;
-    // A video name is outside text: it never reads one of the application's
-    // own keys.
-    if (JsonFileStore::isSafeKey(key) && !JsonFileStore::isReservedKey(key)) {
+    if (JsonFileStore::isSafeKey(key)) {
         const std::optional<QString> text = co_await readStoreValue(key);
         if (text) {
-            const auto value = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
-            if (!value.is_discarded() && value.is_array() && value.size() >= 2 && value[0].is_number_integer()
-                && value[1].is_number_integer()) {
-                intro = value[0].get<qint64>();
-                outro = value[1].get<qint64>();
+            if (const auto points = parseSkipSetting(*text)) {
+                intro = points->first;
+                outro = points->second;
             }
         }
     }
