@@ -1,0 +1,242 @@
+// The player screen driven by mouse events offscreen: the real gesture
+// handlers, a side panel above them, and the system back of a phone in
+// fullscreen.
+#include "AsyncTest.h"
+#include "QmlPageHarness.h"
+#include "frame/core/FrameSettings.h"
+#include "frame/screen/ScreenMetrics.h"
+#include "platform/channels/MessageChannelRegistry.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/device/SystemUi.h"
+#include "platform/navigation/Navigator.h"
+#include "playback/controllers/ControlBarController.h"
+#include "playback/controllers/PlayerController.h"
+#include "playback/player/FakeVideoPlayer.h"
+#include "playback/state/PlayerGlobals.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace yj;
+using yj::test::QmlPageHarness;
+using yj::test::spinUntil;
+
+namespace {
+
+const QUrl ScreenUrl(QStringLiteral("qrc:/Yunjian/Playback/screen/PlayerScreen.qml"));
+
+class PlayerTouchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globals().resetForViewing();
+        globals().setPlaybackSpeed(1.0);
+        globals().setScreenBrightness(0.5);
+        MessageChannelRegistry::instance().setHandler(
+            "brightness_volume", [](const QString &, const QVariantMap &) -> QCoro::Task<ChannelReply> {
+                co_return ChannelReply::failure("none"); // keeps the values in place
+            });
+        // a simulated phone that turns with the orientation lock
+        FrameSettings::instance().setValue(QString::fromLatin1(DesktopSystemUi::SettingKey), "390x844");
+        SystemUi::setCurrent(std::make_shared<DesktopSystemUi>());
+        Navigator::instance().pushPage(QUrl("qrc:/Home.qml"));
+        routeId = Navigator::instance().pushPage(QUrl("qrc:/PlayerPage.qml"));
+    }
+
+    void TearDown() override
+    {
+        harness.reset();
+        Navigator::instance().reset();
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::processEvents();
+        MessageChannelRegistry::instance().removeHandler("brightness_volume");
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
+        SystemUi::setCurrent(nullptr);
+        FrameSettings::instance().resetToDefaults();
+        globals().resetForViewing();
+        globals().setIsFullscreen(false);
+        globals().setScreenLocked(false);
+        QCoreApplication::processEvents();
+    }
+
+    static PlayerGlobals &globals() { return PlayerGlobals::instance(); }
+
+    PlayerController *load(QSize screen = {390, 844})
+    {
+        ScreenMetrics::instance().setOverrideSize(QSizeF(screen));
+        harness = std::make_unique<QmlPageHarness>();
+        root = qobject_cast<QQuickItem *>(
+            harness->loadPage(ScreenUrl, {{"routeId", routeId}, {"availableHeight", screen.height()}}, screen));
+        if (!root)
+            return nullptr;
+        auto *pc = ControllerRegistry::instance().find<PlayerController>();
+        // a playing video
+        auto *player = new FakeVideoPlayer(VideoSource{"http://127.0.0.1:1/v.m3u8", {}, VideoFormatHint::Hls});
+        test::await(player->initialize());
+        player->reportDuration(600'000);
+        player->reportPlaying(true);
+        globals().setVideoController(player);
+        globals().setIsPlaying(true);
+        globals().setPlaybackStarted(true);
+        return pc;
+    }
+
+    // A component of the application's modules made in the page's window.
+    QQuickItem *addToWindow(const QUrl &url)
+    {
+        QQmlComponent component(&harness->engine(), url);
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        item->setParent(harness->window()->contentItem());
+        item->setParentItem(harness->window()->contentItem());
+        return item;
+    }
+    QObject *addObject(const QUrl &url)
+    {
+        QQmlComponent component(&harness->engine(), url);
+        QObject *object = component.create();
+        if (!object) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        object->setParent(harness->window()->contentItem());
+        return object;
+    }
+
+    QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(harness->find(name)); }
+    bool visible(const char *name) const
+    {
+        QQuickItem *i = item(name);
+        return i && i->isVisible();
+    }
+    QPoint centre(const char *name) const
+    {
+        QQuickItem *i = item(name);
+        return i ? i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint() : QPoint();
+    }
+    FakeVideoPlayer *player() const { return qobject_cast<FakeVideoPlayer *>(globals().videoController()); }
+
+    int routeId = 0;
+    FakeVideoPlayerFactory fakes;
+    std::unique_ptr<QmlPageHarness> harness;
+    QQuickItem *root = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerTouchTest, DoubleTapPlaysOrPausesWithoutTogglingTheControls)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    ASSERT_FALSE(globals().topControlsVisible());
+    QTest::mouseDClick(harness->window(), Qt::LeftButton, {}, centre("gestureLeft"));
+    EXPECT_TRUE(spinUntil([&] { return player()->count("pause") == 1; }));
+    // well past the double-tap interval: the controls never came up
+    QTest::qWait(PlayerController::doubleTapIntervalMs() + 100);
+    EXPECT_FALSE(globals().topControlsVisible());
+    EXPECT_FALSE(globals().bottomControlsVisible());
+}
+
+TEST_F(PlayerTouchTest, LongPressShowsTheBadgeAndEndsAtNormalSpeed)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    globals().setPlaybackSpeed(1.5);
+    const QPoint at = centre("gestureRight");
+    QTest::mousePress(harness->window(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(spinUntil([&] { return visible("speedBadge"); }));
+    EXPECT_EQ(item("speedBadge")->property("text").toString(), "2倍加速中...");
+    EXPECT_DOUBLE_EQ(globals().playbackSpeed(), 2.0);
+    QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(visible("speedBadge"));
+    EXPECT_DOUBLE_EQ(globals().playbackSpeed(), 1.0);
+    EXPECT_EQ(player()->calls().last(), "setPlaybackSpeed 1");
+    // the press was no tap
+    QTest::qWait(PlayerController::doubleTapIntervalMs() + 100);
+    EXPECT_FALSE(globals().topControlsVisible());
+}
+
+TEST_F(PlayerTouchTest, DragUpOnTheLeftHalfShowsTheBrightness)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    QQuickWindow *w = harness->window();
+    const QPoint start = centre("gestureLeft");
+    QTest::mousePress(w, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(w, start - QPoint(0, 5 * i));
+    EXPECT_TRUE(visible("brightnessIndicator"));
+    // the first move past the drag distance chooses the axis; each later move is one step
+    EXPECT_GT(globals().screenBrightness(), 0.5);
+    EXPECT_EQ(item("brightnessIndicator")->property("text").toString(),
+              "亮度: " + QString::number(qRound(globals().screenBrightness() * 100)));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, start - QPoint(0, 50));
+    EXPECT_FALSE(visible("brightnessIndicator"));
+    EXPECT_FALSE(globals().topControlsVisible()); // a drag is no tap
+}
+
+TEST_F(PlayerTouchTest, AnOpenSidePanelKeepsTouchesFromTheGestureHalves)
+{
+    PlayerController *pc = load({844, 390});
+    ASSERT_TRUE(pc);
+    QQuickItem *overlays = addToWindow(QUrl("qrc:/Yunjian/Frame/views/OverlayRoutes.qml"));
+    ASSERT_TRUE(overlays);
+    // the root's part: overlay routes of the navigator go to the host
+    QObject::connect(&Navigator::instance(), &Navigator::pushed, overlays,
+                     [overlays](int id, const QString &, const QUrl &page, const QVariantMap &args, int kind) {
+                         if (kind != 0)
+                             QMetaObject::invokeMethod(overlays, "open", Q_ARG(QVariant, id), Q_ARG(QVariant, page),
+                                                       Q_ARG(QVariant, args), Q_ARG(QVariant, kind));
+                     });
+    QObject::connect(&Navigator::instance(), &Navigator::popped, overlays, [overlays](int id, int) {
+        QMetaObject::invokeMethod(overlays, "close", Q_ARG(QVariant, id));
+    });
+    auto *bar = ControllerRegistry::instance().find<ControlBarController>();
+    ASSERT_TRUE(bar);
+    bar->openSpeedPanel();
+    ASSERT_TRUE(harness->waitFor("speedPanel"));
+    EXPECT_FALSE(harness->screenshot("player-speed-panel").isEmpty());
+    // a drag on the left half, under the barrier, does not reach the half;
+    // the barrier's press closes the panel
+    QQuickWindow *w = harness->window();
+    const QPoint start = centre("gestureLeft");
+    QTest::mousePress(w, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(w, start - QPoint(0, 5 * i));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, start - QPoint(0, 50));
+    EXPECT_DOUBLE_EQ(globals().screenBrightness(), 0.5);
+    EXPECT_FALSE(visible("brightnessIndicator"));
+    EXPECT_EQ(Navigator::instance().topId(), routeId);
+    // nor was it a tap
+    QTest::qWait(PlayerController::doubleTapIntervalMs() + 100);
+    EXPECT_FALSE(globals().topControlsVisible());
+}
+
+TEST_F(PlayerTouchTest, EscapeOnAPhoneInFullscreenReturnsToPortraitAndKeepsThePage)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    ASSERT_TRUE(addObject(QUrl("qrc:/Yunjian/Frame/views/SystemBackKey.qml")));
+    globals().setBottomControlsVisible(true);
+    pc->setControlsOpacity(1.0);
+    ASSERT_TRUE(spinUntil([&] { return visible("fullscreenButton"); }));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre("fullscreenButton"));
+    // the screen turned; the layout set fullscreen and installed the back
+    ASSERT_TRUE(spinUntil([] { return globals().isFullscreen(); }));
+    EXPECT_EQ(ScreenMetrics::instance().logicalScreenSize(), QSizeF(844, 390));
+    EXPECT_TRUE(Navigator::instance().hasBackInterception(routeId));
+
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([] { return !globals().isFullscreen(); }));
+    EXPECT_EQ(ScreenMetrics::instance().logicalScreenSize(), QSizeF(390, 844));
+    EXPECT_EQ(Navigator::instance().topId(), routeId);
+    EXPECT_FALSE(Navigator::instance().hasBackInterception(routeId));
+    // in portrait the back leaves
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    EXPECT_NE(Navigator::instance().topId(), routeId);
+}
