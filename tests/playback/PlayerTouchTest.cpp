@@ -14,6 +14,8 @@
 #include "playback/player/FakeVideoPlayer.h"
 #include "playback/state/PlayerGlobals.h"
 
+#include <functional>
+
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -108,6 +110,25 @@ protected:
         return object;
     }
 
+    // The root's overlay routes in the page's window: the navigator's
+    // dialogs, sheets and side panels show there (as the root wires them).
+    QQuickItem *addOverlayHost()
+    {
+        QQuickItem *overlays = addToWindow(QUrl("qrc:/Yunjian/Frame/views/OverlayRoutes.qml"));
+        if (!overlays)
+            return nullptr;
+        QObject::connect(&Navigator::instance(), &Navigator::pushed, overlays,
+                         [overlays](int id, const QString &, const QUrl &page, const QVariantMap &args, int kind) {
+                             if (kind != 0)
+                                 QMetaObject::invokeMethod(overlays, "open", Q_ARG(QVariant, id), Q_ARG(QVariant, page),
+                                                           Q_ARG(QVariant, args), Q_ARG(QVariant, kind));
+                         });
+        QObject::connect(&Navigator::instance(), &Navigator::popped, overlays, [overlays](int id, int) {
+            QMetaObject::invokeMethod(overlays, "close", Q_ARG(QVariant, id));
+        });
+        return overlays;
+    }
+
     QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(harness->find(name)); }
     bool visible(const char *name) const
     {
@@ -184,23 +205,11 @@ TEST_F(PlayerTouchTest, AnOpenSidePanelKeepsTouchesFromTheGestureHalves)
 {
     PlayerController *pc = load({844, 390});
     ASSERT_TRUE(pc);
-    QQuickItem *overlays = addToWindow(QUrl("qrc:/Yunjian/Frame/views/OverlayRoutes.qml"));
-    ASSERT_TRUE(overlays);
-    // the root's part: overlay routes of the navigator go to the host
-    QObject::connect(&Navigator::instance(), &Navigator::pushed, overlays,
-                     [overlays](int id, const QString &, const QUrl &page, const QVariantMap &args, int kind) {
-                         if (kind != 0)
-                             QMetaObject::invokeMethod(overlays, "open", Q_ARG(QVariant, id), Q_ARG(QVariant, page),
-                                                       Q_ARG(QVariant, args), Q_ARG(QVariant, kind));
-                     });
-    QObject::connect(&Navigator::instance(), &Navigator::popped, overlays, [overlays](int id, int) {
-        QMetaObject::invokeMethod(overlays, "close", Q_ARG(QVariant, id));
-    });
+    ASSERT_TRUE(addOverlayHost());
     auto *bar = ControllerRegistry::instance().find<ControlBarController>();
     ASSERT_TRUE(bar);
     bar->openSpeedPanel();
     ASSERT_TRUE(harness->waitFor("speedPanel"));
-    EXPECT_FALSE(harness->screenshot("player-speed-panel").isEmpty());
     // a drag on the left half, under the barrier, does not reach the half;
     // the barrier's press closes the panel
     QQuickWindow *w = harness->window();
@@ -239,4 +248,93 @@ TEST_F(PlayerTouchTest, EscapeOnAPhoneInFullscreenReturnsToPortraitAndKeepsThePa
     // in portrait the back leaves
     QTest::keyClick(harness->window(), Qt::Key_Escape);
     EXPECT_NE(Navigator::instance().topId(), routeId);
+}
+
+TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
+{
+    auto show = [this](PlayerController *pc) {
+        globals().setVideoName("山海情");
+        globals().setEpisodeName("第36集");
+        globals().setClockText("21:07");
+        globals().setPositionMs(65'000);
+        globals().setDurationMs(1'440'000);
+        globals().setTopControlsVisible(true);
+        globals().setBottomControlsVisible(true);
+        pc->setControlsOpacity(1.0);
+    };
+    PlaybackLines lines;
+    QList<EpisodeLink> episodes;
+    for (int i = 1; i <= 45; ++i)
+        episodes.append({QString("第%1集").arg(i), QString("http://127.0.0.1:1/%1.m3u8").arg(i)});
+    lines.append(PlaybackLine{"极速线路", episodes});
+    lines.append(PlaybackLine{QString(), episodes.mid(0, 8)});
+    lines.append(PlaybackLine{"备用线路", {}});
+
+    // phone portrait with controls
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    show(pc);
+    QTest::qWait(400);
+    EXPECT_FALSE(harness->screenshot("controls-phone-portrait").isEmpty());
+    harness.reset();
+    ControllerRegistry::instance().closeAll();
+    QCoreApplication::processEvents();
+
+    // phone fullscreen with both rows, insets of a notch on the right
+    ScreenMetrics::instance().setSafeArea(QMarginsF(0, 0, 34, 0));
+    pc = load({844, 390});
+    ASSERT_TRUE(pc);
+    ASSERT_TRUE(addOverlayHost());
+    globals().setLandscapeRight(true);
+    globals().setPlaybackLines(lines);
+    globals().setEpisodes(episodes);
+    globals().setEpisodeIndex(35);
+    show(pc);
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(item("bottomBar")->height(), 104);
+    EXPECT_EQ(item("progressRow")->x(), 16 + 34);
+    EXPECT_FALSE(harness->screenshot("controls-phone-fullscreen").isEmpty());
+
+    auto *bar = ControllerRegistry::instance().find<ControlBarController>();
+    ASSERT_TRUE(bar);
+    const QList<std::pair<const char *, std::function<void()>>> panels{
+        {"speedPanel", [bar] { bar->openSpeedPanel(); }},
+        {"danmakuSettingsPanel", [bar] { bar->openDanmakuSettings(); }},
+        {"lineSwitchPanel", [bar] { bar->openLinePanel(); }},
+        {"episodePanel", [bar] { bar->openEpisodePanel(); }},
+        {"skipPanel", [bar] { bar->openSkipPanel(); }},
+    };
+    for (const auto &[name, open] : panels) {
+        open();
+        ASSERT_TRUE(harness->waitFor(name)) << name;
+        QTest::qWait(450);
+        EXPECT_FALSE(harness->screenshot(QString("panel-") + name).isEmpty());
+        if (QString(name) == "episodePanel") {
+            QQuickItem *grid = item("episodeGrid");
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->property("count").toInt(), 15); // 31-45
+            EXPECT_EQ(grid->property("columns").toInt(), 6);
+        }
+        Navigator::instance().closeTopOverlay();
+        QCoreApplication::processEvents();
+    }
+
+    // locked: only the side buttons
+    globals().setScreenLocked(true);
+    QTest::qWait(400);
+    EXPECT_FALSE(harness->screenshot("controls-phone-locked").isEmpty());
+    globals().setScreenLocked(false);
+    harness.reset();
+    ControllerRegistry::instance().closeAll();
+    QCoreApplication::processEvents();
+    ScreenMetrics::instance().setSafeArea({});
+
+    // tablet landscape, enlarged: bigger rows
+    pc = load({1180, 820});
+    ASSERT_TRUE(pc);
+    pc->setEnlarged(true);
+    show(pc);
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(item("bottomBar")->height(), 126);
+    EXPECT_FALSE(harness->screenshot("controls-tablet-enlarged").isEmpty());
 }

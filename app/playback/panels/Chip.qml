@@ -15,15 +15,18 @@ Rectangle {
     radius: 10
     border.width: selected ? 0 : 1
     border.color: Qt.rgba(1, 1, 1, 0.12)
-    color: selected ? "transparent" : Qt.rgba(1, 1, 1, 0.08)
+    color: Qt.rgba(1, 1, 1, 0.08)
     opacity: enabledChip ? 1 : 0.5
-    gradient: selected ? accent : null
 
-    Gradient {
-        id: accent
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0.0; color: "#3D8BFF" }
-        GradientStop { position: 1.0; color: "#6DB9FF" }
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        visible: root.selected
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: "#3D8BFF" }
+            GradientStop { position: 1.0; color: "#6DB9FF" }
+        }
     }
 
     Text {

@@ -42,7 +42,8 @@ Item {
         MouseArea { anchors.fill: parent } // taps on the face stay on it
 
         Column {
-            anchors { fill: parent; topMargin: ScreenMetrics.safeTop + 12 }
+            id: headerColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: ScreenMetrics.safeTop + 12 }
             spacing: 10
 
             Item {
@@ -95,8 +96,17 @@ Item {
                     width: tabText.implicitWidth + 24
                     height: 30
                     radius: 15
-                    color: current ? "transparent" : Qt.rgba(1, 1, 1, 0.08)
-                    gradient: current ? tabGradient : null
+                    color: Qt.rgba(1, 1, 1, 0.08)
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: parent.radius
+                        visible: parent.current
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: "#FF3DD2" }
+                            GradientStop { position: 1.0; color: "#6DB9FF" }
+                        }
+                    }
                     Text {
                         id: tabText
                         anchors.centerIn: parent
@@ -109,17 +119,20 @@ Item {
                 }
             }
 
+        }
+
             GridView {
                 id: grid
                 objectName: "episodeGrid"
                 readonly property int columns: panelState.columnsFor(ScreenMetrics.isLandscape) + 0 * root.revision
-                width: parent.width - 24
-                x: 12
-                height: parent.height - y - (footer.visible ? footer.height + 10 : 12)
+                anchors {
+                    left: parent.left; right: parent.right; top: headerColumn.bottom; bottom: footer.visible ? footer.top : parent.bottom
+                    leftMargin: 12; rightMargin: 12; topMargin: 12; bottomMargin: 8
+                }
                 clip: true
                 cellWidth: width / columns
                 cellHeight: (cellWidth - 10) / 1.5 + 12
-                model: state
+                model: panelState
                 delegate: Item {
                     required property string name
                     required property bool marked
@@ -130,13 +143,24 @@ Item {
                     Rectangle {
                         anchors { fill: parent; rightMargin: 10; bottomMargin: 12 }
                         radius: 10
-                        color: marked ? "transparent" : Qt.rgba(1, 1, 1, 0.08)
+                        color: Qt.rgba(1, 1, 1, 0.08)
                         border.width: marked ? 0 : 1
                         border.color: Qt.rgba(1, 1, 1, 0.1)
-                        gradient: marked ? itemGradient : null
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            visible: marked
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0.0; color: "#3D8BFF" }
+                                GradientStop { position: 1.0; color: "#6DB9FF" }
+                            }
+                        }
                         Text {
                             anchors.fill: parent
-                            anchors.margins: 4
+                            anchors.margins: 3
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             text: name
@@ -152,11 +176,10 @@ Item {
                 NumberAnimation on contentY {
                     id: scroll
                     running: false
-                    easing.type: Easing.Bezier
+                    easing.type: Easing.BezierSpline
                     easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
                 }
             }
-        }
 
         Item {
             id: footer
@@ -188,18 +211,5 @@ Item {
                 MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: panelState.nextGroup() }
             }
         }
-    }
-
-    Gradient {
-        id: tabGradient
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0.0; color: "#FF3DD2" }
-        GradientStop { position: 1.0; color: "#6DB9FF" }
-    }
-    Gradient {
-        id: itemGradient
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0.0; color: "#3D8BFF" }
-        GradientStop { position: 1.0; color: "#6DB9FF" }
     }
 }
