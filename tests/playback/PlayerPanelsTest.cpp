@@ -14,7 +14,11 @@
 #include "playback/state/SkipSetting.h"
 #include "sources/MaskHost.h"
 
+#include "QmlPageHarness.h"
+
 #include <QDir>
+#include <QQuickItem>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -262,7 +266,17 @@ TEST_F(PlayerPanelsTest, PickingAnInterfaceReplaysFromThePositionOfThatMoment)
     EXPECT_EQ(rows[1].toMap().value("badge"), "2");
     EXPECT_EQ(rows[1].toMap().value("title"), "A");
 
-    parse->pickParseInterface(1);
+    // the picker's view: its rows, the one in use marked; a row's tap picks it
+    {
+        QmlPageHarness harness;
+        QObject *picker = harness.loadPage(QUrl("qrc:/Yunjian/Playback/panels/ParsePicker.qml"), {}, {390, 150});
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(harness.waitFor("parseRow1"));
+        EXPECT_EQ(harness.find("parsePickerTitle")->property("text").toString(), "A 解析接口");
+        EXPECT_FALSE(harness.screenshot("parse-picker").isEmpty());
+        auto *row = harness.findAs<QQuickItem>("parseRow1");
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, row->mapToScene({row->width() / 2, row->height() / 2}).toPoint());
+    }
     EXPECT_EQ(parse->interfaceIndex(), 1);
     EXPECT_EQ(globals().savedPositionMs, 60'000);
     FakeVideoPlayer *second = waitForPlayer(media("two"));
