@@ -4,6 +4,7 @@
 #include "AsyncTest.h"
 #include "QmlPageHarness.h"
 #include "frame/core/FrameSettings.h"
+#include "frame/screen/PageObservers.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -304,9 +305,12 @@ TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
         {"episodePanel", [bar] { bar->openEpisodePanel(); }},
         {"skipPanel", [bar] { bar->openSkipPanel(); }},
     };
+    const int observers = PageObservers::instance().count();
     for (const auto &[name, open] : panels) {
         open();
         ASSERT_TRUE(harness->waitFor(name)) << name;
+        // the episode panel follows window changes while it is open
+        EXPECT_EQ(PageObservers::instance().count(), observers + (QString(name) == "episodePanel" ? 1 : 0)) << name;
         QTest::qWait(450);
         EXPECT_FALSE(harness->screenshot(QString("panel-") + name).isEmpty());
         if (QString(name) == "episodePanel") {
@@ -318,6 +322,9 @@ TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
         Navigator::instance().closeTopOverlay();
         QCoreApplication::processEvents();
     }
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PageObservers::instance().count(), observers); // removed at disposal
 
     // locked: only the side buttons
     globals().setScreenLocked(true);
