@@ -17,7 +17,6 @@
 
 #include <functional>
 
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,50 +83,6 @@ protected:
         globals().setIsPlaying(true);
         globals().setPlaybackStarted(true);
         return pc;
-    }
-
-    // A component of the application's modules made in the page's window.
-    QQuickItem *addToWindow(const QUrl &url)
-    {
-        QQmlComponent component(&harness->engine(), url);
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        item->setParent(harness->window()->contentItem());
-        item->setParentItem(harness->window()->contentItem());
-        return item;
-    }
-    QObject *addObject(const QUrl &url)
-    {
-        QQmlComponent component(&harness->engine(), url);
-        QObject *object = component.create();
-        if (!object) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        object->setParent(harness->window()->contentItem());
-        return object;
-    }
-
-    // The root's overlay routes in the page's window: the navigator's
-    // dialogs, sheets and side panels show there (as the root wires them).
-    QQuickItem *addOverlayHost()
-    {
-        QQuickItem *overlays = addToWindow(QUrl("qrc:/Yunjian/Frame/views/OverlayRoutes.qml"));
-        if (!overlays)
-            return nullptr;
-        QObject::connect(&Navigator::instance(), &Navigator::pushed, overlays,
-                         [overlays](int id, const QString &, const QUrl &page, const QVariantMap &args, int kind) {
-                             if (kind != 0)
-                                 QMetaObject::invokeMethod(overlays, "open", Q_ARG(QVariant, id), Q_ARG(QVariant, page),
-                                                           Q_ARG(QVariant, args), Q_ARG(QVariant, kind));
-                         });
-        QObject::connect(&Navigator::instance(), &Navigator::popped, overlays, [overlays](int id, int) {
-            QMetaObject::invokeMethod(overlays, "close", Q_ARG(QVariant, id));
-        });
-        return overlays;
     }
 
     QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(harness->find(name)); }
@@ -206,7 +161,7 @@ TEST_F(PlayerTouchTest, AnOpenSidePanelKeepsTouchesFromTheGestureHalves)
 {
     PlayerController *pc = load({844, 390});
     ASSERT_TRUE(pc);
-    ASSERT_TRUE(addOverlayHost());
+    ASSERT_TRUE(harness->addOverlayRoutes());
     auto *bar = ControllerRegistry::instance().find<ControlBarController>();
     ASSERT_TRUE(bar);
     bar->openSpeedPanel();
@@ -231,7 +186,7 @@ TEST_F(PlayerTouchTest, EscapeOnAPhoneInFullscreenReturnsToPortraitAndKeepsThePa
 {
     PlayerController *pc = load();
     ASSERT_TRUE(pc);
-    ASSERT_TRUE(addObject(QUrl("qrc:/Yunjian/Frame/views/SystemBackKey.qml")));
+    ASSERT_TRUE(harness->addToWindow(QUrl("qrc:/Yunjian/Frame/views/SystemBackKey.qml")));
     globals().setBottomControlsVisible(true);
     pc->setControlsOpacity(1.0);
     ASSERT_TRUE(spinUntil([&] { return visible("fullscreenButton"); }));
@@ -285,7 +240,7 @@ TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
     ScreenMetrics::instance().setSafeArea(QMarginsF(0, 0, 34, 0));
     pc = load({844, 390});
     ASSERT_TRUE(pc);
-    ASSERT_TRUE(addOverlayHost());
+    ASSERT_TRUE(harness->addOverlayRoutes());
     globals().setLandscapeRight(true);
     globals().setPlaybackLines(lines);
     globals().setEpisodes(episodes);
