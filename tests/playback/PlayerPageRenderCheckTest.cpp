@@ -70,7 +70,7 @@ protected:
     }
 
     // Opens "/kan" for a title of the demo's JSON API.
-    void open(const QString &name, int id)
+    void open(const QString &name, int id, QSize size = {390, 844})
     {
         const QVariantMap args{{"name", name},
                                {"imgurl", base + "/media/covers/shanhe.png"},
@@ -82,7 +82,7 @@ protected:
         session->setRouteArguments(args);
         ControllerRegistry::instance().put(session, RouteScope);
         harness = std::make_unique<QmlPageHarness>();
-        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}), nullptr);
+        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}, size), nullptr);
     }
 
     QTemporaryDir media;
@@ -171,8 +171,7 @@ TEST_F(PlayerPageRenderCheck, LongTitleControlsOnPhonesAndTablets)
     for (const auto &[size, label] : screens) {
         SCOPED_TRACE(label.toStdString());
         ScreenMetrics::instance().setOverrideSize(QSizeF(size));
-        open(QStringLiteral("长夜长歌"), 110);
-        harness->window()->resize(size);
+        open(QStringLiteral("长夜长歌"), 110, size);
         ASSERT_TRUE(harness->addOverlayRoutes());
         ASSERT_TRUE(spinUntil([&] { return g.playbackStarted() && g.positionMs() >= 1000; }, 30000));
         auto *pc = ControllerRegistry::instance().find<PlayerController>();

@@ -274,8 +274,8 @@ TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
             EXPECT_EQ(grid->property("count").toInt(), 15); // 31-45
             EXPECT_EQ(grid->property("columns").toInt(), 6);
         }
-        Navigator::instance().closeTopOverlay();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(Navigator::instance().closeTopOverlay()) << name;
+        EXPECT_TRUE(spinUntil([&] { return !visible(name); })) << name;
     }
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -20,13 +20,21 @@ Item {
         overlays.append({ routeId: id, page: page.toString(), kind: kind, args: args })
     }
     function close(id) {
-        for (let i = overlays.count - 1; i >= 0; --i)
-            if (overlays.get(i).routeId === id)
-                overlays.remove(i)
+        for (let i = overlays.count - 1; i >= 0; --i) {
+            if (overlays.get(i).routeId !== id)
+                continue
+            // Hidden at once: the instance itself goes on a later turn of
+            // the event loop. Its closed handler finds the route gone.
+            const popup = routes.objectAt(i)
+            if (popup)
+                popup.close()
+            overlays.remove(i)
+        }
     }
     function clear() { overlays.clear() }
 
     Instantiator {
+        id: routes
         model: overlays
         delegate: Popup {
             id: popup
