@@ -3,8 +3,10 @@
 # OpenGL: plays a generated clip through libmpv into a VideoSurface
 # (video-render.png, checked for the colour bars), then opens the player page
 # "/kan" against the demo site: a sample episode playing with the controls
-# (player-demo-playing.png) and the failure view of the demo's failing title
-# (player-demo-failed.png).
+# (player-demo-playing.png), the failure view of the demo's failing title
+# (player-demo-failed.png) and the controls of the long title 长夜长歌 on a
+# simulated phone and tablet in both orientations, with every side panel,
+# the lock and the parse picker (long-*.png).
 #
 #   scripts/check-video-render.sh [build-dir] [screenshot-dir]
 set -euo pipefail
@@ -28,4 +30,4 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*'
-echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"
+echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png $shots/long-*.png"
