@@ -5,6 +5,7 @@
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
+#include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "platform/time/Clock.h"
 #include "platform/PropertyUpdate.h"
@@ -100,9 +101,12 @@ QCoro::Task<void> PlayerController::start()
 
 void PlayerController::close()
 {
+    if (m_backRoute != 0)
+        Navigator::instance().clearBackInterception(m_backRoute);
     setStatusText(QString::fromUtf8(LoadingText));
     PlayerGlobals::instance().setLandscapeRight(false);
-    for (QTimer *t : {m_controlsTimer.data(), m_tipTimer.data(), m_slowHintTimer.data(), m_progressTimer.data()}) {
+    for (QTimer *t : {m_controlsTimer.data(), m_tipTimer.data(), m_slowHintTimer.data(), m_progressTimer.data(),
+                      m_tapTimer.data()}) {
         if (t)
             t->stop();
     }

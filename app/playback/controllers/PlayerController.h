@@ -221,6 +221,7 @@ private:
     QPointer<QTimer> m_slowHintTimer;
     QPointer<QTimer> m_progressTimer;
     QPointer<QTimer> m_tapTimer;
+    int m_backRoute = 0; // the route whose back this controller intercepts
 
     QPointer<PlaySessionController> m_session;
     QPointer<VideoPlayer> m_listened;

@@ -185,10 +185,14 @@ void PlayerController::updateBackInterception(int routeId, bool landscape, bool 
     auto &nav = Navigator::instance();
     if (routeId <= 0)
         return;
+    if (m_backRoute != 0 && m_backRoute != routeId)
+        nav.clearBackInterception(m_backRoute);
+    m_backRoute = 0;
     if (!landscape || wide) {
         nav.clearBackInterception(routeId);
         return;
     }
+    m_backRoute = routeId;
     QPointer<PlayerController> self(this);
     nav.setBackInterception(routeId, [self] { return self && !self->isClosed() && self->interceptBack(); });
 }
