@@ -300,3 +300,29 @@ TEST_F(PlayerTouchTest, ScreenshotsOfTheControlsAndPanels)
     EXPECT_DOUBLE_EQ(item("bottomBar")->height(), 126);
     EXPECT_FALSE(harness->screenshot("controls-tablet-enlarged").isEmpty());
 }
+
+TEST_F(PlayerTouchTest, ProgressSliderClampsToItsRangeWhileTheTextsShowTheTruth)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    globals().setBottomControlsVisible(true);
+    struct Case {
+        qint64 position, duration;
+        double value, to;
+        QString positionText;
+    };
+    const QList<Case> cases{
+        {0, 0, 0, 0, "00:00:00"},              // no duration yet: 0 .. 0
+        {5'000, 0, 0, 0, "00:00:05"},
+        {90'000, 60'000, 60'000, 60'000, "00:01:30"}, // past the end: at the end
+        {30'000, 60'000, 30'000, 60'000, "00:00:30"},
+    };
+    for (const Case &c : cases) {
+        globals().setDurationMs(c.duration);
+        globals().setPositionMs(c.position);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(item("progressSlider")->property("to").toDouble(), c.to) << c.position;
+        EXPECT_DOUBLE_EQ(item("progressSlider")->property("value").toDouble(), c.value) << c.position;
+        EXPECT_EQ(item("positionText")->property("text").toString(), c.positionText);
+    }
+}
