@@ -4,9 +4,12 @@
 # (video-render.png, checked for the colour bars), then opens the player page
 # "/kan" against the demo site: a sample episode playing with the controls
 # (player-demo-playing.png) and the failure view of the demo's failing title
-# (player-demo-failed.png); and the casting screens: the device sheet
-# searching, with renderers and with none, its help, "投屏到电脑" and the
-# cast overlay in portrait and fullscreen (cast-*.png).
+# (player-demo-failed.png), the controls of the long title 长夜长歌 on a
+# simulated phone and tablet in both orientations with every side panel, the
+# lock and the parse picker (long-*.png); and the casting screens: the device
+# sheet searching, with renderers and with none, its help, "投屏到电脑" and the
+# cast overlay in portrait and fullscreen (cast-*.png). The same checks run in
+# the test command as ctest's display_checks (tests/playback/display-checks.filter).
 #
 #   scripts/check-video-render.sh [build-dir] [screenshot-dir]
 set -euo pipefail
@@ -30,7 +33,7 @@ export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*:CastSheet.*:CastOverlayShots.*:LanPlayerBrowser.*'
-echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"
+  "$binary" --gtest_filter="$(cat "$here/tests/playback/display-checks.filter")"
+echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png $shots/long-*.png"
 echo "casting: $shots/cast-sheet-{searching,devices,none}.png $shots/cast-help.png $shots/cast-to-pc.png" \
      "$shots/cast-overlay-{portrait,fullscreen}.png $shots/lan-page-chromium.png"

@@ -28,6 +28,7 @@ ApplicationWindow {
     SnackBarHost {}
     ToastOverlay {}
     DimmingLayer {}
+    SystemBackKey {}
 
     Connections {
         target: Router

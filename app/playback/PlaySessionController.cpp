@@ -395,17 +395,13 @@ void PlaySessionController::switchSourceAction()
 
 QCoro::Task<void> PlaySessionController::chooseLineInDialog()
 {
-    QPointer<PlaySessionController> self(this);
+    // The dialog lists the line chips; a chip switches by its index and
+    // closes the dialog.
     ensurePlaybackController<LineListController>()->rebuildLineChips();
-    const QStringList labels = PlayerGlobals::instance().lineLabels();
-    const QString title = QStringLiteral("选择线路");
-    const QString message;
-    const QString chosen = co_await DialogService::instance().ask(title, message, labels);
-    if (!self || self->m_closed || chosen.isEmpty())
-        co_return;
-    const int index = int(PlayerGlobals::instance().lineLabels().indexOf(chosen));
-    if (index >= 0)
-        self->selectLine(index);
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("title"), QString::fromUtf8("选择线路"));
+    const QUrl page(QStringLiteral("qrc:/Yunjian/Playback/panels/LineChooserDialog.qml"));
+    co_await DialogService::instance().open(page, arguments);
 }
 
 void PlaySessionController::openSourceSearch()

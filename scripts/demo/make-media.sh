@@ -3,6 +3,7 @@
 # /media/...):
 #   hls/1..3/index.m3u8 + seg*.ts   6 s HLS clips in 2 s segments
 #   mp4/1..3.mp4                    6 s MP4 clips (faststart)
+#   mp4/portrait.mp4                6 s portrait MP4 clip (180x320)
 #   covers/<name>.png               240x320 covers with the title
 # Each clip is a 320x180 test pattern (with its own running clock) and a
 # tone, its kind and number burned in ("HLS 第2集"), so a screenshot tells
@@ -57,6 +58,15 @@ make_mp4() { # n
   mv "$tmp" "$file"
 }
 
+make_portrait() {
+  local file="$media/mp4/portrait.mp4" tmp="$media/mp4/.tmp-portrait.mp4"
+  [[ -f "$file" ]] && return 0
+  ff -f lavfi -i "testsrc2=size=180x320:rate=25" -f lavfi -i "sine=frequency=550:sample_rate=44100" -t 6 \
+    -vf "$(clip_filter "竖屏")" \
+    -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k -movflags +faststart "$tmp"
+  mv "$tmp" "$file"
+}
+
 make_cover() { # name title colour
   local file="$media/covers/$1.png" tmp="$media/covers/.tmp-$1.png"
   [[ -f "$file" ]] && return 0
@@ -77,12 +87,14 @@ run() {
   fi
 }
 for n in 1 2 3; do run make_hls "$n"; run make_mp4 "$n"; done
+run make_portrait
 run make_cover shanhe 山河远方 0x3D8BFF
 run make_cover xinghai 星海来信 0x7A4DFF
 run make_cover xiaocheng 小城灯火 0xFF9F3D
 run make_cover xiari 夏日海风 0x22B8CF
 run make_cover xuexian 雪线之上 0x8FA3B8
 run make_cover shibai 演示失败 0xE5484D
+run make_cover changye 长夜长歌 0xC2410C
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 if ((status != 0)); then
   echo "make-media: a clip or cover could not be generated (see above)" >&2

@@ -253,6 +253,11 @@ TEST_F(DemoContentTest, ParseInterfaceResolvesOnlyPagesOfTheSiteThatHoldAVideo)
         {base + "/web/play/none.html", std::nullopt},        // missing page
         {base + "/web/play/../../site/index.html", std::nullopt},
         {"http://example.com/web/play/302-1.html", std::nullopt}, // another host is never fetched
+        // the long title's pages, answered without a file
+        {base + "/web/play/long-35.html", base + "/media/hls/2/index.m3u8"},
+        {base + "/web/play/short-3.html", base + "/media/mp4/portrait.mp4"},
+        {base + "/web/play/short-4.html", base + "/media/mp4/2.mp4"},
+        {base + "/web/play/long-100.html", std::nullopt},
     };
     for (const auto &c : cases) {
         const auto answer = fetch(parseRequestUrl(base + "/parse/?url=", c.page, QStringLiteral("k")));
@@ -301,7 +306,7 @@ TEST_F(DemoContentTest, MediaFilesExistAndServeByteRanges)
     requireMedia();
     const QDir media(s_media->filePath("media"));
     for (const char *file : {"hls/1/index.m3u8", "hls/2/index.m3u8", "hls/3/index.m3u8", "mp4/1.mp4", "mp4/2.mp4",
-                             "mp4/3.mp4", "covers/shanhe.png", "covers/shibai.png"})
+                             "mp4/3.mp4", "mp4/portrait.mp4", "covers/shanhe.png", "covers/shibai.png", "covers/changye.png"})
         EXPECT_GT(QFileInfo(media.filePath(file)).size(), 0) << file;
 
     const qint64 size = QFileInfo(media.filePath("mp4/1.mp4")).size();

@@ -47,3 +47,19 @@ TEST(SystemUi, PortraitLockTurnsALandscapeSimulationUpright)
     EXPECT_EQ(ui.calls(), QStringList{"orientations portraitUp,portraitDown"});
     FrameSettings::instance().resetToDefaults();
 }
+
+TEST(SystemUi, LandscapeLockLaysAPortraitSimulationDownAndTellsTheTurn)
+{
+    FrameSettings::instance().setValue(DesktopSystemUi::SettingKey, "390x844");
+    QList<QSizeF> turns;
+    SystemUi::setTurnHandler([&turns](QSizeF size) { turns.append(size); });
+    DesktopSystemUi ui;
+    ui.setPreferredOrientations({ScreenOrientation::LandscapeRight});
+    EXPECT_EQ(ui.screenSize(), QSizeF(844, 390));
+    ui.setPreferredOrientations({ScreenOrientation::LandscapeLeft}); // still landscape: no turn
+    ui.setPreferredOrientations({ScreenOrientation::PortraitUp, ScreenOrientation::PortraitDown});
+    EXPECT_EQ(ui.screenSize(), QSizeF(390, 844));
+    EXPECT_EQ(turns, (QList<QSizeF>{{844, 390}, {390, 844}}));
+    SystemUi::setTurnHandler({});
+    FrameSettings::instance().resetToDefaults();
+}

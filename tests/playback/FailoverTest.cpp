@@ -2,6 +2,7 @@
 // line after line, the failure view; the signed request; sniffing; answers
 // that arrive after a newer play start; the failure view's buttons.
 #include "PlaybackFixture.h"
+#include "playback/controllers/LineListController.h"
 #include "ScopedClockScale.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "catalogue/search/VideoSearchState.h"
@@ -299,10 +300,15 @@ TEST_F(FailureView, SwitchSourceAskForALineOrSearchAgain)
     ASSERT_TRUE(opened.count() == 1 || opened.wait(yj::test::EventCeilingMs));
     const auto request = DialogService::instance().history().last();
     EXPECT_EQ(request.title, "选择线路");
-    EXPECT_EQ(request.buttons, (QStringList{"A", "B"}));
-    DialogService::instance().answer(request.id, "B");
+    // the dialog lists the line chips; a chip switches by its index
+    auto *chips = ControllerRegistry::instance().find<LineListController>();
+    ASSERT_TRUE(chips);
+    ASSERT_EQ(chips->lineChips().size(), 2);
+    EXPECT_EQ(chips->lineChips().at(1).toMap().value("label"), "B");
+    chips->switchLine(1);
     ASSERT_TRUE(waitForPlayer(media("b1")));
     EXPECT_EQ(globals().lineIndex(), 1);
+    EXPECT_EQ(Navigator::instance().stack().last().kind, RouteKind::Page); // the dialog closed
 
     // At the last line: back to a new search for the title.
     FakeVideoPlayer *b1 = fakes.last();

@@ -266,7 +266,7 @@ QString runChromium(const QStringList &extra, const QString &url, const QString 
 TEST(LanPlayerBrowser, ChromiumBuildsThePlayerFromTheLocalFiles)
 {
     if (QStandardPaths::findExecutable("chromium").isEmpty())
-        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+        FAIL() << "chromium is not installed (scripts/install-deps.sh installs it)";
     const VideoTestMedia &media = videoTestMedia();
     ASSERT_TRUE(media.ok) << media.problem.toStdString();
     LoopbackFake clips;

@@ -16,6 +16,9 @@
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
+#include "platform/navigation/Navigator.h"
+#include "playback/controllers/ControlBarController.h"
+#include "playback/controllers/ParseController.h"
 #include "playback/controllers/PlayerController.h"
 #include "playback/state/PlayerGlobals.h"
 #include "sources/records/ParseInterface.h"
@@ -28,6 +31,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 using namespace yj;
@@ -66,7 +70,7 @@ protected:
     }
 
     // Opens "/kan" for a title of the demo's JSON API.
-    void open(const QString &name, int id)
+    void open(const QString &name, int id, QSize size = {390, 844})
     {
         const QVariantMap args{{"name", name},
                                {"imgurl", base + "/media/covers/shanhe.png"},
@@ -78,7 +82,7 @@ protected:
         session->setRouteArguments(args);
         ControllerRegistry::instance().put(session, RouteScope);
         harness = std::make_unique<QmlPageHarness>();
-        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}), nullptr);
+        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}, size), nullptr);
     }
 
     QTemporaryDir media;
@@ -135,6 +139,83 @@ TEST_F(PlayerPageRenderCheck, DemoTitleWhoseLinesAllFailShowsTheFailureView)
     ASSERT_TRUE(harness->waitFor(QStringLiteral("playFailureView")));
     spinUntil([] { return false; }, 500);
     std::printf("failed: %s\n", qPrintable(harness->screenshot(QStringLiteral("player-demo-failed"))));
+}
+
+TEST_F(PlayerPageRenderCheck, LongTitleControlsOnPhonesAndTablets)
+{
+    // The long title's lines resolve through the demo's parse interfaces
+    // (a page sniffer among them, which is never requested).
+    for (const QString code : {QStringLiteral("长剧解析"), QStringLiteral("长剧花絮")}) {
+        for (const auto &[main, backup] : {std::pair{base + "/parse/?url=", base + "/parse2/?url="},
+                                           std::pair{base + "/web/sniff.html?web=", QString()}}) {
+            ParseInterface row;
+            row.bianma = code;
+            row.zhuurl = main;
+            row.beiurl = backup;
+            ASSERT_TRUE(test::await(RemoteParseInterfaceStore().insertRemoteParseInterface(row)).has_value());
+        }
+    }
+    auto &g = PlayerGlobals::instance();
+    auto shot = [this](const QString &name) {
+        spinUntil([] { return false; }, 500);
+        std::printf("%s: %s\n", qPrintable(name), qPrintable(harness->screenshot(name)));
+    };
+    auto showControls = [&g](PlayerController *pc) {
+        g.setTopControlsVisible(true);
+        g.setBottomControlsVisible(true);
+        pc->setControlsOpacity(1.0);
+    };
+    const QList<std::pair<QSize, QString>> screens{
+        {{390, 844}, "phone-portrait"}, {{844, 390}, "phone-fullscreen"},
+        {{820, 1180}, "tablet-portrait"}, {{1180, 820}, "tablet-landscape"}};
+    for (const auto &[size, label] : screens) {
+        SCOPED_TRACE(label.toStdString());
+        ScreenMetrics::instance().setOverrideSize(QSizeF(size));
+        open(QStringLiteral("长夜长歌"), 110, size);
+        ASSERT_TRUE(harness->addOverlayRoutes());
+        ASSERT_TRUE(spinUntil([&] { return g.playbackStarted() && g.positionMs() >= 1000; }, 30000));
+        auto *pc = ControllerRegistry::instance().find<PlayerController>();
+        ASSERT_TRUE(pc);
+        showControls(pc);
+        shot("long-" + label);
+        if (label == "phone-portrait") {
+            // the parse picker of the line (laid over the info header by the detail panel)
+            ControllerRegistry::instance().find<ParseController>()->showParsePicker();
+            QObject *picker = harness->addToWindow(QUrl("qrc:/Yunjian/Playback/panels/ParsePicker.qml"));
+            ASSERT_TRUE(picker);
+            picker->setProperty("y", 300);
+            picker->setProperty("width", 390);
+            shot("long-parse-picker");
+            delete picker;
+        }
+        if (label == "phone-fullscreen") {
+            auto *bar = ControllerRegistry::instance().find<ControlBarController>();
+            ASSERT_TRUE(bar);
+            const QList<std::pair<QString, std::function<void()>>> panels{
+                {"speed", [bar] { bar->openSpeedPanel(); }}, {"danmaku", [bar] { bar->openDanmakuSettings(); }},
+                {"lines", [bar] { bar->openLinePanel(); }},  {"episodes", [bar] { bar->openEpisodePanel(); }},
+                {"skip", [bar] { bar->openSkipPanel(); }}};
+            for (const auto &[name, openPanel] : panels) {
+                openPanel();
+                shot("long-panel-" + name);
+                Navigator::instance().closeTopOverlay();
+            }
+            g.setScreenLocked(true);
+            showControls(pc);
+            shot("long-locked");
+            g.setScreenLocked(false);
+        }
+        if (label == "tablet-landscape") {
+            pc->setEnlarged(true);
+            showControls(pc);
+            shot("long-tablet-enlarged");
+            pc->setEnlarged(false);
+        }
+        harness.reset();
+        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeAll();
+        spinUntil([] { return false; }, 100);
+    }
 }
 
 } // namespace

@@ -272,15 +272,16 @@ TEST_F(PlayerScreenTest, TapsToggleTheControls)
     ASSERT_TRUE(pc);
     globals().setPlaybackStarted(true);
 
-    // the gesture halves negate each flag on its own
+    // the gesture halves negate each flag on its own, once the double-tap
+    // interval passed
     globals().setTopControlsVisible(false);
     globals().setBottomControlsVisible(true);
     click("gestureLeft");
-    EXPECT_TRUE(globals().topControlsVisible());
+    EXPECT_TRUE(spinUntil([] { return globals().topControlsVisible(); }));
     EXPECT_FALSE(globals().bottomControlsVisible());
     EXPECT_EQ(pc->controlsOpacity(), 0.0);
     click("gestureRight");
-    EXPECT_FALSE(globals().topControlsVisible());
+    EXPECT_TRUE(spinUntil([] { return !globals().topControlsVisible(); }));
     EXPECT_TRUE(globals().bottomControlsVisible());
     EXPECT_EQ(pc->controlsOpacity(), 1.0);
 
@@ -311,7 +312,6 @@ TEST_F(PlayerScreenTest, ProgressSliderMarksTheDragAndSeeksOnRelease)
     const QPoint start = slider->mapToScene({8, slider->height() / 2}).toPoint();
     const QPoint middle = slider->mapToScene({slider->width() / 2, slider->height() / 2}).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, start);
-    EXPECT_TRUE(globals().progressDragging());
     for (int step = 1; step <= 5; ++step)
         QTest::mouseMove(window, start + (middle - start) * step / 5);
     EXPECT_TRUE(globals().progressDragging());

@@ -3,6 +3,7 @@
 #include "AsyncTest.h"
 #include "AppEntry.h"
 #include "frame/views/NetworkPosterProvider.h"
+#include "platform/navigation/Navigator.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -74,6 +75,39 @@ QObject *QmlPageHarness::loadPage(const QUrl &page, const QVariantMap &propertie
     item->setSize(size);
     m_ownWindow->show();
     return item;
+}
+
+QObject *QmlPageHarness::addToWindow(const QUrl &url)
+{
+    if (!m_window)
+        return nullptr;
+    QQmlComponent component(m_engine.get(), url);
+    QObject *object = component.create();
+    if (!object) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    object->setParent(m_window->contentItem());
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        item->setParentItem(m_window->contentItem());
+    return object;
+}
+
+QQuickItem *QmlPageHarness::addOverlayRoutes()
+{
+    auto *overlays = qobject_cast<QQuickItem *>(addToWindow(QUrl(QStringLiteral("qrc:/Yunjian/Frame/views/OverlayRoutes.qml"))));
+    if (!overlays)
+        return nullptr;
+    auto &nav = Navigator::instance();
+    QObject::connect(&nav, &Navigator::pushed, overlays,
+                     [overlays](int id, const QString &, const QUrl &page, const QVariantMap &args, int kind) {
+                         if (kind != 0)
+                             QMetaObject::invokeMethod(overlays, "open", Q_ARG(QVariant, id), Q_ARG(QVariant, page),
+                                                       Q_ARG(QVariant, args), Q_ARG(QVariant, kind));
+                     });
+    QObject::connect(&nav, &Navigator::popped, overlays,
+                     [overlays](int id, int) { QMetaObject::invokeMethod(overlays, "close", Q_ARG(QVariant, id)); });
+    return overlays;
 }
 
 QObject *QmlPageHarness::find(const QString &objectName) const

@@ -24,6 +24,13 @@ public:
     // One page in a window of the given size; the properties are set on it.
     QObject *loadPage(const QUrl &page, const QVariantMap &properties = {}, QSize size = {390, 844});
 
+    // A component of the application's modules made in the page's window
+    // (an item goes over the page). Null, with the errors logged, on failure.
+    QObject *addToWindow(const QUrl &component);
+    // The root's overlay routes over a page loaded alone: the navigator's
+    // dialogs, sheets and side panels show in this window, as in the root.
+    QQuickItem *addOverlayRoutes();
+
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *window() const { return m_window; }
 

@@ -1,5 +1,6 @@
 // Runs GoogleTest inside a Qt application, so tests can use the event loop,
 // sockets, SQL, QML and coroutines.
+#include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClientPool.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    // The LAN web player starts with every watch page: in tests it listens on
+    // loopback, on a port of its own.
+    yj::FrameSettings::instance().pinDefaults({{QStringLiteral("cast/lanBindAddress"), QStringLiteral("127.0.0.1")},
+                                                {QStringLiteral("cast/lanPort"), 0}});
     const int status = RUN_ALL_TESTS();
     settleRequestsInFlight();
     return status;

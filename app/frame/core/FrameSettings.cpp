@@ -56,7 +56,15 @@ FrameSettings::FrameSettings() : m_values(builtInDefaults())
 void FrameSettings::resetToDefaults()
 {
     m_values = builtInDefaults();
+    for (auto it = m_pinned.cbegin(); it != m_pinned.cend(); ++it)
+        m_values.insert(it.key(), it.value());
     emit changed();
+}
+
+void FrameSettings::pinDefaults(const QVariantMap &values)
+{
+    m_pinned.insert(values);
+    resetToDefaults();
 }
 
 bool FrameSettings::loadFile(const QString &path)

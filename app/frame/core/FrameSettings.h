@@ -22,8 +22,13 @@ public:
     // Reads an INI file; keys not named in it keep their current values.
     // Returns false when the file cannot be read.
     bool loadFile(const QString &path);
-    // Restores every built-in default (tests call it between cases).
+    // Restores every built-in default (tests call it between cases), then the
+    // pinned values.
     void resetToDefaults();
+    // Values that stand in for built-in defaults for the rest of the process,
+    // also across resetToDefaults() (the test kit keeps every listening
+    // server on loopback this way).
+    void pinDefaults(const QVariantMap &values);
 
     // Generic access for values added by later features.
     QVariant value(const QString &key) const;
@@ -60,6 +65,7 @@ signals:
 private:
     FrameSettings();
     QVariantMap m_values;
+    QVariantMap m_pinned;
 };
 
 namespace settings_keys {

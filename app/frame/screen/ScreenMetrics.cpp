@@ -14,6 +14,34 @@ ScreenMetrics &ScreenMetrics::instance()
     return *m;
 }
 
+ScreenMetrics::ScreenMetrics()
+{
+    SystemUi::setTurnHandler([this](QSizeF size) { screenTurned(size); });
+}
+
+void ScreenMetrics::screenTurned(QSizeF size)
+{
+    if (m_override) {
+        setOverrideSize(size);
+        return;
+    }
+    if (m_window)
+        m_window->resize(size.toSize());
+    else
+        emit metricsChanged();
+}
+
+double ScreenMetrics::safeTop() const { return SystemUi::current().safeArea().top(); }
+double ScreenMetrics::safeLeft() const { return SystemUi::current().safeArea().left(); }
+double ScreenMetrics::safeRight() const { return SystemUi::current().safeArea().right(); }
+double ScreenMetrics::safeBottom() const { return SystemUi::current().safeArea().bottom(); }
+
+void ScreenMetrics::setSafeArea(const QMarginsF &insets)
+{
+    SystemUi::current().setSafeArea(insets);
+    emit metricsChanged();
+}
+
 ScreenMetrics *ScreenMetrics::create(QQmlEngine *, QJSEngine *)
 {
     auto *m = &instance();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QMarginsF>
 #include <QSizeF>
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +27,10 @@ class ScreenMetrics : public QObject {
     Q_PROPERTY(double logicalScreenHeight READ logicalScreenHeight NOTIFY metricsChanged)
     Q_PROPERTY(bool isWideScreen READ isWideScreen NOTIFY metricsChanged)
     Q_PROPERTY(bool isLandscape READ isLandscape NOTIFY metricsChanged)
+    Q_PROPERTY(double safeTop READ safeTop NOTIFY metricsChanged)
+    Q_PROPERTY(double safeLeft READ safeLeft NOTIFY metricsChanged)
+    Q_PROPERTY(double safeRight READ safeRight NOTIFY metricsChanged)
+    Q_PROPERTY(double safeBottom READ safeBottom NOTIFY metricsChanged)
 
 public:
     static ScreenMetrics &instance();
@@ -44,6 +49,14 @@ public:
     bool isWideScreen() const { return isWideFor(logicalScreenSize()); }
     bool isLandscape() const { return isLandscapeFor(logicalScreenSize()); }
 
+    // The device's safe-area insets (SystemUi): zero on the desktop.
+    double safeTop() const;
+    double safeLeft() const;
+    double safeRight() const;
+    double safeBottom() const;
+    // Tests: sets the device's insets and tells the pages.
+    void setSafeArea(const QMarginsF &insets);
+
     Q_INVOKABLE QString formatPlayTime(double positionMs) const;
 
     void setMainWindow(QWindow *window);
@@ -55,7 +68,10 @@ signals:
     void metricsChanged();
 
 private:
-    ScreenMetrics() = default;
+    ScreenMetrics();
+    // An orientation lock turned the screen: the main window (or the test's
+    // fixed size) takes the new size.
+    void screenTurned(QSizeF size);
     QPointer<QWindow> m_window;
     std::optional<QSizeF> m_override;
     QMetaObject::Connection m_widthConn, m_heightConn;

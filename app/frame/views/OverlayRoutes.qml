@@ -3,8 +3,11 @@ import QtQuick.Controls
 import QtQml.Models
 import Yunjian.Platform
 
-// Dialog and bottom-sheet routes of the navigator, shown above the pages.
-// kind 1: a dialog centred over a dimmed page; kind 2: a sheet from the bottom.
+// Dialog, bottom-sheet and side-panel routes of the navigator, shown above
+// the pages. kind 1: a dialog centred over a dimmed page; kind 2: a sheet
+// from the bottom; kind 3: a panel against the right edge, full height,
+// `widthFraction` of the width, sliding in from the right over 280 ms on a
+// barrier of black at 50 % ("关闭") that closes it when tapped.
 Item {
     id: host
     objectName: "overlayRoutes"
@@ -17,31 +20,62 @@ Item {
         overlays.append({ routeId: id, page: page.toString(), kind: kind, args: args })
     }
     function close(id) {
-        for (let i = overlays.count - 1; i >= 0; --i)
-            if (overlays.get(i).routeId === id)
-                overlays.remove(i)
+        for (let i = overlays.count - 1; i >= 0; --i) {
+            if (overlays.get(i).routeId !== id)
+                continue
+            // Hidden at once: the instance itself goes on a later turn of
+            // the event loop. Its closed handler finds the route gone.
+            const popup = routes.objectAt(i)
+            if (popup)
+                popup.close()
+            overlays.remove(i)
+        }
     }
     function clear() { overlays.clear() }
 
     Instantiator {
+        id: routes
         model: overlays
         delegate: Popup {
             id: popup
-            objectName: model.kind === 1 ? "dialogRoute" : "sheetRoute"
+            objectName: model.kind === 1 ? "dialogRoute" : model.kind === 3 ? "sidePanelRoute" : "sheetRoute"
             required property var model
+            readonly property bool side: model.kind === 3
             parent: host
             modal: true
             visible: true
             closePolicy: model.args.dismissible === false ? Popup.NoAutoClose
                                                           : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
-            x: (host.width - width) / 2
-            y: model.kind === 1 ? (host.height - height) / 2 : host.height - height
-            width: model.kind === 1 ? implicitWidth : host.width
+            x: side ? host.width - width : (host.width - width) / 2
+            y: model.kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
+            width: model.kind === 1 ? implicitWidth
+                   : side ? host.width * (model.args.widthFraction || 0.3) : host.width
+            height: side ? host.height : implicitHeight
             padding: 0
+            clip: side
+            Overlay.modal: Rectangle {
+                objectName: "routeBarrier"
+                color: popup.side ? Qt.rgba(0, 0, 0, 0.5) : Qt.rgba(0, 0, 0, 0.32)
+                Accessible.role: Accessible.Button
+                Accessible.name: "关闭"
+            }
+            enter: Transition {
+                enabled: popup.side
+                NumberAnimation {
+                    property: "x"
+                    from: host.width
+                    to: host.width - popup.width
+                    duration: 280
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
+                }
+            }
             // Closed from outside (tap, escape): tell the route's owner.
             onClosed: {
                 if (model.kind === 1)
                     Dialogs.dismiss(model.routeId)
+                else if (model.kind === 3)
+                    Router.remove(model.routeId)
                 else
                     BottomSheets.close(model.routeId)
             }

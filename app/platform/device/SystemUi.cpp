@@ -17,6 +17,12 @@ DesktopSystemUi::SettingReader &settingReader()
     return reader;
 }
 
+SystemUi::TurnHandler &turnHandler()
+{
+    static SystemUi::TurnHandler handler;
+    return handler;
+}
+
 QString describe(const QList<ScreenOrientation> &orientations)
 {
     QStringList names;
@@ -34,6 +40,14 @@ SystemUi &SystemUi::current()
 }
 
 void SystemUi::setCurrent(std::shared_ptr<SystemUi> ui) { slot() = std::move(ui); }
+
+void SystemUi::setTurnHandler(TurnHandler handler) { turnHandler() = std::move(handler); }
+
+void SystemUi::screenTurned(QSizeF size)
+{
+    if (turnHandler())
+        turnHandler()(size);
+}
 
 QString SystemUi::orientationName(ScreenOrientation o)
 {
@@ -54,9 +68,16 @@ void DesktopSystemUi::setManualMode(const QStringList &overlays)
 void DesktopSystemUi::setPreferredOrientations(const QList<ScreenOrientation> &orientations)
 {
     record(describe(orientations));
-    m_portraitOnly = !orientations.isEmpty() &&
-                     !orientations.contains(ScreenOrientation::LandscapeLeft) &&
-                     !orientations.contains(ScreenOrientation::LandscapeRight);
+    const QSizeF before = screenSize();
+    const bool anyPortrait =
+        orientations.contains(ScreenOrientation::PortraitUp) || orientations.contains(ScreenOrientation::PortraitDown);
+    const bool anyLandscape = orientations.contains(ScreenOrientation::LandscapeLeft) ||
+                              orientations.contains(ScreenOrientation::LandscapeRight);
+    m_portraitOnly = anyPortrait && !anyLandscape;
+    m_landscapeOnly = anyLandscape && !anyPortrait;
+    const QSizeF after = screenSize();
+    if (after != before)
+        screenTurned(after);
 }
 
 QSizeF DesktopSystemUi::simulatedSize(const QString &setting)
@@ -77,7 +98,7 @@ QSizeF DesktopSystemUi::screenSize() const
 {
     const auto &read = settingReader();
     QSizeF size = simulatedSize(read ? read(QString::fromLatin1(SettingKey)) : QString());
-    if (m_portraitOnly && size.width() > size.height())
+    if ((m_portraitOnly && size.width() > size.height()) || (m_landscapeOnly && size.height() > size.width()))
         size.transpose();
     return size;
 }

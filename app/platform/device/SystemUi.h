@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
+#include <QMarginsF>
 #include <QSizeF>
+#include <functional>
 #include <QStringList>
 #include <memory>
 
@@ -28,8 +28,18 @@ public:
     // The logical size of the screen (before any rotation the lock forces).
     virtual QSizeF screenSize() const = 0;
 
+    // The safe-area insets of the screen (notch, rounded corners, system
+    // bars): none on the desktop; tests set them.
+    QMarginsF safeArea() const { return m_safeArea; }
+    void setSafeArea(const QMarginsF &insets) { m_safeArea = insets; }
+
     QStringList calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
+
+    // Told the new logical size when an orientation lock turned the screen
+    // (the frame resizes the main window to it). One handler per process.
+    using TurnHandler = std::function<void(QSizeF)>;
+    static void setTurnHandler(TurnHandler handler);
 
     // The implementation in use: the desktop one unless a test set another.
     static SystemUi &current();
@@ -39,16 +49,21 @@ public:
 
 protected:
     void record(const QString &line) { m_calls.append(line); }
+    static void screenTurned(QSizeF size);
 
 private:
     QStringList m_calls;
+    QMarginsF m_safeArea;
 };
 
 // Desktop: a simulated phone or tablet screen chosen by the setting
 // "screen/simulated": "phone" (390x844, the default), "tablet" (820x1180) or
-// "<width>x<height>". A portrait-only lock turns a landscape size upright.
-// The settings live above this layer: the application hands in how to read
-// one at start-up (without it, the phone size).
+// "<width>x<height>". The simulated screen turns with the lock: a lock that
+// excludes the orientation the screen shows turns it to one that the lock
+// allows (portrait-only stands a landscape size upright, landscape-only lays
+// a portrait size down), and the turn handler is told the new size. The
+// settings live above this layer: the application hands in how to read one
+// at start-up (without it, the phone size).
 class DesktopSystemUi : public SystemUi {
 public:
     static constexpr auto SettingKey = "screen/simulated";
@@ -63,6 +78,7 @@ public:
 
 private:
     bool m_portraitOnly = false;
+    bool m_landscapeOnly = false;
 };
 
 // Records and answers a fixed size (tests).

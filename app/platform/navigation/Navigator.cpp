@@ -87,6 +87,7 @@ std::optional<RouteInstance> Navigator::resolve(const QString &requested, const 
 
 void Navigator::closeInstance(const RouteInstance &instance)
 {
+    m_interceptions.remove(instance.id);
     ControllerRegistry::instance().closeScope(instance.id);
 }
 
@@ -168,14 +169,46 @@ void Navigator::goBack()
         snack.close();
         return;
     }
+    if (!m_stack.isEmpty()) {
+        const RouteInstance &top = m_stack.last();
+        // A dialog or sheet that must be answered stays.
+        const QVariant dismissible = top.arguments.value(QStringLiteral("dismissible"));
+        if (top.kind != RouteKind::Page && dismissible.isValid() && !dismissible.toBool())
+            return;
+        const auto it = m_interceptions.constFind(m_stack.last().id);
+        // A copy: the interception may replace or clear itself.
+        if (it != m_interceptions.constEnd() && BackInterception(*it)())
+            return;
+    }
     if (canPop())
         pop();
 }
 
+bool Navigator::closeTopOverlay()
+{
+    if (m_stack.isEmpty() || m_stack.last().kind == RouteKind::Page)
+        return false;
+    return remove(int(m_stack.last().id));
+}
+
+void Navigator::setBackInterception(int routeId, BackInterception interception)
+{
+    if (interception)
+        m_interceptions.insert(quint64(routeId), std::move(interception));
+    else
+        m_interceptions.remove(quint64(routeId));
+}
+
+void Navigator::clearBackInterception(int routeId) { m_interceptions.remove(quint64(routeId)); }
+
 int Navigator::openOverlay(RouteKind kind, const QUrl &page, const QVariantMap &arguments)
 {
-    RouteInstance instance{m_nextId++, kind == RouteKind::Dialog ? QStringLiteral("dialog") : QStringLiteral("sheet"),
-                           page, arguments, kind};
+    QString name = QStringLiteral("sheet");
+    if (kind == RouteKind::Dialog)
+        name = QStringLiteral("dialog");
+    else if (kind == RouteKind::SidePanel)
+        name = QStringLiteral("sidePanel");
+    RouteInstance instance{m_nextId++, name, page, arguments, kind};
     m_stack.append(instance);
     emit pushed(int(instance.id), instance.name, instance.page, instance.arguments, int(instance.kind));
     emit stackChanged();

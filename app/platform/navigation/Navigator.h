@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -52,10 +53,24 @@ public:
     // Removes that instance (a dialog or sheet closed by its own view) and
     // every instance above it.
     Q_INVOKABLE bool remove(int id);
-    // Back buttons: closes a showing snack bar, else pops when possible.
+    // Back buttons and the system back (the desktop's Escape): closes a
+    // showing snack bar; else, when the top route has a back interception
+    // that keeps it, nothing more; else pops when possible.
     Q_INVOKABLE void goBack();
 
-    // A dialog or bottom sheet whose view is the given page.
+    // The back operation of a panel's own action (a chip, "保存"): removes
+    // the top route when it is a dialog, sheet or side panel; a page stays.
+    Q_INVOKABLE bool closeTopOverlay();
+
+    // A page's say in the back operation while it is the top route: the
+    // function answers true to stay. Setting it again replaces it; removing
+    // the route removes it.
+    using BackInterception = std::function<bool()>;
+    void setBackInterception(int routeId, BackInterception interception);
+    void clearBackInterception(int routeId);
+    Q_INVOKABLE bool hasBackInterception(int routeId) const { return m_interceptions.contains(quint64(routeId)); }
+
+    // A dialog, bottom sheet or side panel whose view is the given page.
     int openOverlay(RouteKind kind, const QUrl &page, const QVariantMap &arguments);
 
     // Empties the stack (closing every route scope) and the table.
@@ -84,6 +99,7 @@ private:
     std::optional<RouteInstance> resolve(const QString &name, const QVariantMap &arguments);
     void closeInstance(const RouteInstance &instance);
 
+    QHash<quint64, BackInterception> m_interceptions;
     QHash<QString, RouteDefinition> m_routes;
     QStringList m_order;
     QList<RouteInstance> m_stack;

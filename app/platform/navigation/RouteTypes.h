@@ -9,9 +9,10 @@
 
 namespace yj {
 
-// Pages fill the stack view; dialogs and bottom sheets are routes on the same
-// stack, shown above the page under them.
-enum class RouteKind { Page = 0, Dialog = 1, Sheet = 2 };
+// Pages fill the stack view; dialogs, bottom sheets and side panels (a modal
+// panel sliding in from the right edge) are routes on the same stack, shown
+// above the page under them.
+enum class RouteKind { Page = 0, Dialog = 1, Sheet = 2, SidePanel = 3 };
 
 // One named route of the table.
 struct RouteDefinition {

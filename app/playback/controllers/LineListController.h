@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/detail/PlaybackLine.h"
 #include "platform/Controller.h"
 
 #include <QVariantList>
@@ -8,7 +9,9 @@
 namespace yj {
 
 // The line chips of the line panel and of the "选择线路" dialog: one chip per
-// playback line ({label, selected}), the current line selected.
+// playback line ({label, selected, playable}), the current line selected. A
+// chip's tap switches to its line by index (switchLine), so two lines of one
+// name stay apart.
 class LineListController : public Controller {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +25,16 @@ public:
 
     Q_INVOKABLE void rebuildLineChips();
     QVariantList lineChips() const { return m_chips; }
+
+    // The chip tap: line i with the same episode when it has one (else the
+    // first), played from the start of its resolution chain; closes the
+    // panel or dialog that shows the chips (one back). A line without
+    // episodes, or an index past the lines, does nothing.
+    Q_INVOKABLE void switchLine(int index);
+
+    // The chip's label: the line's name; "线路 " and its position from 1 when
+    // the source gave no name; an empty name stays empty.
+    static QString chipLabel(const PlaybackLine &line, int index);
 
 signals:
     void lineChipsChanged();

@@ -30,6 +30,7 @@ class ParseController : public Controller {
     Q_PROPERTY(int interfaceIndex READ interfaceIndex NOTIFY stateChanged)
     Q_PROPERTY(QString lineCode READ lineCode NOTIFY stateChanged)
     Q_PROPERTY(QVariantList parseEntries READ parseEntriesVariant NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList pickerRows READ pickerRows NOTIFY stateChanged)
 
 public:
     static constexpr int ParseTimeoutSeconds = 5;
@@ -65,6 +66,14 @@ public:
     // Shows the picker of this line's interfaces (parseListVisible) and
     // scrolls it to the interface in use; "当前线路无解析" without entries.
     Q_INVOKABLE void showParsePicker();
+
+    // The parse picker (ParsePicker.cpp): one row per entry {index, badge,
+    // title, subtitle, selected}; a row's tap replays the current episode
+    // through that interface from the position of this moment; the close
+    // button hides the picker.
+    QVariantList pickerRows() const;
+    Q_INVOKABLE void pickParseInterface(int index);
+    Q_INVOKABLE void closeParsePicker();
 
 signals:
     void stateChanged();

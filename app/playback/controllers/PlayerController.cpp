@@ -5,6 +5,7 @@
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
+#include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "platform/time/Clock.h"
 #include "platform/PropertyUpdate.h"
@@ -15,6 +16,7 @@
 #include "playback/controllers/PlaybackScope.h"
 #include "playback/player/VideoPlayerFactory.h"
 #include "playback/state/PlayerGlobals.h"
+#include "playback/state/SkipSetting.h"
 
 #include <QScopeGuard>
 #include <QTime>
@@ -99,9 +101,12 @@ QCoro::Task<void> PlayerController::start()
 
 void PlayerController::close()
 {
+    if (m_backRoute != 0)
+        Navigator::instance().clearBackInterception(m_backRoute);
     setStatusText(QString::fromUtf8(LoadingText));
     PlayerGlobals::instance().setLandscapeRight(false);
-    for (QTimer *t : {m_controlsTimer.data(), m_tipTimer.data(), m_slowHintTimer.data(), m_progressTimer.data()}) {
+    for (QTimer *t : {m_controlsTimer.data(), m_tipTimer.data(), m_slowHintTimer.data(), m_progressTimer.data(),
+                      m_tapTimer.data()}) {
         if (t)
             t->stop();
     }
@@ -251,6 +256,10 @@ void PlayerController::startPlayer(PlaySessionController *session, const QString
 
     auto &g = PlayerGlobals::instance();
     VideoPlayer *player = VideoPlayerFactory::create(source, &g);
+    // Every new player runs at the chosen speed (the speed panel marks it);
+    // a player starts at 1.0.
+    if (g.playbackSpeed() != 1.0)
+        player->setPlaybackSpeed(g.playbackSpeed());
     g.setVideoController(player);
     initialisePlayer(player, address, retry);
 }
@@ -538,19 +547,17 @@ void PlayerController::handlePlaybackError()
 QCoro::Task<void> PlayerController::loadSkipSetting()
 {
     QPointer<PlayerController> self(this);
-    const QString key = PlayerGlobals::instance().videoName();
+    // A video name is outside text: its key never names one of the
+    // application's own settings (skipSettingKey).
+    const QString key = skipSettingKey(PlayerGlobals::instance().videoName());
     qint64 intro = 0;
     qint64 outro = 0;
-    // A video name is outside text: it never reads one of the application's
-    // own keys.
-    if (JsonFileStore::isSafeKey(key) && !JsonFileStore::isReservedKey(key)) {
+    if (JsonFileStore::isSafeKey(key)) {
         const std::optional<QString> text = co_await readStoreValue(key);
         if (text) {
-            const auto value = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
-            if (!value.is_discarded() && value.is_array() && value.size() >= 2 && value[0].is_number_integer()
-                && value[1].is_number_integer()) {
-                intro = value[0].get<qint64>();
-                outro = value[1].get<qint64>();
+            if (const auto points = parseSkipSetting(*text)) {
+                intro = points->first;
+                outro = points->second;
             }
         }
     }

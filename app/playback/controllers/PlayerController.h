@@ -115,6 +115,41 @@ public:
     // Reads the screen brightness and the system volume from the device.
     QCoro::Task<void> readBrightnessAndVolume();
 
+    // Rebuilds the player area (update id "playone").
+    void publishPlayerArea() { publish({QStringLiteral("playone")}); }
+
+    // The touch surface: the two gesture halves forward every event here.
+    // A tap is held for the double-tap interval: a second tap within it makes
+    // a double tap (play or pause) and the held tap is dropped.
+    static constexpr double DragThreshold = 0.1;
+    static constexpr double LevelStep = 0.006;
+    static constexpr double LongPressSpeed = 2.0;
+    Q_INVOKABLE void gestureTap();
+    Q_INVOKABLE void gestureDoubleTap();
+    Q_INVOKABLE void longPressStarted();
+    Q_INVOKABLE void longPressEnded();
+    // `delta`: the update's primary delta in logical pixels (down / right
+    // positive); one step of 0.006 (level) or 1 s (position) per event.
+    Q_INVOKABLE void verticalDragUpdate(bool rightHalf, double delta);
+    Q_INVOKABLE void verticalDragEnded();
+    Q_INVOKABLE void horizontalDragUpdate(double delta);
+    Q_INVOKABLE void horizontalDragEnded();
+    // The tap itself: each control flag negated on its own.
+    void applyTap();
+    bool tapPending() const { return m_tapTimer && m_tapTimer->isActive(); }
+    // How long a tap waits for a second one.
+    static int doubleTapIntervalMs();
+
+    // The back of a phone in landscape: true keeps the page (locked: a toast;
+    // fullscreen: back to portrait). The page's layout installs it on its
+    // route only while the screen is landscape and not wide.
+    Q_INVOKABLE bool interceptBack();
+    // The top bar's back: the plain row pauses and leaves; in fullscreen it
+    // first shrinks an enlarged player, then leaves a wide landscape screen
+    // (paused), else turns back to portrait.
+    Q_INVOKABLE void topBarBack();
+    Q_INVOKABLE void updateBackInterception(int routeId, bool landscape, bool wide);
+
     // The video player.
     // A new player for the media address becomes the current one and is
     // initialised (headers from the user-agent rules; the retry uses the
@@ -186,6 +221,8 @@ private:
     QPointer<QTimer> m_tipTimer;
     QPointer<QTimer> m_slowHintTimer;
     QPointer<QTimer> m_progressTimer;
+    QPointer<QTimer> m_tapTimer;
+    int m_backRoute = 0; // the route whose back this controller intercepts
 
     QPointer<PlaySessionController> m_session;
     QPointer<VideoPlayer> m_listened;

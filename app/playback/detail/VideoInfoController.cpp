@@ -1,6 +1,7 @@
 #include "playback/detail/VideoInfoController.h"
 
 #include "platform/controllers/ControllerRegistry.h"
+#include "playback/cast/LanPlayerServer.h"
 #include "playback/PlaySessionController.h"
 #include "playback/state/PlayerGlobals.h"
 
@@ -14,7 +15,12 @@ const bool declared = ControllerRegistry::declare<VideoInfoController>();
 
 QCoro::Task<void> VideoInfoController::start()
 {
-    co_await loadFavouriteFlag();
+    // The favourite check and the LAN web player start side by side: the
+    // server and the address are not waited for, and the address is not shown.
+    auto favourite = loadFavouriteFlag();
+    LanPlayerServer::start();
+    pickLanAddress();
+    co_await std::move(favourite);
 }
 
 QString VideoInfoController::currentVideoName() const

@@ -22,9 +22,9 @@ Item {
     // the height the page has for the player (landscape on a phone takes it all)
     property real availableHeight: 0
     // the system's safe-area insets (none on the desktop)
-    property real topInset: 0
-    property real leftInset: 0
-    property real rightInset: 0
+    readonly property real topInset: ScreenMetrics.safeTop
+    readonly property real leftInset: ScreenMetrics.safeLeft
+    readonly property real rightInset: ScreenMetrics.safeRight
 
     property var controller: null   // PlayerController
     // the first layout has been applied: from now on the controls fade
@@ -40,9 +40,13 @@ Item {
 
     height: statusStrip.height + playerArea.height
 
+    // Every layout: fullscreen follows landscape, the controls hide, and the
+    // back of a phone in landscape goes through the controller.
     function relayout() {
-        if (controller)
-            controller.layoutChanged(landscape, wideLandscape)
+        if (!controller)
+            return
+        controller.layoutChanged(landscape, wideLandscape)
+        controller.updateBackInterception(routeId, landscape, ScreenMetrics.isWideScreen)
     }
 
     Component.onCompleted: {
@@ -96,19 +100,19 @@ Item {
         }
 
         // 4, 5
-        GestureHalf {
+        PlayerGestureLayer {
             objectName: "gestureLeft"
             side: "left"
             controller: root.controller
-            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: parent.width / 2
+            playerHeight: root.layoutHeight
+            anchors { left: parent.left; top: parent.top }
         }
-        GestureHalf {
+        PlayerGestureLayer {
             objectName: "gestureRight"
             side: "right"
             controller: root.controller
-            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
-            width: parent.width / 2
+            playerHeight: root.layoutHeight
+            anchors { right: parent.right; top: parent.top }
         }
 
         // 6
@@ -169,7 +173,7 @@ Item {
         }
 
         // 12
-        PlayerBottomBar {
+        PlayerControlBar {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             routeId: root.routeId
             controller: root.controller
@@ -179,7 +183,7 @@ Item {
         // 13
         PlayerTopLayer {
             id: topLayer
-            anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: PlayerGlobals.isFullscreen ? root.topInset : 0 }
+            anchors { left: parent.left; right: parent.right; top: parent.top }
             controller: root.controller
             animated: root.settled
         }

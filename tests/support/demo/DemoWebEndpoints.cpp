@@ -76,6 +76,18 @@ test::FakeResponse answerParse(const DemoSite &site, const test::RecordedRequest
     const QString path = pathOnSite(site, page);
     if (path.isEmpty())
         return parseAnswer(404, QStringLiteral("只解析本演示站的页面"));
+    // The long title's episode pages are not files: episode n of "长剧解析"
+    // plays HLS clip ((n - 1) % 3) + 1, every odd episode of "长剧花絮" the
+    // portrait clip and the even ones an MP4 clip.
+    static const QRegularExpression generated(QStringLiteral("^/web/play/(long|short)-([1-9][0-9]?)\\.html$"));
+    if (const auto m = generated.match(path); m.hasMatch()) {
+        const int n = m.captured(2).toInt();
+        const QString clip = m.captured(1) == QLatin1String("long")
+                                 ? QStringLiteral("/media/hls/%1/index.m3u8").arg((n - 1) % 3 + 1)
+                                 : (n % 2 == 1 ? QStringLiteral("/media/mp4/portrait.mp4")
+                                               : QStringLiteral("/media/mp4/%1.mp4").arg((n / 2 - 1) % 3 + 1));
+        return parseAnswer(200, QStringLiteral("解析成功"), site.base() + clip);
+    }
     const auto html = site.readText(path);
     if (!html)
         return parseAnswer(404, QStringLiteral("页面不存在"));

@@ -1,0 +1,71 @@
+// Opening the fullscreen episode panel over a line of 5,000 episodes: the
+// groups, their labels and the current group (the panel's state), then the
+// first layout of one group in the panel's view.
+#include "playback/panels/EpisodePanelState.h"
+#include "playback/state/PlayerGlobals.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void fillEpisodes(int count, int current)
+{
+    QList<yj::EpisodeLink> episodes;
+    episodes.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        episodes.append({QStringLiteral("第%1集").arg(i), QStringLiteral("https://a.example.com/v/%1/index.m3u8").arg(i)});
+    auto &g = yj::PlayerGlobals::instance();
+    g.setEpisodes(std::move(episodes));
+    g.setEpisodeIndex(current);
+}
+
+void BM_EpisodePanelState5000(benchmark::State &state)
+{
+    fillEpisodes(5000, 4321);
+    for (auto _ : state) {
+        yj::EpisodePanelState panel;
+        // what the first layout reads: every item of the shown group
+        for (int r = 0; r < panel.rowCount(); ++r) {
+            benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::NameRole));
+            benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::MarkedRole));
+        }
+        benchmark::DoNotOptimize(panel.groupLabels());
+    }
+    state.SetLabel("5000 episodes, groups + labels + current group + one group's items");
+}
+BENCHMARK(BM_EpisodePanelState5000)->Unit(benchmark::kMicrosecond);
+
+void BM_EpisodePanelFirstLayout5000(benchmark::State &state)
+{
+    fillEpisodes(5000, 4321);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Playback/panels/EpisodePanel.qml")));
+    if (component.isError()) {
+        state.SkipWithError(component.errorString().toUtf8().constData());
+        return;
+    }
+    QQuickWindow window;
+    window.resize(844, 390);
+    for (auto _ : state) {
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            state.SkipWithError("the panel did not build");
+            return;
+        }
+        item->setParentItem(window.contentItem());
+        item->setSize({380, 390});
+        // polish: the grid lays out its delegates
+        window.contentItem()->polish();
+        QCoreApplication::processEvents();
+        delete item;
+    }
+    state.SetLabel("5000 episodes, EpisodePanel.qml built and laid out");
+}
+BENCHMARK(BM_EpisodePanelFirstLayout5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
