@@ -27,7 +27,13 @@ NovelError sqlError(const QSqlQuery &q)
 }
 
 QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
-QVariant bindText(const OptText &t) { return t ? QVariant(*t) : nullText(); }
+// A present text binds as text even when empty (never as NULL).
+QVariant bindText(const OptText &t)
+{
+    if (!t)
+        return nullText();
+    return t->isNull() ? QVariant(QStringLiteral("")) : QVariant(*t);
+}
 
 // One prepared statement: binds the values in order, executes, throws on failure.
 QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
@@ -382,7 +388,7 @@ QList<BookshelfEntry> NovelDatabase::loadBookshelf(int order)
         QVariantList binds;
         for (const BookshelfEntry &e : shelf) {
             values.append(QStringLiteral("(?, ?, ?)"));
-            binds << e.bookid << e.sourceid << e.lastReadChapter.value_or(QString());
+            binds << e.bookid << e.sourceid << e.lastReadChapter.value_or(QStringLiteral(""));
         }
         QSqlQuery cq = run(db,
                            QStringLiteral("WITH shelf(bookid, sourceid, lastRead) AS (VALUES ") + values.join(QLatin1Char(','))
@@ -436,7 +442,7 @@ int NovelDatabase::saveReadingProgress(qint64 bookId, const OptText &chapterName
 {
     QSqlDatabase db = connection();
     QSqlQuery q = run(db, QStringLiteral("UPDATE book SET lastReadChapter = ?, lastReadPage = ? WHERE _id = ?"),
-                      {chapterName ? chapterName->trimmed() : QString(QLatin1String("")), page, bookId});
+                      {chapterName ? chapterName->trimmed() : QStringLiteral(""), page, bookId});
     return q.numRowsAffected();
 }
 
@@ -453,7 +459,7 @@ qint64 NovelDatabase::upsertSearchedBook(const BookInfoBean &hit)
         run(db,
             QStringLiteral("INSERT INTO book (name, author, coverUrl, intro, kind, lastChapter, wordCount, inbookShelf, "
                            "groupId, updatetime) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?)"),
-            {name, author, bindText(hit.coverUrl), bindText(hit.intro), hit.kind.value_or(QString(QLatin1String(""))),
+            {name, author, bindText(hit.coverUrl), bindText(hit.intro), hit.kind.value_or(QStringLiteral("")),
              bindText(hit.lastChapter), bindText(hit.wordCount), WallClock::nowMs()});
     }
     QSqlQuery again = run(db,
@@ -496,7 +502,7 @@ qint64 NovelDatabase::upsertSearchedBook(const BookInfoBean &hit)
     link.finish();
     if (!linked) {
         run(db, QStringLiteral("INSERT INTO book_comb_source (bookid, sourceid, bookurl, used) VALUES (?, ?, ?, 0)"),
-            {id, hit.sourceId, hit.bookUrl.value_or(QString(QLatin1String("")))});
+            {id, hit.sourceId, hit.bookUrl.value_or(QStringLiteral(""))});
     }
     t.commit();
     return id;
