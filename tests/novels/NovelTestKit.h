@@ -4,11 +4,15 @@
 // every process-wide novel service back in its first state, a recording of
 // the console lines, and the rule parser's own counters.
 
+#include "AsyncTest.h"
 #include "TempAppFolders.h"
+#include "novels/core/NovelError.h"
 #include "novels/records/BookRecords.h"
 
 #include <QStringList>
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
 
 namespace yj::test {
 
@@ -37,6 +41,38 @@ struct GleanorCounters {
     static GleanorCounters now();
     bool operator==(const GleanorCounters &) const = default;
 };
+
+// Runs a task that may throw: the failure's text, or none when it completed.
+// (Exceptions are caught inside a coroutine, never thrown through waitFor.)
+template <typename T>
+std::optional<QString> failureOf(QCoro::Task<T> &&task)
+{
+    auto wrapper = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception &e) {
+            co_return novels::errorText(e);
+        }
+        co_return std::nullopt;
+    };
+    return await(wrapper(std::move(task)));
+}
+
+// Runs a task that must complete and returns its value.
+template <typename T>
+T valueOf(QCoro::Task<T> &&task)
+{
+    auto wrapper = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(t);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << novels::errorText(e).toStdString();
+        }
+        co_return std::nullopt;
+    };
+    std::optional<T> v = await(wrapper(std::move(task)));
+    return v ? *v : T();
+}
 
 // A source map as a stored row reads (rules as text).
 novels::BookSourceBean storedSource(qint64 id, const QString &name, const QString &url, const QString &searchUrl);

@@ -117,7 +117,7 @@ FakeResponse answerToc(const QString &prefix, const QString &file)
     QString body;
     if (book == 1) {
         if (file == QLatin1String("1")) {
-            body += entry(prefix, 1, 5) + entry(prefix, 1, 4);
+            body += entry(prefix, 1, 2) + entry(prefix, 1, 1); // the newest chapters
             body += QStringLiteral("<dt>第一卷 初入</dt>\n");
             body += entry(prefix, 1, 1) + entry(prefix, 1, 2);
             body += QStringLiteral("<dd><a href=\"null\">番外</a></dd>\n");

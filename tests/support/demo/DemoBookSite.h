@@ -19,7 +19,7 @@
 // Books (GET /b/N.html, a link a.toc to the chapter list /toc/N.html):
 // - 1 斗罗大陆 / 唐家三少: list pages /toc/1.html -> "p2,p3" (/toc/1_p2.html,
 //   /toc/1_p3.html, and a link back to /toc/1.html); page 1 opens with a
-//   block of the newest chapters, then a volume heading without address,
+//   block of its newest chapters (2, 1), then a volume heading without address,
 //   chapters 1-2 and an entry "null"; page 2 chapters 3-4 (links p3 again);
 //   page 3 chapter 5 and links /toc/1_p4.html, a page without entries.
 //   Chapter pages /c/1/M.html (page P>1: /c/1/M_P.html): chapter 1 one page
