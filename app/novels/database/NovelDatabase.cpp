@@ -380,37 +380,41 @@ QList<BookshelfEntry> NovelDatabase::loadBookshelf(int order)
     q.finish();
 
     if (!shelf.isEmpty()) {
-        // One pass over the chapters of the shelf books (book_chapter has no
-        // index by book): the marker of each book is its first chapter, in
-        // _id order, whose name holds the last-read name as a literal
-        // substring; the rows after it are unread.
-        QStringList values;
-        QVariantList binds;
+        // Two passes over book_chapter inside SQLite (it has no index by book):
+        // book_chapter is the outer loop (CROSS JOIN), each row looked up by
+        // key in a small temporary table of the shelf books, which lives in
+        // the connection's temp schema, not in the file. The marker of a book
+        // is its first chapter, in _id order, whose name holds the last-read
+        // name as a literal substring; the rows after it are unread.
+        run(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS shelf_read (bookid INTEGER NOT NULL, sourceid INTEGER NOT NULL, "
+                               "lastRead TEXT NOT NULL, marker INTEGER, PRIMARY KEY (bookid, sourceid))"));
+        run(db, QStringLiteral("DELETE FROM temp.shelf_read"));
+        QSqlQuery fill(db);
+        if (!fill.prepare(QStringLiteral("INSERT OR IGNORE INTO temp.shelf_read (bookid, sourceid, lastRead) VALUES (?, ?, ?)")))
+            throw sqlError(fill);
         for (const BookshelfEntry &e : shelf) {
-            values.append(QStringLiteral("(?, ?, ?)"));
-            binds << e.bookid << e.sourceid << e.lastReadChapter.value_or(QStringLiteral(""));
+            fill.bindValue(0, e.bookid);
+            fill.bindValue(1, e.sourceid);
+            fill.bindValue(2, e.lastReadChapter.value_or(QStringLiteral("")));
+            if (!fill.exec())
+                throw sqlError(fill);
         }
-        QSqlQuery cq = run(db,
-                           QStringLiteral("WITH shelf(bookid, sourceid, lastRead) AS (VALUES ") + values.join(QLatin1Char(','))
-                               + QStringLiteral(") SELECT c.bookId, c.sourceId, instr(c.name, s.lastRead) > 0 "
-                                                "FROM book_chapter c JOIN shelf s ON c.bookId = s.bookid "
-                                                "AND c.sourceId = s.sourceid ORDER BY c._id"),
-                           binds);
-        struct Count {
-            bool marked = false;
-            qint64 after = 0;
-        };
-        QHash<QPair<qint64, qint64>, Count> counts;
-        while (cq.next()) {
-            Count &c = counts[{cq.value(0).toLongLong(), cq.value(1).toLongLong()}];
-            if (c.marked)
-                ++c.after;
-            else if (cq.value(2).toLongLong() != 0)
-                c.marked = true;
-        }
+        fill.finish();
+        run(db, QStringLiteral("UPDATE temp.shelf_read SET marker = m.marker FROM (SELECT s.bookid AS bookid, "
+                               "s.sourceid AS sourceid, MIN(c._id) AS marker FROM book_chapter c CROSS JOIN temp.shelf_read s "
+                               "ON s.bookid = c.bookId AND s.sourceid = c.sourceId WHERE instr(c.name, s.lastRead) > 0 "
+                               "GROUP BY s.bookid, s.sourceid) AS m "
+                               "WHERE temp.shelf_read.bookid = m.bookid AND temp.shelf_read.sourceid = m.sourceid"));
+        QSqlQuery cq = run(db, QStringLiteral("SELECT s.bookid, s.sourceid, COUNT(*) FROM book_chapter c CROSS JOIN temp.shelf_read s "
+                                              "ON s.bookid = c.bookId AND s.sourceid = c.sourceId AND c._id > s.marker "
+                                              "GROUP BY s.bookid, s.sourceid"));
+        QHash<QPair<qint64, qint64>, qint64> unread;
+        while (cq.next())
+            unread.insert({cq.value(0).toLongLong(), cq.value(1).toLongLong()}, cq.value(2).toLongLong());
         cq.finish();
+        run(db, QStringLiteral("DELETE FROM temp.shelf_read"));
         for (BookshelfEntry &e : shelf)
-            e.unreadCount = counts.value({e.bookid, e.sourceid}).after;
+            e.unreadCount = unread.value({e.bookid, e.sourceid});
     }
     t.commit();
     return shelf;
