@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 
 namespace yj::novels {
 
@@ -235,14 +236,37 @@ void NovelDatabase::insertChapters(const QList<BookChapterBean> &chapters)
 {
     QSqlDatabase db = connection();
     Transaction t(db);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT OR IGNORE INTO book_chapter (name, url, bookId, sourceId) VALUES (?, ?, ?, ?)")))
-        throw sqlError(q);
-    for (const BookChapterBean &c : chapters) {
-        q.bindValue(0, bindText(c.name));
-        q.bindValue(1, bindText(c.url));
-        q.bindValue(2, c.bookId);
-        q.bindValue(3, c.sourceId);
+    // Many rows per statement (in list order; each row is still ignored on
+    // its own when its address is stored): a 3,000-chapter list takes a few
+    // dozen statements instead of 3,000.
+    constexpr qsizetype RowsPerStatement = 100;
+    auto statementFor = [](qsizetype rows) {
+        QStringList marks;
+        for (qsizetype i = 0; i < rows; ++i)
+            marks << QStringLiteral("(?, ?, ?, ?)");
+        return QStringLiteral("INSERT OR IGNORE INTO book_chapter (name, url, bookId, sourceId) VALUES ")
+            + marks.join(QLatin1Char(','));
+    };
+    QSqlQuery full(db);
+    bool fullPrepared = false;
+    for (qsizetype start = 0; start < chapters.size(); start += RowsPerStatement) {
+        const qsizetype rows = std::min(RowsPerStatement, chapters.size() - start);
+        QSqlQuery partial(db);
+        QSqlQuery &q = rows == RowsPerStatement ? full : partial;
+        if (&q == &partial || !fullPrepared) {
+            if (!q.prepare(statementFor(rows)))
+                throw sqlError(q);
+            if (&q == &full)
+                fullPrepared = true;
+        }
+        for (qsizetype i = 0; i < rows; ++i) {
+            const BookChapterBean &c = chapters.at(start + i);
+            const int base = int(i) * 4;
+            q.bindValue(base, bindText(c.name));
+            q.bindValue(base + 1, bindText(c.url));
+            q.bindValue(base + 2, c.bookId);
+            q.bindValue(base + 3, c.sourceId);
+        }
         if (!q.exec())
             throw sqlError(q);
     }
