@@ -50,6 +50,34 @@ QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values =
     return q;
 }
 
+// Prepared statements of the hot paths (a search stores every hit), kept
+// for the life of the connection.
+QHash<QString, QSqlQuery> *g_statements = nullptr;
+
+// Like run(), on a statement prepared once; the caller finishes it.
+QSqlQuery &runCached(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    if (!g_statements)
+        g_statements = new QHash<QString, QSqlQuery>;
+    auto it = g_statements->find(sql);
+    if (it == g_statements->end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw sqlError(q);
+        it = g_statements->insert(sql, q);
+    }
+    QSqlQuery &q = *it;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        const NovelError error = sqlError(q);
+        q.finish();
+        throw error;
+    }
+    return q;
+}
+
 QList<Json> rows(QSqlQuery &q)
 {
     QList<Json> out;
@@ -121,6 +149,8 @@ bool NovelDatabase::isOpen() const { return g_open && QSqlDatabase::contains(QLa
 
 void NovelDatabase::closeForTests()
 {
+    delete g_statements;
+    g_statements = nullptr;
     if (QSqlDatabase::contains(QLatin1String(ConnectionName))) {
         {
             QSqlDatabase db = QSqlDatabase::database(QLatin1String(ConnectionName), false);
@@ -480,22 +510,25 @@ qint64 NovelDatabase::upsertSearchedBook(const BookInfoBean &hit)
     Transaction t(db);
     const QString name = hit.name.value_or(QStringLiteral("none"));
     const QString author = hit.author.value_or(QStringLiteral("none"));
-    QSqlQuery find = run(db, QStringLiteral("SELECT _id FROM book WHERE name = ? AND author = ? ORDER BY _id"), {name, author});
+    QSqlQuery &find = runCached(db, QStringLiteral("SELECT _id FROM book WHERE name = ? AND author = ? ORDER BY _id"), {name, author});
     const bool exists = find.next();
     find.finish();
     if (!exists) {
-        run(db,
+        runCached(db,
             QStringLiteral("INSERT INTO book (name, author, coverUrl, intro, kind, lastChapter, wordCount, inbookShelf, "
                            "groupId, updatetime) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?)"),
             {name, author, bindText(hit.coverUrl), bindText(hit.intro), hit.kind.value_or(QStringLiteral("")),
-             bindText(hit.lastChapter), bindText(hit.wordCount), WallClock::nowMs()});
+             bindText(hit.lastChapter), bindText(hit.wordCount), WallClock::nowMs()})
+            .finish();
     }
-    QSqlQuery again = run(db,
+    QSqlQuery &again = runCached(db,
                           QStringLiteral("SELECT _id, lastChapter, wordCount, coverUrl, intro FROM book "
                                          "WHERE name = ? AND author = ? ORDER BY _id"),
                           {name, author});
-    if (!again.next())
+    if (!again.next()) {
+        again.finish();
         throw NovelError(QStringLiteral("书表插入异常!"));
+    }
     const qint64 id = again.value(0).toLongLong();
     const QString storedCover = again.value(3).toString();
     const QString storedIntro = again.value(4).toString();
@@ -524,13 +557,14 @@ qint64 NovelDatabase::upsertSearchedBook(const BookInfoBean &hit)
         run(db, QStringLiteral("UPDATE book SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE _id = ?"),
             values);
     }
-    QSqlQuery link = run(db, QStringLiteral("SELECT _id FROM book_comb_source WHERE bookid = ? AND sourceid = ?"),
-                         {id, hit.sourceId});
+    QSqlQuery &link = runCached(db, QStringLiteral("SELECT _id FROM book_comb_source WHERE bookid = ? AND sourceid = ?"),
+                                {id, hit.sourceId});
     const bool linked = link.next();
     link.finish();
     if (!linked) {
-        run(db, QStringLiteral("INSERT INTO book_comb_source (bookid, sourceid, bookurl, used) VALUES (?, ?, ?, 0)"),
-            {id, hit.sourceId, hit.bookUrl.value_or(QStringLiteral(""))});
+        runCached(db, QStringLiteral("INSERT INTO book_comb_source (bookid, sourceid, bookurl, used) VALUES (?, ?, ?, 0)"),
+                  {id, hit.sourceId, hit.bookUrl.value_or(QStringLiteral(""))})
+            .finish();
     }
     t.commit();
     return id;

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QCoroTimer>
 #include <QTimer>
 #include <memory>
 
@@ -96,8 +97,8 @@ QList<BookInfoBean> parseSearchResults(const SearchParseInput &input)
     return hits;
 }
 
-void parseSearchResponse(const QString &page, const BookSearchUrlBean &request, const HitHandler &onHit,
-                         const std::optional<BookSourceBean> &validatedSource)
+QCoro::Task<void> parseSearchResponse(QString page, BookSearchUrlBean request, HitHandler onHit,
+                                      std::optional<BookSourceBean> validatedSource)
 {
     std::optional<BookSourceBean> source = validatedSource;
     if (request.sourceId)
@@ -130,6 +131,10 @@ void parseSearchResponse(const QString &page, const BookSearchUrlBean &request, 
             }
             if (onHit)
                 onHit(hit);
+            // Back to the event loop between hits: the pages of up to eight
+            // sources arriving together are stored interleaved instead of
+            // holding the loop for all of them at once.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
     } catch (const std::exception &e) {
         novelLog(QStringLiteral("搜索解析错误[") + source->bookSourceName + QLatin1Char(',') + source->bookSourceUrl
@@ -140,7 +145,6 @@ void parseSearchResponse(const QString &page, const BookSearchUrlBean &request, 
 QCoro::Task<void> searchBooksWithSource(BookSearcher &searcher, BookSearchUrlBean request, HitHandler onHit,
                                         DoneHandler onDone, std::optional<BookSourceBean> validatedSource)
 {
-    Q_UNUSED(searcher);
     for (int redirects = 0;; ++redirects) {
         QString failureUrl = request.url;
         try {
@@ -184,7 +188,14 @@ QCoro::Task<void> searchBooksWithSource(BookSearcher &searcher, BookSearchUrlBea
 
             if (response.status == 200) {
                 novelLog(QStringLiteral("搜索请求成功[") + request.url + QLatin1Char(']'));
-                parseSearchResponse(response.text, request, onHit, validatedSource);
+                co_await searcher.pageLock.lock();
+                try {
+                    co_await parseSearchResponse(response.text, request, onHit, validatedSource);
+                } catch (...) {
+                    searcher.pageLock.unlock();
+                    throw;
+                }
+                searcher.pageLock.unlock();
                 if (onDone)
                     onDone();
                 co_return;

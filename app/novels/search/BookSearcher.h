@@ -2,6 +2,7 @@
 
 #include "novels/records/BookRecords.h"
 #include "novels/requests/RuleRequests.h"
+#include "novels/search/AsyncFifoLock.h"
 #include "novels/search/ConcurrencyGate.h"
 
 #include <QCoroTask>
@@ -23,6 +24,10 @@ public:
 
     QStringList tokens{QStringLiteral("none")};
     ConcurrencyGate gate{8};
+    // Answer pages are parsed and stored one after another, in the order they
+    // came: the first page's search ends (and frees its gate slot) first,
+    // while each turn of the event loop stores only one hit.
+    AsyncFifoLock pageLock;
 
 private:
     BookSearcher() = default;
@@ -41,11 +46,12 @@ struct SearchParseInput {
 // "搜索解析错误:" and returns the hits accepted before it.
 QList<BookInfoBean> parseSearchResults(const SearchParseInput &input);
 
-// Stores and reports the hits of a status-200 answer. Throws NovelError when
-// the source or its rules cannot be read; a failure while parsing or storing
-// logs "搜索解析错误[" and ends the page (hits reported stay reported).
-void parseSearchResponse(const QString &page, const BookSearchUrlBean &request, const HitHandler &onHit,
-                         const std::optional<BookSourceBean> &validatedSource);
+// Stores and reports the hits of a status-200 answer, one at a time with a
+// turn of the event loop after each. Throws NovelError when the source or its
+// rules cannot be read; a failure while parsing or storing logs
+// "搜索解析错误[" and ends the page (hits reported stay reported).
+QCoro::Task<void> parseSearchResponse(QString page, BookSearchUrlBean request, HitHandler onHit,
+                                      std::optional<BookSourceBean> validatedSource);
 
 // One search of one source. Never fails: failures end it with a log line.
 // onDone is called after a status-200 answer has gone through the parse.
