@@ -11,6 +11,7 @@
 #include "novels/search/BookSearcher.h"
 #include "novels/search/SearchResultList.h"
 #include "novels/requests/UrlTemplate.h"
+#include <QCoroTimer>
 #include <QTest>
 #include "platform/time/Clock.h"
 
@@ -143,6 +144,25 @@ TEST(ConcurrencyGateTest, WaitersCountAndWakeTogether)
     };
     check();
     EXPECT_TRUE(at_once);
+}
+
+TEST(AsyncFifoLockTest, GrantsInTheOrderAsked)
+{
+    AsyncFifoLock lock;
+    QStringList order;
+    auto worker = [&](QString name) -> QCoro::Task<void> {
+        co_await lock.lock();
+        order << name + QStringLiteral("+");
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        order << name + QStringLiteral("-");
+        lock.unlock();
+    };
+    worker(QStringLiteral("a"));
+    worker(QStringLiteral("b"));
+    worker(QStringLiteral("c"));
+    EXPECT_TRUE(yj::test::spinUntil([&] { return order.size() == 6; }));
+    EXPECT_EQ(order, (QStringList{"a+", "a-", "b+", "b-", "c+", "c-"}));
+    EXPECT_FALSE(lock.isLocked());
 }
 
 TEST_F(BookSearchTest, Utf8SourceStoresCleanedHitsWithAbsoluteAddresses)
