@@ -55,6 +55,7 @@ QCoro::Task<void> ChapterCacheQueue::runChapterCache(qint64 bookId, qint64 after
         chapters = NovelDatabase::instance().loadChapters(bookId, afterId, limit);
     } catch (const std::exception &e) {
         novelLog(QStringLiteral("缓存失败 ") + errorText(e));
+        m_book.reset();
         co_return;
     }
     for (const BookChapterBean &c : chapters)
