@@ -2,8 +2,9 @@
 
 #include "platform/navigation/Navigator.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QJSEngine>
+#include <QPromise>
 #include <QSet>
 
 namespace yj {
@@ -40,18 +41,33 @@ DialogService::DialogService()
             if (onStack.contains(id))
                 continue;
             m_open.remove(id);
-            emit finished(id, m_answers.take(id));
+            const QString button = m_answers.take(id);
+            if (const auto waiter = m_waiters.take(id)) {
+                waiter->addResult(button);
+                waiter->finish();
+            }
+            emit finished(id, button);
         }
     });
 }
 
 QCoro::Task<QString> DialogService::waitFor(int id)
 {
-    while (true) {
-        const auto [doneId, button] = co_await qCoro(this, &DialogService::finished);
-        if (doneId == id)
-            co_return button;
-    }
+    // One promise per dialog: each caller waits for its own answer, however
+    // many dialogs are open at once.
+    const auto waiter = m_waiters.value(id);
+    if (!waiter)
+        co_return QString();
+    QFuture<QString> answer = waiter->future();
+    co_await answer;
+    co_return answer.resultCount() > 0 ? answer.result() : QString();
+}
+
+void DialogService::addWaiter(int id)
+{
+    auto waiter = std::make_shared<QPromise<QString>>();
+    waiter->start();
+    m_waiters.insert(id, waiter);
 }
 
 QCoro::Task<QString> DialogService::ask(const QString &title, const QString &message, const QStringList &buttons,
@@ -63,6 +79,7 @@ QCoro::Task<QString> DialogService::ask(const QString &title, const QString &mes
                            {"styles", styles},
                            {"dismissible", dismissible}};
     const int id = Navigator::instance().openOverlay(RouteKind::Dialog, StandardDialogPage, args);
+    addWaiter(id);
     Request request{id, title, message, buttons, dismissible, styles};
     m_open.insert(id, request);
     m_history.append(request);
@@ -73,6 +90,7 @@ QCoro::Task<QString> DialogService::ask(const QString &title, const QString &mes
 QCoro::Task<QString> DialogService::open(const QUrl &page, const QVariantMap &arguments)
 {
     const int id = Navigator::instance().openOverlay(RouteKind::Dialog, page, arguments);
+    addWaiter(id);
     Request request{id, arguments.value("title").toString(), page.toString(), {}, true};
     m_open.insert(id, request);
     m_history.append(request);
