@@ -32,12 +32,14 @@ Item {
             parent: host
             modal: true
             visible: true
-            closePolicy: model.args.dismissible === false ? Popup.NoAutoClose
+            closePolicy: model.args && model.args.dismissible === false ? Popup.NoAutoClose
                                                           : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
             x: (host.width - width) / 2
             y: model.kind === 1 ? (host.height - height) / 2 : host.height - height
             width: model.kind === 1 ? implicitWidth : host.width
             padding: 0
+            // Each dialog page draws its own card.
+            background: Item {}
             // Closed from outside (tap, escape): tell the route's owner.
             onClosed: {
                 if (model.kind === 1)

@@ -14,7 +14,7 @@ QCoro::Task<QString> askDeletion(const QString &title, const QString &name)
 }
 } // namespace
 
-QCoro::Task<bool> confirmDeletion(const QString &title, const QString &name)
+QCoro::Task<bool> confirmDeletion(QString title, QString name)
 {
     const QString answer = co_await askDeletion(title, name);
     co_return answer == QStringLiteral("删除");

@@ -91,7 +91,7 @@ QCoro::Task<void> LocalSourcesController::reloadLocalSources()
     emit reloaded();
 }
 
-QCoro::Task<void> LocalSourcesController::copySourceAsJson(const QString &name, int leixing)
+QCoro::Task<void> LocalSourcesController::copySourceAsJson(QString name, int leixing)
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     if (leixing == ApiKind) {
@@ -104,7 +104,7 @@ QCoro::Task<void> LocalSourcesController::copySourceAsJson(const QString &name, 
     showTextToast(QStringLiteral("已复制到剪切板"));
 }
 
-QCoro::Task<void> LocalSourcesController::deleteLocalSource(const QString &name, int leixing)
+QCoro::Task<void> LocalSourcesController::deleteLocalSource(QString name, int leixing)
 {
     QPointer<LocalSourcesController> self(this);
     if (leixing == ApiKind)
@@ -118,7 +118,7 @@ QCoro::Task<void> LocalSourcesController::deleteLocalSource(const QString &name,
     showTextToast(QStringLiteral("删除成功"));
 }
 
-QCoro::Task<bool> LocalSourcesController::confirmAndDelete(const QString &name, int leixing)
+QCoro::Task<bool> LocalSourcesController::confirmAndDelete(QString name, int leixing)
 {
     QPointer<LocalSourcesController> self(this);
     const bool yes = co_await confirmDeletion(QStringLiteral("删除本地源"), name);
@@ -151,7 +151,7 @@ void LocalSourcesController::openAddApiSourceDialog(bool firstRun)
 
 void LocalSourcesController::openGenerateDialog()
 {
-    DialogService::instance().open(QUrl(QString::fromLatin1(GenerateDialogPage)));
+    DialogService::instance().open(QUrl(QString::fromLatin1(GenerateDialogPage)), {{"title", QStringLiteral("生成订阅")}});
 }
 
 nlohmann::ordered_json LocalSourcesController::publishDocument() const

@@ -38,11 +38,11 @@ public:
 
     QCoro::Task<void> reloadLocalSources();
     // The item's rows as one compact JSON array, on the clipboard.
-    QCoro::Task<void> copySourceAsJson(const QString &name, int leixing);
+    QCoro::Task<void> copySourceAsJson(QString name, int leixing);
     // Deletes the item's rows, leaves for "/" when no source is left, reloads.
-    QCoro::Task<void> deleteLocalSource(const QString &name, int leixing);
+    QCoro::Task<void> deleteLocalSource(QString name, int leixing);
     // Asks "删除本地源"; on "删除" deletes. Gives whether it was confirmed.
-    QCoro::Task<bool> confirmAndDelete(const QString &name, int leixing);
+    QCoro::Task<bool> confirmAndDelete(QString name, int leixing);
     QCoro::Task<void> publishSubscription();
 
     // The document that publishing sends: {dyname, dyzuozhe, apiyuan, zhanyuan}.

@@ -65,7 +65,7 @@ QCoro::Task<void> ParseInterfaceListController::reloadParseInterfaces()
     emit reloaded();
 }
 
-QCoro::Task<void> ParseInterfaceListController::deleteParseInterface(const ParseInterface &row, const QString &origin)
+QCoro::Task<void> ParseInterfaceListController::deleteParseInterface(ParseInterface row, QString origin)
 {
     QPointer<ParseInterfaceListController> self(this);
     const bool deleted = origin == UserOrigin ? co_await UserParseInterfaceStore().deleteUserParseInterface(row)
@@ -107,7 +107,7 @@ void ParseInterfaceListController::showDetails(int index)
 
 void ParseInterfaceListController::openAddDialog()
 {
-    DialogService::instance().open(QUrl(QString::fromLatin1(AddDialogPage)));
+    DialogService::instance().open(QUrl(QString::fromLatin1(AddDialogPage)), {{"title", QStringLiteral("添加解析接口")}});
 }
 
 } // namespace yj

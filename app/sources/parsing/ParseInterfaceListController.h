@@ -30,7 +30,7 @@ public:
     // A remote row: every `jiexisetting` row of its code. A user row: the
     // `bendijiexi` rows with its code, main and backup address. Then the
     // reload and "删除成功".
-    QCoro::Task<void> deleteParseInterface(const ParseInterface &row, const QString &origin);
+    QCoro::Task<void> deleteParseInterface(ParseInterface row, QString origin);
     QCoro::Task<bool> confirmAndDelete(int row);
 
     Q_INVOKABLE void requestDelete(int row) { confirmAndDelete(row); }

@@ -39,7 +39,7 @@ QCoro::Task<void> SubscriptionListController::reloadSubscriptions()
     emit reloaded();
 }
 
-QCoro::Task<void> SubscriptionListController::deleteSubscription(const QString &dyurl)
+QCoro::Task<void> SubscriptionListController::deleteSubscription(QString dyurl)
 {
     QPointer<SubscriptionListController> self(this);
     co_await SubscriptionStore().deleteSubscriptionByUrl(dyurl);
@@ -49,7 +49,7 @@ QCoro::Task<void> SubscriptionListController::deleteSubscription(const QString &
     showTextToast(QStringLiteral("删除成功"));
 }
 
-QCoro::Task<bool> SubscriptionListController::confirmAndDelete(const QString &dyname, const QString &dyurl)
+QCoro::Task<bool> SubscriptionListController::confirmAndDelete(QString dyname, QString dyurl)
 {
     QPointer<SubscriptionListController> self(this);
     const bool yes = co_await confirmDeletion(QStringLiteral("删除订阅"), dyname);

@@ -26,9 +26,9 @@ public:
     QCoro::Task<void> reloadSubscriptions();
     // Deletes the subscription, leaves for "/" when no source is left,
     // reloads the list and shows "删除成功".
-    QCoro::Task<void> deleteSubscription(const QString &dyurl);
+    QCoro::Task<void> deleteSubscription(QString dyurl);
     // Asks "删除订阅"; on "删除" deletes. Gives whether it was confirmed.
-    QCoro::Task<bool> confirmAndDelete(const QString &dyname, const QString &dyurl);
+    QCoro::Task<bool> confirmAndDelete(QString dyname, QString dyurl);
 
     Q_INVOKABLE void copyAddress(int row);
     Q_INVOKABLE void requestDelete(int row);
