@@ -139,6 +139,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     m_fake.route(QStringLiteral("/web/search"), [this](const RecordedRequest &request) { return answerWebSearch(*this, request); });
     for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
+    m_publishing.install(m_fake, base());
 }
 
 std::optional<QString> DemoSite::fileForPath(const QString &path) const
