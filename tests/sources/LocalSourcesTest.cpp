@@ -3,6 +3,7 @@
 #include "sources/UserAgents.h"
 #include "sources/local/AddApiSourceController.h"
 #include "sources/local/LocalSourcesController.h"
+#include "sources/common/SourcesLeft.h"
 
 using namespace yj;
 using namespace yj::test;
@@ -376,6 +377,19 @@ TEST_F(PublishTest, FailedAndUnreadableRepliesShowNoResult)
         EXPECT_TRUE(DialogService::instance().history().isEmpty());
         EXPECT_FALSE(list->publishing());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalSourcesTest, AFailedReadAfterADeletionChangesNothing)
+{
+    openHub(false);
+    await(closeVideoDatabase());
+    EXPECT_FALSE(await(leaveWhenNoSourcesLeft()));
+    EXPECT_TRUE(hasSourcesFlag());
+    EXPECT_EQ(stack(), (QStringList{"/", "SourceManagementPage"}));
 }
 
 } // namespace
