@@ -6,9 +6,10 @@ namespace yj {
 
 QString maskHost(const QString &address)
 {
-    QStringList pieces = address.toLower().split(QLatin1Char('.'));
+    const QString lower = address.toLower();
+    QStringList pieces = lower.split(QLatin1Char('.'));
     if (pieces.size() < 2)
-        return pieces.constFirst();
+        return lower;
     pieces[1] = QStringLiteral("****");
     return pieces.join(QLatin1Char('.'));
 }

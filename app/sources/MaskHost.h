@@ -4,10 +4,11 @@
 
 namespace yj {
 
-// An address shown without its host's middle: lower-cased, and when it holds
-// a ".", the text between the first and the second "." replaced by "****"
-// ("https://jx.Example.com/?url=" -> "https://jx.****.com/?url="). An address
-// without "." comes back lower-cased.
+// What the user sees in place of a parse interface's address: the address in
+// lower case with the text between its first and its second "." replaced by
+// "****". A text without "." comes back lower-cased. Pure.
+//
+//     maskHost("https://JX.Example.com/?url=") == "https://jx.****.com/?url="
 QString maskHost(const QString &address);
 
 } // namespace yj

@@ -1,5 +1,7 @@
 #include "frame/config/RemoteConfigRecords.h"
 
+#include "frame/net/ScrambledText.h"
+
 #include <QUrl>
 
 namespace yj {
@@ -259,12 +261,10 @@ bool isOpenableExternalUrl(const QString &text)
 
 QString buildConfigUrl(const QString &scrambled)
 {
-    // Filler characters mixed into stored addresses, removed in this order.
-    static const QChar fillers[] = {u'*', u'#', u'~', u'^', u'!', u'`', u'|', u'$'};
-    QString clean = scrambled;
-    for (const QChar f : fillers)
-        clean.remove(f);
-    return clean + QStringLiteral("/dynew") + QStringLiteral(".json");
+    // The public subscription's address has one filler more than the set of
+    // the settings: "$".
+    static const QString fillers = QStringLiteral("*#~^!`|$");
+    return unscrambleStoredText(scrambled, fillers) + QStringLiteral("/dynew") + QStringLiteral(".json");
 }
 
 } // namespace yj

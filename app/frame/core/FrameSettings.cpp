@@ -32,6 +32,8 @@ QVariantMap builtInDefaults()
         // Scrambled forms: filler characters ("*" and "#") mixed into the address.
         {ScrambledFirst, QStringLiteral("h*t#t*p#s*:#/*/#s*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#p*u#b*l#i*c#.*j#s*o#n")},
         {ScrambledSecond, QStringLiteral("h*t#t*p#s*:#/*/#p*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#f*a#b*u#.*p#h*p")},
+        // Removed from a scrambled text before use (unscrambleStoredText).
+        {ScrambleFillers, QStringLiteral("*#~^!`|")},
         {AdConfigUrl, QStringLiteral("https://ads.example.com/config.json")},
         {OperatorContact, QStringLiteral("https://contact.example.com/")},
         // Example only: a deployment puts the value its parse interfaces expect.
@@ -120,6 +122,7 @@ QStringList FrameSettings::probePortals() const
 
 QString FrameSettings::scrambledSubscriptionUrl() const { return text(settings_keys::ScrambledFirst); }
 QString FrameSettings::scrambledPublishUrl() const { return text(settings_keys::ScrambledSecond); }
+QString FrameSettings::scrambleFillers() const { return text(settings_keys::ScrambleFillers); }
 QString FrameSettings::adConfigUrl() const { return text(settings_keys::AdConfigUrl); }
 QString FrameSettings::operatorContact() const { return text(settings_keys::OperatorContact); }
 QString FrameSettings::parseSigningValue() const { return text(settings_keys::ParseSigningValue); }

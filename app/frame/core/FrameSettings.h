@@ -52,6 +52,7 @@ public:
     QStringList probePortals() const;      // two public portals for the connectivity probe
     QString scrambledSubscriptionUrl() const; // first of the scrambled pair
     QString scrambledPublishUrl() const;      // second of the scrambled pair
+    QString scrambleFillers() const;          // the seven filler characters of scrambled texts
     QString adConfigUrl() const;           // the host's advertising configuration
     QString operatorContact() const;       // written as `dyzz` of the public subscription
     // The 12-character value that signs parse-interface requests (the
@@ -83,6 +84,7 @@ inline constexpr auto ProbePortalFirst = "service/probePortalFirst";
 inline constexpr auto ProbePortalSecond = "service/probePortalSecond";
 inline constexpr auto ScrambledFirst = "service/scrambledFirst";
 inline constexpr auto ScrambledSecond = "service/scrambledSecond";
+inline constexpr auto ScrambleFillers = "service/scrambleFillers";
 inline constexpr auto AdConfigUrl = "ads/configUrl";
 inline constexpr auto OperatorContact = "service/operatorContact";
 inline constexpr auto ParseSigningValue = "parse/signingValue";

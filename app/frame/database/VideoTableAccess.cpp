@@ -87,6 +87,12 @@ std::optional<qint64> VideoTableAccess::insert(const Row &row, QString *error) c
             setError(error, QStringLiteral("table %1 has no column named %2").arg(QString(m_table), key));
             return std::nullopt;
         }
+        if (it.value().is_array() || it.value().is_object()) {
+            // A column holds a scalar; a list or an object is refused, not
+            // stored as its JSON text.
+            setError(error, QStringLiteral("列 %1 的值不是单个值").arg(key));
+            return std::nullopt;
+        }
         columns << key;
         values << jsonToSqlValue(it.value());
     }
@@ -123,6 +129,40 @@ bool VideoTableAccess::deleteWhere(QLatin1StringView column, const QString &valu
     QSqlQuery q(VideoDatabase::handle());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QString(m_table), QString(column)));
     q.addBindValue(value);
+    if (!q.exec()) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool VideoTableAccess::deleteMatching(const Row &conditions, QString *error) const
+{
+    const VideoTable *t = schema();
+    if (!VideoDatabase::isOpen() || !t) {
+        setError(error, NotOpen);
+        return false;
+    }
+    if (!conditions.is_object() || conditions.empty()) {
+        setError(error, QStringLiteral("删除条件为空"));
+        return false;
+    }
+    QStringList terms;
+    QVariantList values;
+    for (auto it = conditions.begin(); it != conditions.end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        if (!t->hasColumn(key) || it.value().is_array() || it.value().is_object()) {
+            setError(error, QStringLiteral("table %1 has no column named %2").arg(QString(m_table), key));
+            return false;
+        }
+        // IS compares like "=", and a null value matches a null column.
+        terms << key + QStringLiteral(" IS ?");
+        values << jsonToSqlValue(it.value());
+    }
+    QSqlQuery q(VideoDatabase::handle());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QString(m_table), terms.join(QLatin1String(" AND "))));
+    for (const QVariant &v : values)
+        q.addBindValue(v);
     if (!q.exec()) {
         setError(error, q.lastError().text());
         return false;

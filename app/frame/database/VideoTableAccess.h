@@ -29,11 +29,15 @@ public:
     // The rows whose column equals the value exactly (case-sensitive).
     std::optional<Rows> findWhere(QLatin1StringView column, const QString &value) const;
     // Inserts an object keyed by column names; missing columns store NULL.
-    // A key that is not a column fails the insert (error text in *error).
+    // A key that is not a column, or a list or object value, fails the insert
+    // before any statement is built (error text in *error).
     // Gives the new row id.
     std::optional<qint64> insert(const Row &row, QString *error = nullptr) const;
     // Deletes the rows whose column equals the value. False on failure.
     bool deleteWhere(QLatin1StringView column, const QString &value, QString *error = nullptr) const;
+    // Deletes the rows whose columns all equal the given values (an object
+    // keyed by column names; a null value matches null). False on failure.
+    bool deleteMatching(const Row &conditions, QString *error = nullptr) const;
     // Deletes every row. False on failure.
     bool deleteAll(QString *error = nullptr) const;
 

@@ -66,7 +66,8 @@ QCoro::Task<void> reportError(const QString &description, const QString &url)
 {
     const QString endpoint = FrameSettings::instance().errorReportUrl();
     qWarning().noquote() << "----- 请求失败:" << description << addressWithoutUserInfo(url);
-    if (isReportEndpoint(url, endpoint))
+    // An empty endpoint setting turns reporting off: no request at all.
+    if (endpoint.trimmed().isEmpty() || isReportEndpoint(url, endpoint))
         co_return;
 
     const auto report = buildErrorReport(description, url, std::chrono::system_clock::now());

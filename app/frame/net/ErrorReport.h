@@ -13,7 +13,8 @@ namespace yj {
 
 // Posts the report with 5 s connect and receive time-outs and waits for the
 // answer. Does nothing for a failure of the endpoint itself (so a failing
-// endpoint cannot loop). Every failure of the report is swallowed.
+// endpoint cannot loop), nor when the endpoint setting is empty (reporting
+// off). Every failure of the report is swallowed.
 QCoro::Task<void> reportError(const QString &description, const QString &url);
 
 // The report's JSON: url (user info removed), error, time.

@@ -44,7 +44,7 @@ Item {
             parent: host
             modal: true
             visible: true
-            closePolicy: model.args.dismissible === false ? Popup.NoAutoClose
+            closePolicy: model.args && model.args.dismissible === false ? Popup.NoAutoClose
                                                           : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
             x: side ? host.width - width : (host.width - width) / 2
             y: model.kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
@@ -70,6 +70,8 @@ Item {
                     easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
                 }
             }
+            // Each dialog page draws its own card.
+            background: Item {}
             // Closed from outside (tap, escape): tell the route's owner.
             onClosed: {
                 if (model.kind === 1)

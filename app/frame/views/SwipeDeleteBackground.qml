@@ -13,9 +13,11 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u{1F5D1}"
+            // A plain word: the bundled fonts have no trash-can glyph.
+            text: "删除"
             color: "white"
-            font.pixelSize: 28
+            font.pixelSize: 16
+            font.bold: true
             textFormat: Text.PlainText
         }
     }

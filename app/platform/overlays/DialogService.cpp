@@ -2,9 +2,9 @@
 
 #include "platform/navigation/Navigator.h"
 
-#include <QTimer>
-#include <coroutine>
+#include <QCoroFuture>
 #include <QJSEngine>
+#include <QPromise>
 #include <QSet>
 
 namespace yj {
@@ -41,44 +41,33 @@ DialogService::DialogService()
             if (onStack.contains(id))
                 continue;
             m_open.remove(id);
-            emit finished(id, m_answers.take(id));
+            const QString button = m_answers.take(id);
+            if (const auto waiter = m_waiters.take(id)) {
+                waiter->addResult(button);
+                waiter->finish();
+            }
+            emit finished(id, button);
         }
     });
 }
 
-namespace {
-
-// Waits for `finished` of one dialog. The connection is direct and is cut
-// the moment that dialog finishes, so no call can reach the awaiter after it
-// is gone (a queued connection could still deliver a second `finished`
-// posted in the same turn, e.g. when one replace-all ends two dialogs). The
-// caller resumes on the next turn of the loop, as before.
-struct FinishedAwaiter {
-    DialogService *service;
-    int id;
-    QString button;
-    QMetaObject::Connection connection;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> caller)
-    {
-        connection = QObject::connect(service, &DialogService::finished, service,
-                                      [this, caller](int doneId, const QString &pressed) {
-                                          if (doneId != id)
-                                              return;
-                                          QObject::disconnect(connection);
-                                          button = pressed;
-                                          QTimer::singleShot(0, service, [caller] { caller.resume(); });
-                                      });
-    }
-    QString await_resume() { return button; }
-};
-
-} // namespace
-
 QCoro::Task<QString> DialogService::waitFor(int id)
 {
-    co_return co_await FinishedAwaiter{this, id, {}, {}};
+    // One promise per dialog: each caller waits for its own answer, however
+    // many dialogs are open at once.
+    const auto waiter = m_waiters.value(id);
+    if (!waiter)
+        co_return QString();
+    QFuture<QString> answer = waiter->future();
+    co_await answer;
+    co_return answer.resultCount() > 0 ? answer.result() : QString();
+}
+
+void DialogService::addWaiter(int id)
+{
+    auto waiter = std::make_shared<QPromise<QString>>();
+    waiter->start();
+    m_waiters.insert(id, waiter);
 }
 
 QCoro::Task<QString> DialogService::ask(const QString &title, const QString &message, const QStringList &buttons,
@@ -90,6 +79,7 @@ QCoro::Task<QString> DialogService::ask(const QString &title, const QString &mes
                            {"styles", styles},
                            {"dismissible", dismissible}};
     const int id = Navigator::instance().openOverlay(RouteKind::Dialog, StandardDialogPage, args);
+    addWaiter(id);
     Request request{id, title, message, buttons, dismissible, styles};
     m_open.insert(id, request);
     m_history.append(request);
@@ -100,6 +90,7 @@ QCoro::Task<QString> DialogService::ask(const QString &title, const QString &mes
 QCoro::Task<QString> DialogService::open(const QUrl &page, const QVariantMap &arguments)
 {
     const int id = Navigator::instance().openOverlay(RouteKind::Dialog, page, arguments);
+    addWaiter(id);
     Request request{id, arguments.value("title").toString(), page.toString(), {}, true};
     m_open.insert(id, request);
     m_history.append(request);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <QPromise>
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -67,9 +69,11 @@ signals:
 private:
     DialogService();
     QCoro::Task<QString> waitFor(int id);
+    void addWaiter(int id);
 
     QHash<int, Request> m_open;
     QHash<int, QString> m_answers;
+    QHash<int, std::shared_ptr<QPromise<QString>>> m_waiters;
     QList<Request> m_history;
 };
 

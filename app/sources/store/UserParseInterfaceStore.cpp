@@ -22,4 +22,9 @@ QCoro::Task<std::optional<qint64>> UserParseInterfaceStore::insertUserParseInter
     co_return VideoTableAccess(m_table).insert(row.toJson());
 }
 
+QCoro::Task<bool> UserParseInterfaceStore::deleteUserParseInterface(const ParseInterface &row) const
+{
+    co_return VideoTableAccess(m_table).deleteMatching(row.toJson());
+}
+
 } // namespace yj

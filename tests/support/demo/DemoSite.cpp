@@ -141,6 +141,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
     installBookSite(m_fake, QStringLiteral("/novels"));
+    m_publishing.install(m_fake, base());
 }
 
 std::optional<QString> DemoSite::fileForPath(const QString &path) const

@@ -15,6 +15,8 @@
 // - "/web/search?wd=": the web source's search page over web/titles.json;
 //   "/parse/?url=" and "/parse2/?url=": the parse interface
 //   (DemoWebEndpoints.h).
+// - POST "/publish.php": the subscription-publishing endpoint; the documents
+//   it keeps are served at "/dy/published/<n>.json" (DemoPublishing.h).
 // - Any other path serves the file under the folder ("/" and folders serve
 //   index.html). Only regular files inside the folder are served. Media files
 //   honour a single byte range ("Range: bytes=a-b"), so players can seek.
@@ -22,6 +24,7 @@
 //
 // Later features add their sample content as files in a folder of their own.
 
+#include "DemoPublishing.h"
 #include "fake/LoopbackFake.h"
 
 #include <QString>
@@ -55,6 +58,7 @@ private:
 
     QStringList m_roots; // canonical; folders that do not exist are left out
     test::LoopbackFake m_fake;
+    DemoPublishing m_publishing;
 };
 
 } // namespace yj::demo

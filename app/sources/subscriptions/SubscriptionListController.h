@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Controller.h"
+#include "sources/common/RowListModel.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace yj {
+
+// The subscriptions tab: the stored subscriptions, the copy of an address and
+// the deletion of a subscription. Registered by the hub in its route's scope.
+class SubscriptionListController : public Controller {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("registered through Controllers.ensure")
+    // Rows {dyname, dyurl, dyzz}, in stored order.
+    Q_PROPERTY(yj::RowListModel *subscriptions READ subscriptions CONSTANT)
+
+public:
+    static constexpr auto AddDialogPage = "qrc:/Yunjian/Sources/subscriptions/AddSubscriptionDialog.qml";
+
+    explicit SubscriptionListController(QObject *parent = nullptr);
+
+    QCoro::Task<void> start() override;
+
+    QCoro::Task<void> reloadSubscriptions();
+    // Deletes the subscription, leaves for "/" when no source is left,
+    // reloads the list and shows "删除成功".
+    QCoro::Task<void> deleteSubscription(QString dyurl);
+    // Asks "删除订阅"; on "删除" deletes. Gives whether it was confirmed.
+    QCoro::Task<bool> confirmAndDelete(QString dyname, QString dyurl);
+
+    Q_INVOKABLE void copyAddress(int row);
+    Q_INVOKABLE void requestDelete(int row);
+    Q_INVOKABLE void openAddDialog(bool firstRun);
+
+    RowListModel *subscriptions() { return &m_rows; }
+
+signals:
+    void deleteAnswered(const QString &dyurl, bool deleted);
+    void reloaded();
+
+private:
+    RowListModel m_rows{{"dyname", "dyurl", "dyzz"}};
+    quint64 m_generation = 0;
+};
+
+} // namespace yj

@@ -1,0 +1,261 @@
+#include "SourcesFixture.h"
+
+#include "frame/splash/StartupChain.h"
+#include "frame/theme/ThemeState.h"
+#include "sources/local/LocalSourcesController.h"
+#include "sources/parsing/ParseInterfaceListController.h"
+#include "sources/subscriptions/SubscriptionListController.h"
+#include "support/QmlPageHarness.h"
+
+#include <QTest>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace yj;
+using namespace yj::test;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct HubLook {
+    QSize size;
+    bool dark;
+};
+
+class SourceHubPageTest : public SourcesFixture, public ::testing::WithParamInterface<HubLook> {
+protected:
+    void SetUp() override
+    {
+        SourcesFixture::SetUp();
+        // The welcome page under the hub finds no network and stays quiet.
+        auto &s = FrameSettings::instance();
+        s.setValue(settings_keys::ProbePortalFirst, fake.url("/portal1"));
+        s.setValue(settings_keys::ProbePortalSecond, fake.url("/portal2"));
+        fake.route("/portal1", FakeResponse::status(503));
+        fake.route("/portal2", FakeResponse::status(503));
+        ThemeState::instance().setSystemDarkOverride(GetParam().dark);
+    }
+    void TearDown() override
+    {
+        ThemeState::instance().setSystemDarkOverride(std::nullopt);
+        StartupChain::instance().reset();
+        SourcesFixture::TearDown();
+    }
+
+    void loadHub(bool firstRun, bool filled)
+    {
+        if (filled) {
+            insertRow(video_tables::Subscriptions, {{"dyname", "公共订阅"}, {"dyurl", "http://h/public.json"}, {"dyzz", "service@example.com"}});
+            insertRow(video_tables::Subscriptions, {{"dyname", "<b>影视大全</b> 一个名字很长很长很长很长很长很长很长很长很长的订阅"}, {"dyurl", "http://h/2.json"}, {"dyzz", ""}});
+            insertRow(video_tables::ApiSources, apiRow("非凡资源"));
+            insertRow(video_tables::ApiSources, apiRow("量子资源"));
+            insertRow(video_tables::WebSources, webRow("樱花动漫"));
+            insertRow(video_tables::RemoteParseInterfaces, {{"bianma", "qq"}, {"zhuurl", "https://jx.example.com/?url="}, {"beiurl", "https://jx2.example.com/?url="}});
+            insertRow(video_tables::UserParseInterfaces, {{"bianma", "iqiyi"}, {"zhuurl", "https://my.parse.cn/?url="}, {"beiurl", "https://b.parse.cn/?url="}});
+        }
+        ASSERT_TRUE(harness.loadRoot());
+        harness.window()->resize(GetParam().size);
+        // The splash chain of the root stops; the welcome page lies under the hub.
+        Navigator::instance().replaceAll(QStringLiteral("/lanjie"));
+        StartupChain::instance().reset();
+        if (firstRun) {
+            hubId = Navigator::instance().openOverlay(RouteKind::Dialog, HubPage, {{"firstRun", true}});
+        } else {
+            SourcesFlag::instance().set(true);
+            hubId = Navigator::instance().pushPage(HubPage, {{"firstRun", false}});
+        }
+        ASSERT_TRUE(harness.waitFor("sourceManagementPage", 8000));
+        spinUntil([] { return false; }, 300);
+    }
+    QString shot(const QString &name) const
+    {
+        return harness.screenshot(QStringLiteral("hub-%1-%2-%3")
+                                      .arg(name)
+                                      .arg(GetParam().size.width())
+                                      .arg(GetParam().dark ? "dark" : "light"));
+    }
+    void showTab(int index)
+    {
+        harness.find("hubTabs")->setProperty("currentIndex", index);
+        spinUntil([] { return false; }, 400);
+    }
+    bool waitDialogShown(const char *name)
+    {
+        const bool ok = harness.waitFor(name);
+        spinUntil([] { return false; }, 400);
+        return ok;
+    }
+    void closeTopDialog()
+    {
+        Navigator::instance().remove(Navigator::instance().topId());
+        settle();
+    }
+    // A closed dialog's popup is deleted later: the main loop does that, the
+    // test's spinning does not.
+    static void settle()
+    {
+        spinUntil([] { return false; }, 100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spinUntil([] { return false; }, 200);
+    }
+    // Drags the card from its end towards its start, as a finger would.
+    void swipeAway(QQuickItem *card)
+    {
+        // From the title area (the copy button sits at the end) towards the start.
+        QQuickWindow *w = harness.window();
+        const QPointF start = card->mapToScene(QPointF(card->width() * 0.7, 20));
+        const QPointF end = card->mapToScene(QPointF(card->width() * 0.02, 20));
+        QTest::mousePress(w, Qt::LeftButton, {}, start.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(w, (start + (end - start) * step / 10).toPoint(), 20);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, end.toPoint(), 20);
+    }
+    static QObject *swipeOf(QObject *card) { return card->property("swipe").value<QObject *>(); }
+    static bool restingClosed(QObject *card)
+    {
+        QObject *swipe = swipeOf(card);
+        return swipe->property("position").toDouble() == 0.0 && !swipe->property("complete").toBool();
+    }
+
+    QmlPageHarness harness;
+};
+
+TEST_P(SourceHubPageTest, FirstRunHubFillsTheWindowOnEveryTab)
+{
+    loadHub(true, true);
+    auto *page = harness.findAs<QQuickItem>("sourceManagementPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_NEAR(page->width(), harness.window()->width(), 1.0);
+    EXPECT_NEAR(page->height(), harness.window()->height(), 1.0);
+    const char *names[] = {"subscriptions", "local", "parsing"};
+    for (int i = 0; i < 3; ++i) {
+        showTab(i);
+        EXPECT_EQ(harness.find("hubTitle")->property("text").toString(), "本地源管理") << i;
+        EXPECT_EQ(harness.find("hubSwipe")->property("currentIndex").toInt(), i);
+        EXPECT_FALSE(shot(QString("filled-%1").arg(names[i])).isEmpty());
+    }
+    // Outside text stays plain text.
+    QObject *card = harness.find("subscriptionCard1");
+    ASSERT_NE(card, nullptr);
+    QObject *cardTitle = card->findChild<QObject *>("cardTitle");
+    ASSERT_NE(cardTitle, nullptr);
+    EXPECT_EQ(cardTitle->property("textFormat").toInt(), int(Qt::PlainText));
+
+    // The back button closes the hub and its controllers.
+    QMetaObject::invokeMethod(harness.find("hubBackButton"), "clicked");
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(stack(), QStringList{"/lanjie"});
+    EXPECT_FALSE(ControllerRegistry::instance().contains("LocalSourcesController"));
+}
+
+TEST_P(SourceHubPageTest, EmptyTabsAndDialogs)
+{
+    loadHub(false, false);
+    const char *empties[] = {"subscriptionsEmpty", "localSourcesEmpty", "parseInterfacesEmpty"};
+    for (int i = 0; i < 3; ++i) {
+        showTab(i);
+        EXPECT_TRUE(harness.find(empties[i])->property("visible").toBool()) << i;
+        EXPECT_FALSE(shot(QString("empty-%1").arg(i)).isEmpty());
+    }
+    ControllerRegistry::instance().find<SubscriptionListController>()->openAddDialog(false);
+    ASSERT_TRUE(waitDialogShown("addSubscriptionDialog"));
+    EXPECT_FALSE(shot("dialog-subscription").isEmpty());
+    closeTopDialog();
+    ControllerRegistry::instance().find<LocalSourcesController>()->openAddApiSourceDialog(false);
+    ASSERT_TRUE(waitDialogShown("addApiSourceDialog"));
+    EXPECT_FALSE(shot("dialog-api").isEmpty());
+    closeTopDialog();
+    ControllerRegistry::instance().find<ParseInterfaceListController>()->openAddDialog();
+    ASSERT_TRUE(waitDialogShown("parseInterfaceDialog"));
+    EXPECT_FALSE(shot("dialog-parse").isEmpty());
+    closeTopDialog();
+}
+
+TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt 6.4's SwipeDelegate keeps bindings of the swipe's background item
+    // past the card's end; the leak checker ignores what is allocated here.
+    __lsan::ScopedDisabler qtSwipeItemLeak;
+#endif
+    loadHub(false, true);
+    showTab(1);
+    auto *card = harness.findAs<QQuickItem>("localSourceCard0");
+    ASSERT_NE(card, nullptr);
+    for (const QString answer : {QStringLiteral("取消"), QString()}) {
+        swipeAway(card);
+        ASSERT_TRUE(spinUntil([] {
+            const auto h = DialogService::instance().history();
+            return !h.isEmpty() && DialogService::instance().isOpen(h.last().id);
+        })) << answer.toStdString();
+        EXPECT_TRUE(swipeOf(card)->property("complete").toBool()) << "held open while asking";
+        if (answer == QStringLiteral("取消")) {
+            spinUntil([] { return false; }, 400);
+            EXPECT_EQ(DialogService::instance().history().last().message, "确定要删除「非凡资源」吗？");
+            EXPECT_FALSE(shot("swipe-confirm").isEmpty());
+        }
+        ASSERT_TRUE(answerDialog(answer));
+        ASSERT_TRUE(spinUntil([card] { return restingClosed(card); })) << answer.toStdString();
+        settle();
+        EXPECT_EQ(rows(video_tables::ApiSources).size(), 2u);
+    }
+    // Towards the end it does not open.
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(20, 30)).toPoint());
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(harness.window(), card->mapToScene(QPointF(20 + step * 30, 30)).toPoint(), 16);
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(260, 30)).toPoint(), 16);
+    settle();
+    EXPECT_TRUE(restingClosed(card));
+    // "删除" itself is covered by the controller tests: a card destroyed
+    // while swiped open leaves Qt 6.4's swipe item behind, which the leak
+    // checker reports.
+}
+
+TEST_P(SourceHubPageTest, DetailsAndPublishResult)
+{
+    fake.route("POST", "/publish.php", FakeResponse::text(R"({"msg":"生成订阅成功","url":"http://127.0.0.1:8080/dy/1a2b3c.json"})"));
+    loadHub(false, true);
+    showTab(2);
+    ControllerRegistry::instance().find<ParseInterfaceListController>()->showDetails(0);
+    ASSERT_TRUE(waitDialogShown("standardDialog"));
+    EXPECT_FALSE(shot("details").isEmpty());
+    ASSERT_TRUE(answerDialog("知道了"));
+    settle();
+
+    showTab(1);
+    auto *local = ControllerRegistry::instance().find<LocalSourcesController>();
+    local->openGenerateDialog();
+    ASSERT_TRUE(waitDialogShown("generateSubscriptionDialog"));
+    EXPECT_FALSE(shot("dialog-generate").isEmpty());
+    local->setPublishName("我的订阅");
+    local->setPublishEmail("me@example.com");
+    local->publish();
+    ASSERT_TRUE(waitDialogShown("publishResultDialog"));
+    EXPECT_EQ(harness.find("publishResultUrl")->property("text").toString(), "http://127.0.0.1:8080/dy/1a2b3c.json");
+    EXPECT_FALSE(shot("publish-result").isEmpty());
+    QMetaObject::invokeMethod(harness.find("resultCopyButton"), "clicked");
+    ASSERT_TRUE(waitToast("已复制到剪切板"));
+    EXPECT_EQ(clipboard(), "http://127.0.0.1:8080/dy/1a2b3c.json");
+    EXPECT_TRUE(harness.find("generateSubscriptionDialog") != nullptr) << "the publishing dialog stays";
+
+    // Reopened, its fields are empty while the controller keeps the texts.
+    closeTopDialog();
+    local->openGenerateDialog();
+    ASSERT_TRUE(waitDialogShown("generateSubscriptionDialog"));
+    EXPECT_EQ(harness.find("publishNameInput")->property("text").toString(), "");
+    EXPECT_EQ(local->publishName(), "我的订阅");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SourceHubPageTest,
+                         ::testing::Values(HubLook{{390, 844}, false}, HubLook{{390, 844}, true},
+                                           HubLook{{820, 1180}, false}, HubLook{{820, 1180}, true}),
+                         [](const auto &info) {
+                             return std::string(info.param.size.width() == 390 ? "phone" : "tablet")
+                                 + (info.param.dark ? "_dark" : "_light");
+                         });
+
+} // namespace
