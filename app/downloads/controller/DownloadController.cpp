@@ -239,8 +239,8 @@ QCoro::Task<std::optional<QString>> DownloadController::resolveViaParseInterface
             downloadLog(QStringLiteral("跳过 web= 类型的接口"));
             continue;
         }
-        const std::optional<ReplyData> reply =
-            co_await httpGetText(parseRequestUrl(candidate, episodeAddress, signing), m_options.parseTimeoutSeconds);
+        const QString requestUrl = parseRequestUrl(candidate, episodeAddress, signing);
+        const std::optional<ReplyData> reply = co_await httpGetText(requestUrl, m_options.parseTimeoutSeconds);
         if (!self)
             co_return std::nullopt;
         if (!reply) {

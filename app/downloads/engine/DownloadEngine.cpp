@@ -96,6 +96,9 @@ DownloadEngine::~DownloadEngine()
         run->token->cancel();
 }
 
+DownloadController *DownloadEngine::controller() const { return static_cast<DownloadController *>(m_controller.data()); }
+void DownloadEngine::setController(DownloadController *controller) { m_controller = controller; }
+
 bool DownloadEngine::live(const RunPtr &run) const { return !run->token->isCancelled(); }
 
 // ---- startDownload ---------------------------------------------------------
@@ -103,7 +106,7 @@ bool DownloadEngine::live(const RunPtr &run) const { return !run->token->isCance
 QCoro::Task<void> DownloadEngine::startDownload(TaskPtr task, DownloadController *controller)
 {
     QPointer<DownloadEngine> self(this);
-    m_controller = controller;
+    m_controller = static_cast<QObject *>(controller);
     const QString id = task->id;
     downloadLog(QStringLiteral("startDownload 被调用, task: ") + id);
     if (m_runs.contains(id)) {
@@ -213,8 +216,8 @@ QCoro::Task<void> DownloadEngine::writeNow(RunPtr run)
     const bool ok = co_await m_store->updateTask(*run->task);
     if (!self || !ok || !live(run))
         co_return;
-    if (m_controller)
-        m_controller->replaceTaskInList(run->task);
+    if (DownloadController *c = controller())
+        c->replaceTaskInList(run->task);
 }
 
 QCoro::Task<bool> DownloadEngine::persistTaskProgress(TaskPtr task)
@@ -223,8 +226,8 @@ QCoro::Task<bool> DownloadEngine::persistTaskProgress(TaskPtr task)
     const bool ok = co_await m_store->updateTask(*task);
     if (!self || !ok)
         co_return false;
-    if (m_controller)
-        m_controller->replaceTaskInList(task);
+    if (DownloadController *c = controller())
+        c->replaceTaskInList(task);
     co_return true;
 }
 
@@ -343,9 +346,13 @@ QCoro::Task<bool> DownloadEngine::downloadSegment(QString address, QString path,
     QPointer<DownloadEngine> self(this);
     const int attempts = std::max(1, m_options.segmentAttempts);
     for (int k = 1; k <= attempts; ++k) {
-        const Transfer t = co_await fetchToFile(address, path, dropHeaders ? QList<QPair<QByteArray, QByteArray>>{}
-                                                                          : browserHeaders(address),
-                                                token, {});
+        // Locals, not temporaries, in the awaited call (GCC 12 destroys
+        // temporaries of a co_await expression twice).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!dropHeaders)
+            headers = browserHeaders(address);
+        std::function<void(qint64, qint64)> noProgress;
+        const Transfer t = co_await fetchToFile(address, path, std::move(headers), token, std::move(noProgress));
         if (!self)
             co_return false;
         if (t.ok)
@@ -590,7 +597,9 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
         }
         noteProgress(r);
     };
-    const Transfer t = co_await fetchToFile(task->url, path, {}, run->token, onProgress);
+    QList<QPair<QByteArray, QByteArray>> noHeaders;
+    std::function<void(qint64, qint64)> progress = onProgress;
+    const Transfer t = co_await fetchToFile(task->url, path, std::move(noHeaders), run->token, std::move(progress));
     if (!self || !live(run) || t.cancelled)
         co_return Outcome{Outcome::Stopped, {}};
     if (!t.ok)
@@ -661,7 +670,8 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     co_await persistTaskProgress(task);
     if (!self)
         co_return;
-    co_await startDownload(task, ctl ? ctl.data() : m_controller.data());
+    DownloadController *target = ctl ? ctl.data() : this->controller();
+    co_await startDownload(task, target);
 }
 
 QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)

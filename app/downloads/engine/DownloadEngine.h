@@ -106,8 +106,8 @@ public:
     QCoro::Task<bool> persistTaskProgress(TaskPtr task);
 
     // The controller last handed to startDownload.
-    DownloadController *controller() const { return m_controller; }
-    void setController(DownloadController *controller) { m_controller = controller; }
+    DownloadController *controller() const;
+    void setController(DownloadController *controller);
 
 private:
     struct Run;
@@ -135,7 +135,7 @@ private:
     DownloadEngineOptions m_options;
     std::shared_ptr<TaskStore> m_store;
     QHash<QString, RunPtr> m_runs;
-    QPointer<DownloadController> m_controller;
+    QPointer<QObject> m_controller; // a DownloadController
     quint64 m_serial = 0;
 };
 
