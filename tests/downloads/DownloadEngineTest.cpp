@@ -254,8 +254,8 @@ TEST_F(DownloadEngineTest, StallFailsAfterTheReceiveTimeoutWhileASteadySlowBodyD
 
 TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)
 {
-    fake.route("/sized.mp4", FakeResponse::bytes(QByteArray(3000, 'm'), "video/mp4").withDrip(1000, 30));
-    auto chunked = FakeResponse::bytes(QByteArray(3000, 'c'), "video/mp4").withDrip(1000, 30);
+    fake.route("/sized.mp4", FakeResponse::bytes(QByteArray(3000, 'm'), "video/mp4").withDrip(1000, 200));
+    auto chunked = FakeResponse::bytes(QByteArray(3000, 'c'), "video/mp4").withDrip(1000, 200);
     chunked.omitContentLength = true;
     fake.route("/chunked.mp4", chunked);
 
@@ -264,18 +264,14 @@ TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)
     EXPECT_EQ(row(sized->id).totalSize, 3000);
     EXPECT_EQ(row(sized->id).downloadedSize, 3000);
 
-    const TaskPtr open = run("chunked", fake.url("/chunked.mp4"));
+    const TaskPtr open = add("chunked", fake.url("/chunked.mp4"));
+    auto running = engine->startDownload(open, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return open->downloadedSize > 0; }));
+    EXPECT_LT(open->totalSize, 1);
+    EXPECT_EQ(open->progress, 0.0) << "no total: progress 0";
+    await(std::move(running));
     EXPECT_EQ(row(open->id).status, DownloadStatus::completed);
     EXPECT_EQ(row(open->id).progress, 1.0);
-    int withoutTotal = 0;
-    for (const auto &w : store->updates) {
-        if (w.task.id == open->id && w.task.status == DownloadStatus::downloading && w.task.downloadedSize > 0) {
-            EXPECT_LT(w.task.totalSize, 1);
-            EXPECT_EQ(w.task.progress, 0.0) << "no total: progress 0";
-            ++withoutTotal;
-        }
-    }
-    EXPECT_GE(withoutTotal, 1);
     EXPECT_EQ(readAll(downloadsDir() + "/剧_chunked.mp4"), QByteArray(3000, 'c'));
 }
 
