@@ -13,10 +13,10 @@ Rectangle {
     readonly property color ink: SnackBar.textColor !== "" ? SnackBar.textColor : "white"
     anchors.left: parent.left
     anchors.right: parent.right
-    anchors.top: titled ? parent.top : undefined
-    anchors.bottom: titled ? undefined : parent.bottom
     anchors.margins: 12
-    anchors.topMargin: titled ? 36 : 12
+    // Placed by y, not by switching anchors: a top and a bottom anchor both
+    // set for a moment would stretch the bar over the page.
+    y: titled ? 36 : parent.height - height - 12
     height: column.implicitHeight + 28
     radius: titled ? 10 : 6
     color: SnackBar.background !== "" ? SnackBar.background : (Theme.isDark ? "#4A4A4A" : "#323232")
