@@ -303,7 +303,7 @@ TEST_F(DownloadEngineTest, PauseStopsEveryWriteOfTheRun)
     EXPECT_EQ(QDir(folderOf(hlsTask)).entryList(QDir::Files), QStringList{"00000.ts"}) << "no fallback, no playlist";
 
     // MP4: paused while the body is on its way.
-    fake.route("/big.mp4", FakeResponse::bytes(QByteArray(100000, 'b'), "video/mp4").stallingAfter(50000));
+    fake.route("/big.mp4", FakeResponse::bytes(QByteArray(1000000, 'b'), "video/mp4").withDrip(16000, 20));
     const TaskPtr mp4 = add("mp4", fake.url("/big.mp4"));
     auto mp4Run = engine->startDownload(mp4, nullptr);
     ASSERT_TRUE(spinUntil([&] { return mp4->downloadedSize > 0; }));
@@ -372,9 +372,9 @@ TEST_F(DownloadEngineTest, HlsSpeedUsesTheWallClock)
 
 TEST_F(DownloadEngineTest, ProgressWritesAreCoalescedToFourASecond)
 {
-    fake.route("/drip.mp4", FakeResponse::bytes(QByteArray(60000, 'd'), "video/mp4").withDrip(500, 10));
+    fake.route("/drip.mp4", FakeResponse::bytes(QByteArray(600000, 'd'), "video/mp4").withDrip(8000, 20));
     const TaskPtr t = run("drip", fake.url("/drip.mp4"));
-    EXPECT_EQ(t->downloadedSize, 60000) << "the object follows every report";
+    EXPECT_EQ(t->downloadedSize, 600000) << "the object follows every report";
     QList<RecordingStore::Write> writes;
     for (const auto &w : store->updates)
         if (w.task.id == t->id)

@@ -157,6 +157,7 @@ QByteArray reasonPhrase(int status)
 }
 
 constexpr qsizetype kMaxRequestBytes = 64 * 1024 * 1024;
+constexpr qint64 kPumpBytes = 1024 * 1024;
 
 } // namespace
 
@@ -168,6 +169,7 @@ public:
         socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
     }
 
 private:
@@ -244,11 +246,30 @@ private:
             body.truncate(m_response.stallAfterBytes);
         if (m_response.closeAfterBytes >= 0 && m_response.closeAfterBytes < body.size())
             body.truncate(m_response.closeAfterBytes);
+        m_pending = body;
+        m_offset = 0;
         if (m_response.dripChunkBytes > 0) {
-            m_pending = body;
             dripNext();
         } else {
-            writeBody(body);
+            // Large bodies go out as the socket drains, not into its buffer at once.
+            pump();
+        }
+    }
+
+    void pump()
+    {
+        if (!m_busy || m_head || m_response.dripChunkBytes > 0 || m_offset < 0)
+            return;
+        while (m_offset < m_pending.size() && m_socket->bytesToWrite() < kPumpBytes) {
+            const qsizetype n = std::min<qsizetype>(kPumpBytes / 4, m_pending.size() - m_offset);
+            writeBody(m_pending.mid(m_offset, n));
+            m_offset += n;
+            if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+                return;
+        }
+        if (m_offset >= m_pending.size()) {
+            m_offset = -1; // done with this answer
+            m_pending.clear();
             finish();
         }
     }
@@ -278,9 +299,11 @@ private:
     {
         if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
-        writeBody(m_pending.left(m_response.dripChunkBytes));
-        m_pending.remove(0, m_response.dripChunkBytes);
-        if (m_pending.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(m_response.dripChunkBytes, m_pending.size() - m_offset);
+        writeBody(m_pending.mid(m_offset, n));
+        m_offset += n;
+        if (m_offset >= m_pending.size()) {
+            m_pending.clear();
             finish();
             return;
         }
@@ -313,6 +336,7 @@ private:
     qint64 m_sent = 0;
     QByteArray m_buffer;
     QByteArray m_pending;
+    qsizetype m_offset = 0;
     FakeResponse m_response;
 };
 
