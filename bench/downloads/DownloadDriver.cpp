@@ -63,8 +63,10 @@ QCoro::Task<int> drive(QCommandLineParser &args)
         }
         for (const QString &row : args.values("parse-row")) {
             const QStringList parts = row.split('|');
-            co_await RemoteParseInterfaceStore().insertRemoteParseInterface(
-                ParseInterface{parts.value(0), parts.value(1), parts.value(2)});
+            // Locals, not temporaries, in an awaited call (GCC 12).
+            const ParseInterface parse{parts.value(0), parts.value(1), parts.value(2)};
+            RemoteParseInterfaceStore store;
+            co_await store.insertRemoteParseInterface(parse);
         }
     }
     if (args.isSet("line")) {
@@ -125,6 +127,14 @@ QCoro::Task<int> drive(QCommandLineParser &args)
     co_return allDone ? 0 : 1;
 }
 
+// A coroutine of its own, not a lambda: a lambda's captures die with the
+// closure object at the end of the statement that called it.
+QCoro::Task<void> driveAndQuit(QCommandLineParser &args, int &code)
+{
+    code = co_await drive(args);
+    QCoreApplication::exit(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -147,10 +157,7 @@ int main(int argc, char **argv)
     args.process(app);
 
     int code = 0;
-    auto task = [&]() -> QCoro::Task<void> {
-        code = co_await drive(args);
-        QCoreApplication::exit(code);
-    }();
+    auto task = driveAndQuit(args, code);
     const int loop = app.exec();
     ControllerRegistry::instance().closeAll();
     return loop != 0 ? loop : code;
