@@ -155,14 +155,15 @@ FakeResponse segmentAnswer(const Site &site, const RecordedRequest &r)
 void serve(LoopbackFakeThread &server, const Site &site)
 {
     server.setup([site](LoopbackFake &fake) {
-        fake.setKeepAlive(true);
+        fake.setKeepAlive(qEnvironmentVariable("YJ_DLBENCH_KEEPALIVE", "1") != "0");
         fake.clearRoutes();
         QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:0\n";
         for (int i = 0; i < site.count; ++i)
             playlist += "#EXTINF:4.000000,\n" + QByteArray::number(i) + ".ts\n";
         playlist += "#EXT-X-ENDLIST\n";
-        fake.route("/hls/index.m3u8", FakeResponse::text(playlist, "application/vnd.apple.mpegurl"));
+        // Later routes win: the playlist after the prefix route of the segments.
         fake.route("/hls/*", [site](const RecordedRequest &r) { return segmentAnswer(site, r); });
+        fake.route("/hls/index.m3u8", FakeResponse::text(playlist, "application/vnd.apple.mpegurl"));
     });
 }
 
@@ -287,29 +288,40 @@ int runScenarios()
     QTemporaryDir ffDir;
     Site site{segment, count, 0, 0, 0};
 
+    const QString only = qEnvironmentVariable("YJ_DLBENCH_ONLY");
+    auto wanted = [&](const QString &n) { return only.isEmpty() || only.split(',').contains(n); };
     serve(server, site);
+    if (wanted("A")) {
     Figures a = runDownloads("A", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     a.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a.ts"));
     report(a);
+    }
 
+    if (wanted("B")) {
     site.firstByteMs = 40;
     site.bytesPerSecond = 4 * 1024 * 1024;
     serve(server, site);
     Figures b = runDownloads("B", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     b.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b.ts"));
     report(b);
+    }
 
     site = Site{segment, std::max(10, count / 10), 0, 0, 0};
     serve(server, site);
     const double smallMb = double(segment.size()) * site.count / 1e6;
+    if (wanted("C")) {
     report(runDownloads("C4", server, server.url("/hls/index.m3u8"), 4, smallMb));
     report(runDownloads("C10", server, server.url("/hls/index.m3u8"), 10, smallMb));
+    }
 
     site = Site{segment, count, 0, 0, 2};
     serve(server, site);
+    if (wanted("D"))
     report(runDownloads("D", server, server.url("/hls/index.m3u8"), 1, hlsMb));
 
     for (const QString &mb : qEnvironmentVariable("YJ_DLBENCH_MP4_MB", "100,500").split(',')) {
+        if (!wanted("E"))
+            break;
         const int size = mb.toInt();
         server.setup([size](LoopbackFake &fake) {
             fake.clearRoutes();
@@ -347,7 +359,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The engine's console lines would dominate the figures.
-    QLoggingCategory::setFilterRules("*.info=false\n*.debug=false");
+    if (qEnvironmentVariableIsEmpty("YJ_DLBENCH_LOG"))
+        QLoggingCategory::setFilterRules("*.info=false\n*.debug=false");
     bool scenarios = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--scenarios") == 0) {
