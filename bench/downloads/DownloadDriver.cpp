@@ -86,8 +86,8 @@ QCoro::Task<int> drive(QCommandLineParser &args)
             print("通知: " + SnackBarService::instance().title() + " " + SnackBarService::instance().text());
     });
 
+    std::vector<QCoro::Task<void>> runs;
     if (args.isSet("finish-interrupted")) {
-        std::vector<QCoro::Task<void>> runs;
         QStringList ids;
         for (const auto &t : controller->tasks())
             if (t->status != DownloadStatus::completed)
@@ -96,10 +96,9 @@ QCoro::Task<int> drive(QCommandLineParser &args)
             co_await controller->pauseDownloadTask(id);
             runs.push_back(controller->resumeDownloadTask(id));
         }
-        for (auto &r : runs)
-            co_await std::move(r);
     }
 
+    // The adds run beside the resumed tasks.
     std::vector<QCoro::Task<void>> adds;
     for (const QString &add : args.values("add")) {
         const QStringList p = add.split('|');
@@ -111,6 +110,8 @@ QCoro::Task<int> drive(QCommandLineParser &args)
     }
     for (auto &a : adds)
         co_await std::move(a);
+    for (auto &r : runs)
+        co_await std::move(r);
     // Watchers of parse-interface downloads may still hand over to another interface.
     while (controller->watcherCount() > 0) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
@@ -132,7 +133,8 @@ QCoro::Task<int> drive(QCommandLineParser &args)
 QCoro::Task<void> driveAndQuit(QCommandLineParser &args, int &code)
 {
     code = co_await drive(args);
-    QCoreApplication::exit(code);
+    // Queued: with nothing to wait for, drive() ends before the loop runs.
+    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -575,6 +575,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
     if (!paths::isDirectChild(dir, path))
         co_return Outcome{Outcome::Failed, QStringLiteral("路径不在下载文件夹内: ") + path};
 
+    paths::removeStaleMp4Parts(dir, task->id);
     task->localFilePath = path;
     task->isM3U8 = 0;
     noteProgress(run);
@@ -656,6 +657,7 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
         if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
             downloadLog(QStringLiteral("删除文件夹失败: ") + error);
     } else if (row->localFilePath && !row->localFilePath->isEmpty() && QFileInfo::exists(*row->localFilePath)) {
+        paths::removeStaleMp4Parts(dir, id);
         QString error;
         if (!paths::removeChild(dir, *row->localFilePath, &error))
             downloadLog(QStringLiteral("删除文件失败: ") + error);
@@ -684,6 +686,8 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
     const std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
     if (!self)
         co_return;
+    if (row && row->isM3U8 != 1)
+        paths::removeStaleMp4Parts(paths::downloadsDir(), id);
     if (row && row->localFilePath && !row->localFilePath->isEmpty()) {
         const QString dir = paths::downloadsDir();
         QString error;

@@ -53,6 +53,17 @@ QString mp4File(const QString &downloadsDir, const QString &id)
     return downloadsDir + QLatin1Char('/') + fsName(id) + QStringLiteral(".mp4");
 }
 
+void removeStaleMp4Parts(const QString &downloadsDir, const QString &id)
+{
+    const QString prefix = fsName(id) + QStringLiteral(".mp4.");
+    const QDir dir(downloadsDir);
+    // Plain prefix and suffix tests: an id may hold glob characters.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".part")))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 bool isDirectChild(const QString &downloadsDir, const QString &path)
 {
     if (path.isEmpty())

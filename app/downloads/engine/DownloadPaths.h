@@ -26,6 +26,10 @@ QString taskFolder(const QString &downloadsDir, const QString &id);
 // downloads folder + "/" + fsName(id) + ".mp4".
 QString mp4File(const QString &downloadsDir, const QString &id);
 
+// Removes what interrupted runs left of the task's MP4 beside it (the
+// temporary "<name>.mp4.<n>.part" files of a run that never finished).
+void removeStaleMp4Parts(const QString &downloadsDir, const QString &id);
+
 // True when `path` names a direct child of the downloads folder (both taken
 // canonically as far as they exist; "." and ".." never count). The folder
 // itself must exist.
