@@ -45,9 +45,9 @@ protected:
     }
 
     void registerParseController() { ControllerRegistry::instance().put(new ParseController); }
-    void addRow(const QString &main, const QString &backup)
+    void addRow(const QString &main, const QString &backup, const QString &line = "线路")
     {
-        ASSERT_TRUE(await(RemoteParseInterfaceStore().insertRemoteParseInterface(ParseInterface{"线路", main, backup}))
+        ASSERT_TRUE(await(RemoteParseInterfaceStore().insertRemoteParseInterface(ParseInterface{line, main, backup}))
                         .has_value());
     }
     // A parse interface on the fake answering `answer`.
@@ -160,6 +160,18 @@ TEST_F(DownloadFailoverTest, NoAddressOrNoParseControllerStoresNothing)
     EXPECT_TRUE(log.contains("===== 没有找到解析接口 ====="));
     EXPECT_EQ(ToastService::instance().history(), QStringList{"下载失败，所有解析接口均无法获取下载地址"});
     EXPECT_TRUE(await(store->queryAllTasks())->isEmpty());
+
+    // A row without a backup address ends the resolution at that candidate.
+    PlayerGlobals::instance().setPlaybackLines({PlaybackLine{"空地址", {}}});
+    addRow(parser("busy", FakeResponse::status(500)), QString(), "空地址");
+    addRow(parser("later", FakeResponse::json(mediaJson("/x.mp4").toUtf8())), "", "空地址");
+    ToastService::instance().clearHistory();
+    await(controller->addDownloadTask("剧", "第2集", episodePage, "cover"));
+    EXPECT_EQ(asked("busy"), 1);
+    EXPECT_EQ(asked("later"), 0);
+    EXPECT_TRUE(log.containsPart("解析异常: "));
+    EXPECT_EQ(ToastService::instance().history(), QStringList{"下载失败，所有解析接口均无法获取下载地址"});
+    EXPECT_EQ(await(controller->countParseInterfaces("空地址")), 0) << "a missing address counts nothing";
 }
 
 TEST_F(DownloadFailoverTest, DuplicatesDependOnTheStoredStatus)

@@ -31,8 +31,18 @@ namespace yj::test {
 
 class LogCapture {
 public:
-    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    // Captures may nest: only the outermost one installs and removes the handler.
+    LogCapture()
+    {
+        s_lines.clear();
+        if (s_depth++ == 0)
+            s_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        if (--s_depth == 0)
+            qInstallMessageHandler(s_previous);
+    }
     static const QStringList &lines() { return s_lines; }
     static bool contains(const QString &line) { return s_lines.contains(line); }
     static bool containsPart(const QString &part)
@@ -52,6 +62,7 @@ private:
     }
     static inline QStringList s_lines;
     static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_depth = 0;
 };
 
 // The shared database behind a record of every write, with the time it came.
