@@ -313,6 +313,8 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     r.responseType = HttpRequest::ResponseType::Bytes;
     r.maxBodyBytes = 0;
     r.sink = &file;
+    // Bounded memory and short turns of the UI loop whatever the file's size.
+    r.readBufferBytes = 1024 * 1024;
     r.onProgress = std::move(onProgress);
     r.cancel = token.get();
     const HttpResult result = co_await HttpClient::send(r);
