@@ -4,6 +4,10 @@
 #   hls/1..3/index.m3u8 + seg*.ts   6 s HLS clips in 2 s segments
 #   mp4/1..3.mp4                    6 s MP4 clips (faststart)
 #   mp4/portrait.mp4                6 s portrait MP4 clip (180x320)
+#   hls/master/index.m3u8           a master playlist of two variants (low/, high/)
+#   hls/aes/index.m3u8              an AES-128 clip (key and IV beside it)
+#   hls/dead/index.m3u8             10 s in six segments, one of them missing
+#                                   (downloads complete with a replacement note)
 #   covers/<name>.png               240x320 covers with the title
 # Each clip is a 320x180 test pattern (with its own running clock) and a
 # tone, its kind and number burned in ("HLS 第2集"), so a screenshot tells
@@ -49,6 +53,50 @@ make_hls() { # n
   rm -rf "$dir" && mv "$tmp" "$dir"
 }
 
+# The downloads' cases: variants, a key, a dead segment.
+make_master() {
+  local dir="$media/hls/master" tmp="$media/hls/.tmp-master"
+  [[ -f "$dir/index.m3u8" ]] && return 0
+  rm -rf "$tmp" && mkdir -p "$tmp/low" "$tmp/high"
+  local v
+  for v in low high; do
+    local size=320x180 rate=300k
+    [[ "$v" == high ]] && size=640x360 rate=900k
+    ff -f lavfi -i "testsrc2=size=$size:rate=25" -f lavfi -i "sine=frequency=550:sample_rate=44100" -t 6 \
+      -vf "$(clip_filter "HLS 多码率 $v")" -c:v libx264 -preset ultrafast -g 25 -b:v "$rate" -pix_fmt yuv420p \
+      -c:a aac -b:a 64k -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename "$tmp/$v/seg%03d.ts" \
+      "$tmp/$v/index.m3u8"
+  done
+  printf '#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=320x180\nlow/index.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=1000000,RESOLUTION=640x360\nhigh/index.m3u8\n' >"$tmp/index.m3u8"
+  rm -rf "$dir" && mv "$tmp" "$dir"
+}
+
+make_aes() {
+  local dir="$media/hls/aes" tmp="$media/hls/.tmp-aes"
+  [[ -f "$dir/index.m3u8" ]] && return 0
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  # A fixed demo key (not a secret): the player fetches it like a segment.
+  printf '0123456789abcdef' >"$tmp/clip.key"
+  printf 'clip.key\n%s\n00112233445566778899aabbccddeeff\n' "$tmp/clip.key" >"$tmp/keyinfo"
+  # shellcheck disable=SC2046
+  ff $(sources 770) -vf "$(clip_filter "HLS 加密")" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p \
+    -c:a aac -b:a 64k -f hls -hls_time 2 -hls_playlist_type vod -hls_key_info_file "$tmp/keyinfo" \
+    -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/index.m3u8"
+  rm -f "$tmp/keyinfo"
+  rm -rf "$dir" && mv "$tmp" "$dir"
+}
+
+make_dead() {
+  local dir="$media/hls/dead" tmp="$media/hls/.tmp-dead"
+  [[ -f "$dir/index.m3u8" ]] && return 0
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  ff -f lavfi -i "testsrc2=size=320x180:rate=25" -f lavfi -i "sine=frequency=880:sample_rate=44100" -t 12 \
+    -vf "$(clip_filter "HLS 缺片段")" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k \
+    -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/index.m3u8"
+  rm -f "$tmp/seg003.ts" # listed, never served
+  rm -rf "$dir" && mv "$tmp" "$dir"
+}
+
 make_mp4() { # n
   local file="$media/mp4/$1.mp4" tmp="$media/mp4/.tmp-$1.mp4"
   [[ -f "$file" ]] && return 0
@@ -88,6 +136,9 @@ run() {
 }
 for n in 1 2 3; do run make_hls "$n"; run make_mp4 "$n"; done
 run make_portrait
+run make_master
+run make_aes
+run make_dead
 run make_cover shanhe 山河远方 0x3D8BFF
 run make_cover xinghai 星海来信 0x7A4DFF
 run make_cover xiaocheng 小城灯火 0xFF9F3D

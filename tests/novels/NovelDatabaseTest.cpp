@@ -238,7 +238,7 @@ TEST_F(NovelDatabaseTest, BookWithSourceMakesTheFirstLinkCurrent)
 TEST_F(NovelDatabaseTest, SearchedBooksFillGapsAndReplaceNewestChapter)
 {
     const qint64 s = addSource(QStringLiteral("s"), QStringLiteral("http://s"));
-    yj::WallClock::setSourceForTests([] { return QDateTime::fromMSecsSinceEpoch(1700000000000LL); });
+    yj::WallClock::setFixed(QDateTime::fromMSecsSinceEpoch(1700000000000LL));
     BookInfoBean hit;
     hit.name = QStringLiteral("书");
     hit.author = QStringLiteral("人");
@@ -252,7 +252,7 @@ TEST_F(NovelDatabaseTest, SearchedBooksFillGapsAndReplaceNewestChapter)
     hit.lastChapter = QStringLiteral("第2章");
     hit.bookUrl = QStringLiteral("http://s/other");
     EXPECT_EQ(db.upsertSearchedBook(hit), id);
-    yj::WallClock::setSourceForTests({});
+    yj::WallClock::setFixed(std::nullopt);
     const BookInfoBean stored = db.loadBook(id);
     EXPECT_EQ(stored.coverUrl, QStringLiteral("c1"));
     EXPECT_EQ(stored.intro, QStringLiteral("简介"));
@@ -279,7 +279,7 @@ TEST_F(NovelDatabaseTest, ShelfUnreadCountsAndOrder)
         {"substring", QStringLiteral("4章"), 1},
     };
     QList<qint64> ids;
-    yj::WallClock::setSourceForTests([] { return QDateTime::fromMSecsSinceEpoch(1000); });
+    yj::WallClock::setFixed(QDateTime::fromMSecsSinceEpoch(1000));
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
         const qint64 book = addBook(name, QStringLiteral("a"), s, QStringLiteral("http://s/") + name);
@@ -293,7 +293,7 @@ TEST_F(NovelDatabaseTest, ShelfUnreadCountsAndOrder)
         if (c.lastRead)
             db.saveReadingProgress(book, QStringLiteral("  ") + *c.lastRead + QStringLiteral(" "), 3);
     }
-    yj::WallClock::setSourceForTests({});
+    yj::WallClock::setFixed(std::nullopt);
     const QList<BookshelfEntry> shelf = db.loadBookshelf(0);
     ASSERT_EQ(shelf.size(), int(std::size(cases)));
     for (int i = 0; i < shelf.size(); ++i) {
@@ -303,9 +303,9 @@ TEST_F(NovelDatabaseTest, ShelfUnreadCountsAndOrder)
     EXPECT_EQ(db.loadBook(ids[1]).lastReadChapter, QStringLiteral("第2章"));
     EXPECT_EQ(db.loadBook(ids[1]).lastReadPage, 3);
 
-    yj::WallClock::setSourceForTests([] { return QDateTime::fromMSecsSinceEpoch(5000); });
+    yj::WallClock::setFixed(QDateTime::fromMSecsSinceEpoch(5000));
     db.touchBook(ids[3]);
-    yj::WallClock::setSourceForTests({});
+    yj::WallClock::setFixed(std::nullopt);
     EXPECT_EQ(db.loadBookshelf(1).first().bookid, ids[3]);
 
     // A NULL cover reads as "" instead of failing the shelf.

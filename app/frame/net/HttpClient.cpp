@@ -160,6 +160,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     else
         reply = manager->sendCustomRequest(nr, method, request.body);
 
+    if (request.readBufferBytes > 0)
+        reply->setReadBufferSize(request.readBufferBytes);
     const qint64 cap = request.maxBodyBytes < 0 ? kTextReplyCap : request.maxBodyBytes;
     auto run = std::make_shared<RequestRun>();
     auto *connectTimer = new QTimer(reply);

@@ -81,6 +81,9 @@ struct HttpRequest {
     QIODevice *sink = nullptr;
     // Called with (bytes received, total or -1) as the body arrives.
     std::function<void(qint64, qint64)> onProgress;
+    // > 0: at most this many body bytes wait unread in the reply; the socket
+    // is read no faster than they are taken (long downloads to a sink).
+    qint64 readBufferBytes = 0;
 
     // A shared manager (e.g. with a disk cache); null: a pooled client that
     // behaves as a fresh one.

@@ -1,23 +1,39 @@
 #include "platform/time/WallClock.h"
 
+#include <QMutex>
+
 namespace yj {
 
 namespace {
-std::function<QDateTime()> &source()
-{
-    static std::function<QDateTime()> s;
-    return s;
-}
+QMutex g_mutex;
+std::optional<QDateTime> g_fixed;
 } // namespace
 
 QDateTime WallClock::now()
 {
-    const auto &s = source();
-    return s ? s() : QDateTime::currentDateTime();
+    QMutexLocker lock(&g_mutex);
+    return g_fixed ? *g_fixed : QDateTime::currentDateTime();
 }
 
 qint64 WallClock::nowMs() { return now().toMSecsSinceEpoch(); }
 
-void WallClock::setSourceForTests(std::function<QDateTime()> s) { source() = std::move(s); }
+void WallClock::setFixed(std::optional<QDateTime> time)
+{
+    QMutexLocker lock(&g_mutex);
+    g_fixed = std::move(time);
+}
+
+void WallClock::advance(qint64 ms)
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_fixed)
+        g_fixed = g_fixed->addMSecs(ms);
+}
+
+bool WallClock::isFixed()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_fixed.has_value();
+}
 
 } // namespace yj

@@ -1,6 +1,7 @@
 #include "playback/cast/DlnaManager.h"
 
 #include "frame/net/HttpClient.h"
+#include "platform/time/WallClock.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -15,7 +16,7 @@ constexpr qint64 kDescriptionCap = 1024 * 1024;
 } // namespace
 
 DlnaManager::DlnaManager(NowSource now, QObject *parent)
-    : QObject(parent), m_now(now ? std::move(now) : NowSource([] { return QDateTime::currentMSecsSinceEpoch(); }))
+    : QObject(parent), m_now(now ? std::move(now) : NowSource([] { return WallClock::nowMs(); }))
 {
     m_lastEmission = m_now();
 }

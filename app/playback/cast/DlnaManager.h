@@ -20,7 +20,7 @@ namespace yj {
 class DlnaManager : public QObject {
     Q_OBJECT
 public:
-    using NowSource = std::function<qint64()>; // wall clock, ms since the epoch
+    using NowSource = std::function<qint64()>; // ms since the epoch; default: WallClock::nowMs()
 
     explicit DlnaManager(NowSource now = {}, QObject *parent = nullptr);
 
