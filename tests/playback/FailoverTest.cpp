@@ -9,6 +9,7 @@
 #include "platform/overlays/DialogService.h"
 #include "playback/controllers/CastController.h"
 #include "playback/controllers/DanmakuController.h"
+#include "DanmakuServiceFake.h"
 #include "playback/resolve/PlayUrlRules.h"
 
 #include <QSignalSpy>
@@ -219,6 +220,7 @@ TEST_F(Failover, StaleParseAnswerIsDropped)
 
 TEST_F(Failover, CastingHandsTheAddressToTheTelevision)
 {
+    DanmakuServiceFake service(fake);
     CastState::instance().setIsCasting(true);
     openVideo("剧", {{"A", {media("a1")}}});
     auto *cast = ControllerRegistry::instance().find<CastController>();
@@ -226,7 +228,8 @@ TEST_F(Failover, CastingHandsTheAddressToTheTelevision)
     EXPECT_EQ(cast->castAddresses(), QStringList{media("a1")});
     EXPECT_EQ(madeFor(media("a1")), 0);
     // The episode's danmaku id: name + episode number.
-    EXPECT_EQ(ControllerRegistry::instance().find<DanmakuController>()->loadedIds().last(), "剧1");
+    ASSERT_TRUE(spinUntil([&] { return !service.loadRequests().isEmpty(); }));
+    EXPECT_EQ(service.loadRequests().last().query("id"), "剧1");
 }
 
 namespace {
