@@ -92,12 +92,14 @@ std::vector<DanmakuLanes::Comment> DanmakuLanes::placeBatch(const std::vector<do
         computeLanes();
     const std::int64_t nowMs = m_clock();
     releaseLanes(nowMs);
-    for (double w : widths) {
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const double w = widths[i];
         const std::optional<int> lane = chooseLane();
         if (!lane)
             continue;
         Comment c;
         c.id = m_nextId++;
+        c.batchIndex = int(i);
         c.lane = *lane;
         c.startMs = nowMs;
         c.durationMs = BaseDurationMs - m_corrections[size_t(*lane)];

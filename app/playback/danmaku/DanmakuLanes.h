@@ -34,6 +34,7 @@ public:
 
     struct Comment {
         std::uint64_t id = 0;
+        int batchIndex = 0; // its place in the batch it came with
         int lane = 0;
         std::int64_t startMs = 0;
         std::int64_t durationMs = 0;
