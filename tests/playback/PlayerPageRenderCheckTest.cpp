@@ -12,11 +12,14 @@
 #include "QmlPageHarness.h"
 #include "TempAppFolders.h"
 #include "demo/DemoSite.h"
+#include "frame/config/ConfigGlobals.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
+#include "playback/controllers/DanmakuController.h"
 #include "playback/controllers/PlayerController.h"
+#include "playback/danmaku/DanmakuOverlay.h"
 #include "playback/state/PlayerGlobals.h"
 #include "sources/records/ParseInterface.h"
 #include "sources/store/RemoteParseInterfaceStore.h"
@@ -135,6 +138,48 @@ TEST_F(PlayerPageRenderCheck, DemoTitleWhoseLinesAllFailShowsTheFailureView)
     ASSERT_TRUE(harness->waitFor(QStringLiteral("playFailureView")));
     spinUntil([] { return false; }, 500);
     std::printf("failed: %s\n", qPrintable(harness->screenshot(QStringLiteral("player-demo-failed"))));
+}
+
+TEST_F(PlayerPageRenderCheck, DemoDanmakuScrollOverThePlayingEpisode)
+{
+    // The demo's danmaku service: rows at 1 s, 2 s ... for 山河远方1.
+    ConfigGlobals::instance().setServiceBaseUrl(base + QStringLiteral("/"));
+    open(QStringLiteral("山河远方"), 101);
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); }, 20000));
+    auto *danmaku = ControllerRegistry::instance().find<DanmakuController>();
+    ASSERT_TRUE(danmaku);
+    ASSERT_TRUE(spinUntil([&] { return danmaku->rows().size() >= 2; }, 10000));
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("danmakuOverlay")));
+    auto *overlay = harness->findAs<DanmakuOverlay>(QStringLiteral("danmakuOverlay"));
+    ASSERT_TRUE(overlay);
+    // A server row reaches the screen (those fed on a tick half a second
+    // before them) and moves left.
+    ASSERT_TRUE(spinUntil([&] { return danmaku->timeline().value().emittedCount > 0 && overlay->runningCount() > 0; },
+                          15000));
+    const auto first = overlay->lanes().running().front();
+    const double x0 = DanmakuLanes::xAt(first, overlay->lanes().now());
+    spinUntil([] { return false; }, 600);
+    EXPECT_LT(DanmakuLanes::xAt(first, overlay->lanes().now()), x0);
+
+    auto *pc = ControllerRegistry::instance().find<PlayerController>();
+    for (int divisor : {2, 1}) {
+        pc->setDanmakuAreaDivisor(divisor);
+        spinUntil([] { return false; }, 300);
+        std::printf("portrait 1/%d: %s\n", divisor,
+                    qPrintable(harness->screenshot(QStringLiteral("player-danmaku-portrait-%1").arg(divisor))));
+    }
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    harness->window()->resize(844, 390);
+    g.setIsFullscreen(true);
+    for (int divisor : {2, 1}) {
+        pc->setDanmakuAreaDivisor(divisor);
+        spinUntil([] { return false; }, 300);
+        std::printf("landscape 1/%d: %s\n", divisor,
+                    qPrintable(harness->screenshot(QStringLiteral("player-danmaku-landscape-%1").arg(divisor))));
+    }
+    g.setIsFullscreen(false);
+    ConfigGlobals::instance().setServiceBaseUrl(QStringLiteral("error"));
 }
 
 } // namespace

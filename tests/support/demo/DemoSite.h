@@ -15,6 +15,7 @@
 // - "/web/search?wd=": the web source's search page over web/titles.json;
 //   "/parse/?url=" and "/parse2/?url=": the parse interface
 //   (DemoWebEndpoints.h).
+// - "/api.php?id=Alist" and "/danmaku/": the danmaku service (DemoDanmaku.h).
 // - Any other path serves the file under the folder ("/" and folders serve
 //   index.html). Only regular files inside the folder are served. Media files
 //   honour a single byte range ("Range: bytes=a-b"), so players can seek.
@@ -26,9 +27,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace yj::demo {
+
+class DemoDanmaku;
 
 class DemoSite {
 public:
@@ -54,6 +58,7 @@ private:
     test::FakeResponse serveFile(const QString &file, const test::RecordedRequest &request) const;
 
     QStringList m_roots; // canonical; folders that do not exist are left out
+    std::shared_ptr<DemoDanmaku> m_danmaku;
     test::LoopbackFake m_fake;
 };
 
