@@ -28,5 +28,5 @@ export ASAN_OPTIONS="detect_leaks=0"
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$binary" --gtest_filter='MpvRenderCheck.*:PlayerPageRenderCheck.*'
+  "$binary" --gtest_filter="${YJ_RENDER_FILTER:-MpvRenderCheck.*:PlayerPageRenderCheck.*}"
 echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"

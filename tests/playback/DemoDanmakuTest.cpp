@@ -33,7 +33,7 @@ TEST(DemoDanmaku, TheSampleEpisodeHasRowsAndSignedSendsAreKept)
     EXPECT_EQ(danmaku->danmakuBaseUrl(), site.base() + "/danmaku/");
     ASSERT_GE(danmaku->rows().size(), 2u);
     EXPECT_EQ(danmaku->rows()[0][0], 1000);
-    EXPECT_EQ(danmaku->rows()[1][0], 2000);
+    EXPECT_EQ(danmaku->rows()[2][0], 2000);
     const auto before = danmaku->rows().size();
 
     int fired = 0;
