@@ -12,6 +12,7 @@
 #include "playback/danmaku/DanmakuOverlay.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QQuickItem>
@@ -29,6 +30,8 @@ namespace {
 
 void BM_FeedPass20000Rows(benchmark::State &state)
 {
+    // The pass's log line is not what is measured.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     DanmakuController controller;
     json rows = json::array();
     for (int i = 0; i < 20000; ++i) // a row every 0.3 s over 100 minutes
@@ -40,6 +43,7 @@ void BM_FeedPass20000Rows(benchmark::State &state)
         position = (position + 1000) % 6000000;
     }
     state.SetItemsProcessed(state.iterations() * 20000);
+    qInstallMessageHandler(previous);
 }
 
 double threadCpuMs()
@@ -73,7 +77,13 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         state.SkipWithError("needs a display (run under Xvfb: scripts/bench-danmaku.sh)");
         return;
     }
-    const int warmUpMs = 2000, measureMs = int(state.range(0));
+    const int warmUpMs = 2000, measureMs = int(state.range(0)), wanted = int(state.range(1));
+    // Runs the event loop (waiting, not spinning) for `ms`.
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     for (auto _ : state) {
         QQuickWindow window;
         window.resize(1280, 720);
@@ -99,7 +109,7 @@ void BM_Overlay200MovingComments(benchmark::State &state)
             onScreenSum += onScreen;
             ++onScreenSamples;
             std::vector<DanmakuItem> items;
-            for (int i = onScreen; i < 200; ++i)
+            for (int i = onScreen; i < wanted; ++i)
                 items.push_back({{randomComment(), DanmakuController::colourForName(i % 2 ? "red" : "white"), 16, true}, 0});
             if (!items.empty())
                 controller.timeline().fireDanmaku(items);
@@ -121,17 +131,14 @@ void BM_Overlay200MovingComments(benchmark::State &state)
                 frameMs.push_back(ms);
         }, Qt::DirectConnection);
 
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < warmUpMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runFor(warmUpMs);
         onScreenSum = 0;
         onScreenSamples = 0;
         { QMutexLocker l(&lock); measuring = true; }
         const double gui0 = threadCpuMs(), cpu0 = processCpuMs();
-        wall.restart();
-        while (wall.elapsed() < measureMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer wall;
+        wall.start();
+        runFor(measureMs);
         const double seconds = wall.elapsed() / 1000.0;
         const double gui = threadCpuMs() - gui0, cpu = processCpuMs() - cpu0;
         { QMutexLocker l(&lock); measuring = false; }
@@ -156,7 +163,8 @@ void BM_Overlay200MovingComments(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FeedPass20000Rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Overlay200MovingComments)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+// 10 s measured; 200 comments on screen, and one (the cost of a frame itself).
+BENCHMARK(BM_Overlay200MovingComments)->Args({10000, 200})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 #include "playback/danmaku/DanmakuOverlay.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace yj;
@@ -81,6 +82,10 @@ TEST_F(DanmakuViews, TheOverlayDrawsFiredCommentsInLanes)
                 return true;
         return false;
     }));
+    // Frames keep coming while comments run, with nothing else changing.
+    int frames = 0;
+    QObject::connect(harness->window(), &QQuickWindow::frameSwapped, overlay, [&frames] { ++frames; });
+    EXPECT_TRUE(spinUntil([&] { return frames >= 10; }));
     const QImage after = harness->window()->grabWindow();
     EXPECT_GT(inkPixels(after, 260), inkPixels(before, 260));
     harness->screenshot("danmaku-overlay");

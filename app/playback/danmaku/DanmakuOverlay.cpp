@@ -32,6 +32,9 @@ DanmakuOverlay::DanmakuOverlay(QQuickItem *parent)
     m_cleaner = new QTimer(this);
     m_cleaner->setInterval(CleanerMs);
     connect(m_cleaner, &QTimer::timeout, this, &DanmakuOverlay::clean);
+    // Made with a parent in a window: the scene change came before this
+    // class existed.
+    followFrames(window());
 }
 
 DanmakuOverlay::~DanmakuOverlay() { detach(); }
@@ -104,34 +107,41 @@ void DanmakuOverlay::geometryChange(const QRectF &newGeometry, const QRectF &old
 void DanmakuOverlay::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change != ItemSceneChange)
-        return;
+    if (change == ItemSceneChange)
+        followFrames(value.window);
+}
+
+void DanmakuOverlay::followFrames(QQuickWindow *window)
+{
     disconnect(m_frameConnection);
-    if (value.window) {
-        // While comments run, every frame asks for the next one.
-        m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
+    if (!window)
+        return;
+    // While comments run, every frame asks for the next one (after the swap:
+    // an update asked for during the frame would join that frame).
+    m_frameConnection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
             if (!m_lanes.running().empty())
                 update();
-        });
-    }
+        },
+        Qt::QueuedConnection);
 }
 
 void DanmakuOverlay::onBatch(const DanmakuTimelineState &state)
 {
     if (!m_enabled || state.itemsToShow.empty() || !m_lanes.laidOut())
         return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    std::vector<QImage> images;
+    // Widths from the font metrics; only the comments that get a lane are
+    // drawn (full lanes drop the rest).
     std::vector<double> widths;
-    images.reserve(state.itemsToShow.size());
-    for (const DanmakuItem &item : state.itemsToShow) {
-        images.push_back(renderDanmakuImage(item.view, dpr));
-        widths.push_back(images.back().width() / dpr);
-    }
+    widths.reserve(state.itemsToShow.size());
+    for (const DanmakuItem &item : state.itemsToShow)
+        widths.push_back(danmakuImageSize(item.view).width());
     const auto placed = m_lanes.placeBatch(widths);
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     for (const auto &c : placed) {
-        const QImage &image = images[size_t(c.batchIndex)];
-        m_sprites.insert(c.id, {image, QSizeF(image.width() / dpr, image.height() / dpr)});
+        const DanmakuView &view = state.itemsToShow[size_t(c.batchIndex)].view;
+        m_sprites.insert(c.id, {renderDanmakuImage(view, dpr), danmakuImageSize(view)});
     }
     if (!placed.empty()) {
         emit runningCountChanged();
@@ -171,7 +181,10 @@ QSGNode *DanmakuOverlay::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             node = new QSGSimpleTextureNode;
             node->setOwnsTexture(true);
             node->setFiltering(QSGTexture::Linear);
-            node->setTexture(window()->createTextureFromImage(sprite->image));
+            // In the shared atlas, so all comments draw in one batch.
+            node->setTexture(window()->createTextureFromImage(
+                sprite->image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas)
+                                   | QQuickWindow::TextureHasAlphaChannel));
             sprite->image = QImage(); // the texture holds it now
             root->nodes.insert(c.id, node);
             root->appendChildNode(node);

@@ -58,6 +58,7 @@ private:
     void detach();
     void onBatch(const DanmakuTimelineState &state);
     void clean();
+    void followFrames(QQuickWindow *window);
 
     struct Sprite {
         QImage image;        // until the render thread made its texture

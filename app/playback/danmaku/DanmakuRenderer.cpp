@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <memory>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -23,38 +25,55 @@ double linear(double c)
 }
 
 // Two passes of a box blur over the alpha of a premultiplied image: close
-// enough to a Gaussian of the given radius for a 1-2 px text shadow.
+// enough to a Gaussian of the given radius for a 1-2 px text shadow. The
+// result is black with the blurred alpha.
 void blurAlpha(QImage &image, int radius)
 {
     if (radius <= 0)
         return;
     const int w = image.width(), h = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto *px = reinterpret_cast<QRgb *>(image.bits());
     std::vector<int> line(size_t(std::max(w, h)));
+    const int span = 2 * radius + 1;
+    const auto run = [&](QRgb *first, qsizetype step, int count) {
+        for (int i = 0; i < count; ++i)
+            line[size_t(i)] = qAlpha(first[i * step]);
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[size_t(std::clamp(i, 0, count - 1))];
+        for (int i = 0; i < count; ++i) {
+            first[i * step] = qRgba(0, 0, 0, sum / span);
+            sum += line[size_t(std::min(i + radius + 1, count - 1))] - line[size_t(std::max(i - radius, 0))];
+        }
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < h; ++y) { // horizontal
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[size_t(x)] = qAlpha(row[x]);
-            int sum = 0;
-            for (int x = -radius; x <= radius; ++x)
-                sum += line[size_t(std::clamp(x, 0, w - 1))];
-            for (int x = 0; x < w; ++x) {
-                row[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
-                sum += line[size_t(std::min(x + radius + 1, w - 1))] - line[size_t(std::max(x - radius, 0))];
-            }
-        }
-        for (int x = 0; x < w; ++x) { // vertical
-            for (int y = 0; y < h; ++y)
-                line[size_t(y)] = qAlpha(reinterpret_cast<const QRgb *>(image.constScanLine(y))[x]);
-            int sum = 0;
-            for (int y = -radius; y <= radius; ++y)
-                sum += line[size_t(std::clamp(y, 0, h - 1))];
-            for (int y = 0; y < h; ++y) {
-                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
-                sum += line[size_t(std::min(y + radius + 1, h - 1))] - line[size_t(std::max(y - radius, 0))];
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            run(px + y * stride, 1, w);
+        for (int x = 0; x < w; ++x)
+            run(px + x, stride, h);
     }
+}
+
+// The font of a comment and its metrics, made once per style.
+struct FontStyle {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const FontStyle &fontStyle(int pointSize, bool pill)
+{
+    static QHash<int, std::shared_ptr<FontStyle>> cache;
+    const int key = pointSize * 2 + (pill ? 1 : 0);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont font;
+        font.setPointSizeF(pointSize);
+        if (pill)
+            font.setWeight(QFont::DemiBold);
+        it = cache.insert(key, std::make_shared<FontStyle>(FontStyle{font, QFontMetricsF(font)}));
+    }
+    return **it;
 }
 
 } // namespace
@@ -70,19 +89,24 @@ QColor danmakuPillBackground(const QColor &textColour)
     return relativeLuminance(textColour) > 0.5 ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26);
 }
 
+QSizeF danmakuImageSize(const DanmakuView &view)
+{
+    const FontStyle &style = fontStyle(view.pointSize, view.pill);
+    const qreal textWidth = std::ceil(style.metrics.horizontalAdvance(view.text.simplified()));
+    const qreal textHeight = std::ceil(style.metrics.height());
+    const qreal extra = view.pill ? 2 : 0; // room for the shadow
+    return {textWidth + (view.pill ? 2 * PadX : 0) + extra, textHeight + (view.pill ? 2 * PadY : 0) + extra};
+}
+
 QImage renderDanmakuImage(const DanmakuView &view, qreal dpr)
 {
-    QFont font;
-    font.setPointSizeF(view.pointSize);
-    if (view.pill)
-        font.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(font);
+    const FontStyle &style = fontStyle(view.pointSize, view.pill);
+    const QFont &font = style.font;
+    const QFontMetricsF &metrics = style.metrics;
     const QString text = view.text.simplified(); // one line, as plain text
-    const qreal textWidth = std::ceil(metrics.horizontalAdvance(text));
-    const qreal textHeight = std::ceil(metrics.height());
     const qreal padX = view.pill ? PadX : 0;
     const qreal padY = view.pill ? PadY : 0;
-    const QSizeF logical(textWidth + 2 * padX + (view.pill ? 2 : 0), textHeight + 2 * padY + (view.pill ? 2 : 0));
+    const QSizeF logical = danmakuImageSize(view);
 
     QImage image((logical * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -17,6 +17,9 @@ double relativeLuminance(const QColor &colour);
 // Black at 10 % behind light text (luminance above 0.5), else white at 10 %.
 QColor danmakuPillBackground(const QColor &textColour);
 
+// The logical size renderDanmakuImage gives the comment (no drawing).
+QSizeF danmakuImageSize(const DanmakuView &view);
+
 // The comment at the given device pixel ratio (premultiplied ARGB; its
 // devicePixelRatio set, so width()/dpr is the logical width).
 QImage renderDanmakuImage(const DanmakuView &view, qreal devicePixelRatio = 1.0);
