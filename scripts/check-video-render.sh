@@ -3,10 +3,14 @@
 # OpenGL: plays a generated clip through libmpv into a VideoSurface
 # (video-render.png, checked for the colour bars), then opens the player page
 # "/kan" against the demo site: a sample episode playing with the controls
-# (player-demo-playing.png) and the failure view of the demo's failing title
-# (player-demo-failed.png).
+# (player-demo-playing.png), the failure view of the demo's failing title
+# (player-demo-failed.png), and the demo's danmaku scrolling over the playing
+# episode (player-danmaku-{portrait,landscape}-{2,1}.png: danmaku areas 1/2
+# and 1/1).
 #
 #   scripts/check-video-render.sh [build-dir] [screenshot-dir]
+#   YJ_RENDER_FILTER='PlayerPageRenderCheck.DemoDanmaku*' scripts/check-video-render.sh
+
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,4 +33,4 @@ export QT_LOGGING_RULES="qt.qpa.*=false"
 
 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$binary" --gtest_filter="${YJ_RENDER_FILTER:-MpvRenderCheck.*:PlayerPageRenderCheck.*}"
-echo "screenshots: $shots/video-render.png $shots/player-demo-playing.png $shots/player-demo-failed.png"
+echo "screenshots in $shots: video-render.png player-demo-playing.png player-demo-failed.png player-danmaku-*.png"
