@@ -9,6 +9,7 @@
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 #include <QTimer>
+#include <cmath>
 
 namespace yj {
 
@@ -180,7 +181,9 @@ QSGNode *DanmakuOverlay::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
                 continue;
             node = new QSGSimpleTextureNode;
             node->setOwnsTexture(true);
-            node->setFiltering(QSGTexture::Linear);
+            // Whole-pixel positions with nearest sampling: the texture is drawn
+            // 1:1, and software rasterisers take their fast path.
+            node->setFiltering(QSGTexture::Nearest);
             // In the shared atlas, so all comments draw in one batch.
             node->setTexture(window()->createTextureFromImage(
                 sprite->image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas)
@@ -189,7 +192,7 @@ QSGNode *DanmakuOverlay::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             root->nodes.insert(c.id, node);
             root->appendChildNode(node);
         }
-        node->setRect(QRectF(QPointF(DanmakuLanes::xAt(c, now), c.y), sprite->size));
+        node->setRect(QRectF(QPointF(std::round(DanmakuLanes::xAt(c, now)), std::round(c.y)), sprite->size));
         drawn.insert(c.id);
     }
     for (auto it = root->nodes.begin(); it != root->nodes.end();) {
