@@ -8,6 +8,7 @@
 #include "playback/controllers/CastController.h"
 #include "playback/controllers/ControlBarController.h"
 #include "playback/controllers/DanmakuController.h"
+#include "DanmakuServiceFake.h"
 #include "playback/controllers/DetailPanelController.h"
 #include "playback/controllers/LineListController.h"
 
@@ -190,24 +191,26 @@ TEST_F(ControllerHooks, DetailPanelScrollsAtOnceWhenEpisodesExist)
 
 TEST_F(ControllerHooks, ComposerSendsOnceWhenItLosesTheFocusWithText)
 {
+    DanmakuServiceFake service(fake);
     auto *danmaku = put<DanmakuController>();
     QSignalSpy cleared(danmaku, &DanmakuController::composerCleared);
     danmaku->composerFocusChanged(true);
     danmaku->composerFocusChanged(false); // empty: nothing
-    EXPECT_TRUE(danmaku->sent().isEmpty());
 
     globals().setPositionMs(12345);
     danmaku->setComposedText("好看");
     danmaku->composerFocusChanged(true); // still typing
-    EXPECT_TRUE(danmaku->sent().isEmpty());
     danmaku->composerFocusChanged(false);
     danmaku->composerFocusChanged(false);
-    ASSERT_EQ(danmaku->sent().size(), 1);
-    EXPECT_EQ(danmaku->sent()[0].text, "好看");
-    EXPECT_EQ(danmaku->sent()[0].positionMs, 12345);
-    EXPECT_FALSE(danmaku->sent()[0].colour.isValid());
     EXPECT_TRUE(danmaku->composedText().isEmpty());
     EXPECT_EQ(cleared.count(), 1);
+    ASSERT_TRUE(spinUntil([&] { return service.sends().size() == 1; }));
+    spinUntil([] { return false; }, 100); // no second send follows
+    ASSERT_EQ(service.sends().size(), 1);
+    const auto body = nlohmann::ordered_json::parse(service.sends()[0].body.toStdString());
+    EXPECT_EQ(body["text"], "好看");
+    EXPECT_EQ(body["time"], 12345);
+    EXPECT_EQ(body["color"], "white"); // no colour chosen yet
 }
 
 TEST_F(ControllerHooks, CastStartPausesAndControlBarCloseResetsSpeed)

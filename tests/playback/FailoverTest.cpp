@@ -12,6 +12,7 @@
 #include "playback/cast/DeviceDescription.h"
 #include "playback/controllers/CastController.h"
 #include "playback/controllers/DanmakuController.h"
+#include "DanmakuServiceFake.h"
 #include "playback/resolve/PlayUrlRules.h"
 
 #include <QSignalSpy>
@@ -247,6 +248,7 @@ TEST_F(Failover, CastingHandsTheAddressToTheTelevision)
     const int device = tv.addDevice({});
     const XmlParse xml = parseXmlDocument(QString::fromUtf8(tv.descriptionXml(device)));
     CastState::instance().setCastDevice(parseDeviceDescription(*xml.root, tv.descriptionUrl(device)).description->toVariant());
+    DanmakuServiceFake service(fake);
     CastState::instance().setIsCasting(true);
     openVideo("剧", {{"A", {media("a1")}}});
     ASSERT_TRUE(ControllerRegistry::instance().find<CastController>());
@@ -255,7 +257,8 @@ TEST_F(Failover, CastingHandsTheAddressToTheTelevision)
     EXPECT_TRUE(tv.controlRequests(device).first().body.contains("<CurrentURI>" + media("a1").toUtf8() + "</CurrentURI>"));
     EXPECT_EQ(madeFor(media("a1")), 0);
     // The episode's danmaku id: name + episode number.
-    EXPECT_EQ(ControllerRegistry::instance().find<DanmakuController>()->loadedIds().last(), "剧1");
+    ASSERT_TRUE(spinUntil([&] { return !service.loadRequests().isEmpty(); }));
+    EXPECT_EQ(service.loadRequests().last().query("id"), "剧1");
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "QmlPageHarness.h"
 #include "TempAppFolders.h"
 #include "demo/DemoSite.h"
+#include "frame/config/ConfigGlobals.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -19,7 +20,9 @@
 #include "platform/navigation/Navigator.h"
 #include "playback/controllers/ControlBarController.h"
 #include "playback/controllers/ParseController.h"
+#include "playback/controllers/DanmakuController.h"
 #include "playback/controllers/PlayerController.h"
+#include "playback/danmaku/DanmakuOverlay.h"
 #include "playback/state/PlayerGlobals.h"
 #include "sources/records/ParseInterface.h"
 #include "sources/store/RemoteParseInterfaceStore.h"
@@ -28,6 +31,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QQuickItem>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -216,6 +221,51 @@ TEST_F(PlayerPageRenderCheck, LongTitleControlsOnPhonesAndTablets)
         ControllerRegistry::instance().closeAll();
         spinUntil([] { return false; }, 100);
     }
+TEST_F(PlayerPageRenderCheck, DemoDanmakuScrollOverThePlayingEpisode)
+{
+    // The demo's danmaku service: rows at 1 s, 2 s ... for 山河远方1.
+    ConfigGlobals::instance().setServiceBaseUrl(base + QStringLiteral("/"));
+    open(QStringLiteral("山河远方"), 101);
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); }, 20000));
+    auto *danmaku = ControllerRegistry::instance().find<DanmakuController>();
+    ASSERT_TRUE(danmaku);
+    ASSERT_TRUE(spinUntil([&] { return danmaku->rows().size() >= 2; }, 10000));
+    // The layer is rebuilt whenever playback restarts (buffering): look it
+    // up afresh each time.
+    const auto overlay = [this] { return harness->findAs<DanmakuOverlay>(QStringLiteral("danmakuOverlay")); };
+    // A server row reaches the screen (those fed on a tick half a second
+    // before them) and moves left.
+    ASSERT_TRUE(spinUntil([&] {
+        return danmaku->timeline().value().emittedCount > 0 && overlay() && overlay()->runningCount() > 0;
+    }, 15000));
+    QPointer<DanmakuOverlay> shown = overlay();
+    const auto first = shown->lanes().running().front();
+    const double x0 = DanmakuLanes::xAt(first, shown->lanes().now());
+    spinUntil([] { return false; }, 600);
+    if (shown)
+        EXPECT_LT(DanmakuLanes::xAt(first, shown->lanes().now()), x0);
+
+    auto *pc = ControllerRegistry::instance().find<PlayerController>();
+    for (int divisor : {2, 1}) {
+        pc->setDanmakuAreaDivisor(divisor);
+        spinUntil([] { return false; }, 300);
+        std::printf("portrait 1/%d: %s\n", divisor,
+                    qPrintable(harness->screenshot(QStringLiteral("player-danmaku-portrait-%1").arg(divisor))));
+    }
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    harness->window()->resize(844, 390);
+    for (QQuickItem *page : harness->window()->contentItem()->childItems())
+        page->setSize(QSizeF(844, 390));
+    g.setIsFullscreen(true);
+    for (int divisor : {2, 1}) {
+        pc->setDanmakuAreaDivisor(divisor);
+        spinUntil([] { return false; }, 300);
+        std::printf("landscape 1/%d: %s\n", divisor,
+                    qPrintable(harness->screenshot(QStringLiteral("player-danmaku-landscape-%1").arg(divisor))));
+    }
+    g.setIsFullscreen(false);
+    ConfigGlobals::instance().setServiceBaseUrl(QStringLiteral("error"));
 }
 
 } // namespace

@@ -27,10 +27,16 @@ Item {
     height: (fullHeight ? ScreenMetrics.logicalScreenHeight : playerHeight) / divisor
     clip: true
 
-    // Where the danmaku layer goes.
-    Item {
+    // The danmaku layer exists only while shown: a new one over the same
+    // timeline each time it comes back.
+    Loader {
         objectName: "danmakuLayer"
         anchors.fill: parent
         visible: root.showing
+        active: root.showing
+        sourceComponent: DanmakuLayer {
+            routeId: root.routeId
+            controller: root.danmaku
+        }
     }
 }

@@ -167,8 +167,7 @@ Item {
             Pill {
                 objectName: "sendDanmakuPill"
                 label: "发弹幕"
-                // the danmaku composer sheet lands with the danmaku pieces
-                onClicked: {}
+                onClicked: if (root.danmaku) root.danmaku.openDanmakuComposer()
             }
             Pill {
                 objectName: "danmakuPill"

@@ -1,5 +1,6 @@
 #include "demo/DemoSite.h"
 
+#include "demo/DemoDanmaku.h"
 #include "demo/DemoVideoCms.h"
 #include "demo/DemoWebEndpoints.h"
 #include "demo/DemoBookSite.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTextStream>
 #include <QUrl>
 
@@ -121,6 +123,8 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     m_fake.route(QStringLiteral("/api.php"), [this](const RecordedRequest &request) {
         static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
         const QString id = request.query(QStringLiteral("id"));
+        if (id == QLatin1String("Alist")) // base64 of the danmaku settings
+            return danmakuSettingsAnswer(*this, request);
         if (!safeId.match(id).hasMatch())
             return FakeResponse::code(404, "unknown id");
         const auto file = fileForPath(QStringLiteral("/api/%1.json").arg(id));
@@ -138,6 +142,17 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
 
     m_fake.route(QStringLiteral("/cms/*"), [this](const RecordedRequest &request) { return answerVideoCms(*this, request); });
     m_fake.route(QStringLiteral("/web/search"), [this](const RecordedRequest &request) { return answerWebSearch(*this, request); });
+    // The danmaku service checks send tokens with the demo's signing value.
+    QString signingValue = QStringLiteral("yjExample012");
+    if (!m_roots.isEmpty()) {
+        const QString ini = QFileInfo(m_roots.first()).dir().filePath(QStringLiteral("settings.ini"));
+        if (QFileInfo::exists(ini))
+            signingValue = QSettings(ini, QSettings::IniFormat).value("parse/signingValue", signingValue).toString();
+    }
+    m_danmaku = std::make_shared<DemoDanmaku>(signingValue);
+    m_fake.route(QStringLiteral("/danmaku/"), [this](const RecordedRequest &request) {
+        return m_danmaku->answer(*this, request);
+    });
     for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
     installBookSite(m_fake, QStringLiteral("/novels"));

@@ -17,6 +17,7 @@
 //   (DemoWebEndpoints.h).
 // - POST "/publish.php": the subscription-publishing endpoint; the documents
 //   it keeps are served at "/dy/published/<n>.json" (DemoPublishing.h).
+// - "/api.php?id=Alist" and "/danmaku/": the danmaku service (DemoDanmaku.h).
 // - Any other path serves the file under the folder ("/" and folders serve
 //   index.html). Only regular files inside the folder are served. Media files
 //   honour a single byte range ("Range: bytes=a-b"), so players can seek.
@@ -29,9 +30,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace yj::demo {
+
+class DemoDanmaku;
 
 class DemoSite {
 public:
@@ -57,6 +61,7 @@ private:
     test::FakeResponse serveFile(const QString &file, const test::RecordedRequest &request) const;
 
     QStringList m_roots; // canonical; folders that do not exist are left out
+    std::shared_ptr<DemoDanmaku> m_danmaku;
     test::LoopbackFake m_fake;
     DemoPublishing m_publishing;
 };

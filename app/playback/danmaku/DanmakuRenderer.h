@@ -1,0 +1,27 @@
+#pragma once
+
+// Renders one comment into an image, once, when it arrives: the overlay then
+// only moves the image. Server comments are a pill (radius 30, padding 10/5)
+// around 16-point semi-bold text with a soft black shadow; seeds and sent
+// comments are plain text. Text is always drawn as plain text.
+
+#include "playback/danmaku/DanmakuTimeline.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace yj {
+
+// WCAG relative luminance of an sRGB colour, 0..1.
+double relativeLuminance(const QColor &colour);
+// Black at 10 % behind light text (luminance above 0.5), else white at 10 %.
+QColor danmakuPillBackground(const QColor &textColour);
+
+// The logical size renderDanmakuImage gives the comment (no drawing).
+QSizeF danmakuImageSize(const DanmakuView &view);
+
+// The comment at the given device pixel ratio (premultiplied ARGB; its
+// devicePixelRatio set, so width()/dpr is the logical width).
+QImage renderDanmakuImage(const DanmakuView &view, qreal devicePixelRatio = 1.0);
+
+} // namespace yj
