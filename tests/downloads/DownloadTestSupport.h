@@ -4,6 +4,7 @@
 // folders, and a capture of the console lines.
 
 #include "downloads/tasks/DownloadDatabase.h"
+#include "LogCapture.h"
 #include "TempAppFolders.h"
 #include "frame/core/FrameSettings.h"
 
@@ -12,24 +13,6 @@
 #include <QStringList>
 
 namespace yj::test {
-
-class LogCapture {
-public:
-    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    static const QStringList &lines() { return s_lines; }
-    static bool contains(const QString &line) { return s_lines.contains(line); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
-    {
-        s_lines << msg;
-        if (s_previous)
-            s_previous(type, ctx, msg);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 class DownloadsFixture : public ::testing::Test {
 protected:

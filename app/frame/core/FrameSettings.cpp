@@ -32,6 +32,8 @@ QVariantMap builtInDefaults()
         {ScrambledSecond, QStringLiteral("h*t#t*p#s*:#/*/#p*u#b*.#e*x#a*m#p*l#e*.#c*o#m*/#f*a#b*u#.*p#h*p")},
         {AdConfigUrl, QStringLiteral("https://ads.example.com/config.json")},
         {OperatorContact, QStringLiteral("https://contact.example.com/")},
+        {RatingSiteUrl, QStringLiteral("https://rating.example.org")},
+        {WelfareContact, QStringLiteral("@yunjian_ads")},
         // Example only: a deployment puts the value its parse interfaces expect.
         {ParseSigningValue, QStringLiteral("yjExample012")},
     };
@@ -108,6 +110,8 @@ QString FrameSettings::scrambledSubscriptionUrl() const { return text(settings_k
 QString FrameSettings::scrambledPublishUrl() const { return text(settings_keys::ScrambledSecond); }
 QString FrameSettings::adConfigUrl() const { return text(settings_keys::AdConfigUrl); }
 QString FrameSettings::operatorContact() const { return text(settings_keys::OperatorContact); }
+QString FrameSettings::ratingSiteUrl() const { return text(settings_keys::RatingSiteUrl); }
+QString FrameSettings::welfareContact() const { return text(settings_keys::WelfareContact); }
 QString FrameSettings::parseSigningValue() const { return text(settings_keys::ParseSigningValue); }
 
 } // namespace yj

@@ -49,6 +49,8 @@ public:
     QString scrambledPublishUrl() const;      // second of the scrambled pair
     QString adConfigUrl() const;           // the host's advertising configuration
     QString operatorContact() const;       // written as `dyzz` of the public subscription
+    QString ratingSiteUrl() const;         // the film-rating site of the hot lists, scheme and host
+    QString welfareContact() const;        // the advertising contact shown on the welfare tab
     // The 12-character value that signs parse-interface requests (the
     // player's and the downloads') and danmaku sends. Each deployment sets
     // its own; the built-in one is only an example.
@@ -79,6 +81,8 @@ inline constexpr auto ScrambledFirst = "service/scrambledFirst";
 inline constexpr auto ScrambledSecond = "service/scrambledSecond";
 inline constexpr auto AdConfigUrl = "ads/configUrl";
 inline constexpr auto OperatorContact = "service/operatorContact";
+inline constexpr auto RatingSiteUrl = "catalogue/ratingSiteUrl";
+inline constexpr auto WelfareContact = "welfare/contact";
 inline constexpr auto ParseSigningValue = "parse/signingValue";
 } // namespace settings_keys
 
