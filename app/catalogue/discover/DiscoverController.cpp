@@ -228,8 +228,12 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
                                       QStringLiteral("ac=detail&t=%1&pg=%2").arg(category).arg(pageNumber));
     log(QStringLiteral("===== 【请求影片URL】: ") + address + QStringLiteral(" ====="));
     const auto reply = co_await httpGetText(address, RequestSeconds);
-    if (!self || choice != m_choice)
-        co_return; // answers an earlier choice
+    if (!self)
+        co_return;
+    if (choice != m_choice) {
+        log(QStringLiteral("===== 丢弃过时的回复 ====="));
+        co_return;
+    }
     if (!reply || reply->isJson) {
         log(QStringLiteral("===== 加载影片失败: %1 =====")
                 .arg(reply ? QStringLiteral("回复不是文本") : QStringLiteral("请求失败")));
