@@ -1,5 +1,7 @@
 // Runs GoogleTest inside a Qt application, so tests can use the event loop,
 // sockets, SQL, QML and coroutines.
+#include "fake/LoopbackFake.h"
+#include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClientPool.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,24 @@ void settleRequestsInFlight()
     }
 }
 
+// Tests reach loopback only: every built-in outside address points at a
+// port where nothing listens, so code that a test starts in passing (a
+// controller's start, an error report) fails at once instead of going out.
+void keepDefaultsOnLoopback()
+{
+    using namespace yj::settings_keys;
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(yj::test::LoopbackFake::closedPort());
+    yj::FrameSettings::instance().overrideDefaults({
+        {LineFileMain, dead + "/line.txt"},
+        {LineFileBackup, dead + "/line2.txt"},
+        {ErrorReportUrl, dead + "/error.php"},
+        {ProbePortalFirst, dead + "/portal-a"},
+        {ProbePortalSecond, dead + "/portal-b"},
+        {AdConfigUrl, dead + "/ads.json"},
+        {RatingSiteUrl, dead},
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -38,6 +58,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    keepDefaultsOnLoopback();
     const int status = RUN_ALL_TESTS();
     settleRequestsInFlight();
     return status;

@@ -52,7 +52,15 @@ FrameSettings::FrameSettings() : m_values(builtInDefaults()) {}
 void FrameSettings::resetToDefaults()
 {
     m_values = builtInDefaults();
+    for (auto it = m_defaultOverrides.cbegin(); it != m_defaultOverrides.cend(); ++it)
+        m_values.insert(it.key(), it.value());
     emit changed();
+}
+
+void FrameSettings::overrideDefaults(const QVariantMap &values)
+{
+    m_defaultOverrides = values;
+    resetToDefaults();
 }
 
 bool FrameSettings::loadFile(const QString &path)

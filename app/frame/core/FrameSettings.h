@@ -24,6 +24,9 @@ public:
     bool loadFile(const QString &path);
     // Restores every built-in default (tests call it between cases).
     void resetToDefaults();
+    // Values that replace built-in defaults from now on, also after
+    // resetToDefaults (the test kit points every outside address at loopback).
+    void overrideDefaults(const QVariantMap &values);
 
     // Generic access for values added by later features.
     QVariant value(const QString &key) const;
@@ -62,6 +65,7 @@ signals:
 private:
     FrameSettings();
     QVariantMap m_values;
+    QVariantMap m_defaultOverrides;
 };
 
 namespace settings_keys {
