@@ -149,6 +149,21 @@ void HomeBannerController::recordLogin(const QString &name)
     emit loginChanged();
 }
 
+QVariantMap HomeBannerController::continueArgs() const
+{
+    if (m_recentHistory.isEmpty())
+        return {};
+    return search_json::toVariant(kanArgsFromRecord(m_recentHistory.first())).toMap();
+}
+
+QString HomeBannerController::continueLabel() const
+{
+    if (m_recentHistory.isEmpty())
+        return QString();
+    const WatchRecord &r = m_recentHistory.first();
+    return r.name + QStringLiteral(" · 第%1集").arg(r.jishu + 1);
+}
+
 QVariantMap HomeBannerController::bannerAction(int index) const
 {
     QVariantMap action{{QStringLiteral("kind"), QString()}, {QStringLiteral("value"), QString()}};

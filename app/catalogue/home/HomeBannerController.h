@@ -50,6 +50,14 @@ public:
     Q_INVOKABLE void homeContentBuilt();
     // The error view shows while either flag is set; read it on "homeerror".
     Q_INVOKABLE bool homeFailed() const { return m_networkFailed || m_sourcesFailed; }
+    Q_INVOKABLE QString homeErrorText() const
+    {
+        return m_sourcesFailed ? QStringLiteral("订阅加载失败") : QStringLiteral("网络连接失败");
+    }
+    // The continue card: the "/kan" arguments of the newest record (8 or 13
+    // keys) and its line "name · 第N集". Empty without a record.
+    Q_INVOKABLE QVariantMap continueArgs() const;
+    Q_INVOKABLE QString continueLabel() const;
 
     const nlohmann::ordered_json &banners() const { return m_banners; }
     QVariantList bannersVariant() const;

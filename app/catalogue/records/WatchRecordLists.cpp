@@ -57,6 +57,19 @@ QCoro::Task<void> WatchRecordListController::reloadRecords()
     setRecords(std::move(records), std::move(kept));
 }
 
+QVariantMap WatchRecordListController::kanArgs(int row) const
+{
+    if (row < 0 || row >= m_records.size())
+        return {};
+    QVariantMap out;
+    const nlohmann::ordered_json args = kanArgsFromRecord(m_records[row]);
+    for (auto it = args.begin(); it != args.end(); ++it)
+        out.insert(QString::fromStdString(it.key()),
+                   it->is_string() ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                   : QVariant::fromValue<qlonglong>(it->is_number_integer() ? it->get<long long>() : 0));
+    return out;
+}
+
 void WatchRecordListController::setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows)
 {
     m_records = std::move(records);

@@ -28,6 +28,8 @@ public:
     const QList<WatchRecord> &records() const { return m_records; }
     QVariantList recordsVariant() const { return toVariantList(m_records); }
     int count() const { return int(m_records.size()); }
+    // The "/kan" arguments of the record on show at that row (8 or 13 keys).
+    Q_INVOKABLE QVariantMap kanArgs(int row) const;
     // The stored row of each record, in the same order.
     const std::vector<nlohmann::ordered_json> &storedRows() const { return m_rows; }
 

@@ -1,5 +1,7 @@
 #include "frame/web/WebPageState.h"
 
+#include "frame/net/ExternalLinkOpener.h"
+
 #include <QtDebug>
 
 namespace yj {
@@ -67,6 +69,12 @@ void WebPageState::close()
         m_handle = nullptr;
     }
     emit changed();
+}
+
+void WebPageState::openExternally() const
+{
+    if (!m_address.isEmpty())
+        openInExternalApp(m_address);
 }
 
 void WebPageState::set(int progress, bool loading, bool failed)

@@ -24,13 +24,20 @@ class WebViewHandle : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("owned by a page state")
     Q_PROPERTY(QString userAgent READ userAgent CONSTANT)
+    Q_PROPERTY(QString pendingAddress READ pendingAddress NOTIFY loadRequested)
 
 public:
     using QObject::QObject;
     QString userAgent() const { return QString::fromLatin1(webViewUserAgent); }
+    // The last address asked for: a view made later starts there.
+    QString pendingAddress() const { return m_pending; }
 
     // Asks the view to load the address (again).
-    void load(const QString &address) { emit loadRequested(address); }
+    void load(const QString &address)
+    {
+        m_pending = address;
+        emit loadRequested(address);
+    }
 
     // The view's reports.
     Q_INVOKABLE void reportStarted(const QString &address) { emit started(address); }
@@ -44,6 +51,27 @@ signals:
     void progressed(int percent);
     void finished();
     void failed(const QString &description);
+
+private:
+    QString m_pending;
+};
+
+// Whether the host initialised the web engine (only then may a page load
+// the engine's view), and the address rule for QML.
+class WebEngineSupport : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool available READ available CONSTANT)
+
+public:
+    using QObject::QObject;
+    static bool available() { return s_available; }
+    static void setAvailable(bool on) { s_available = on; }
+    Q_INVOKABLE static QString normalize(const QString &text) { return normalizeWebAddress(text); }
+
+private:
+    static inline bool s_available = false;
 };
 
 // One web page's state, shared by the in-app web page and the welfare
@@ -71,6 +99,8 @@ public:
     Q_INVOKABLE void reload();
     // The page left: the handle goes, later reports change nothing.
     Q_INVOKABLE void close();
+    // The top bar's button: hands the address to another application.
+    Q_INVOKABLE void openExternally() const;
     // The log prefix of the welfare detail ("========福利页").
     void setLogPrefix(const QString &prefix) { m_logPrefix = prefix; }
 
