@@ -63,7 +63,7 @@ RoutePage {
                     color: Theme.accentSoft
                     Text {
                         anchors.centerIn: parent
-                        text: parent.parent.parent.listState === "failed" ? "⚠" : "🎁"
+                        text: parent.parent.parent.listState === "failed" ? "!" : "◇"
                         color: Theme.accent
                         font.pixelSize: 32
                     }
@@ -94,7 +94,7 @@ RoutePage {
                     Text {
                         anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                         elide: Text.ElideRight
-                        text: "📢  投放广告联系 " + (page.controller ? page.controller.contact : "")
+                        text: "投放广告联系 " + (page.controller ? page.controller.contact : "")
                         textFormat: Text.PlainText
                         color: Theme.accent
                         font.pixelSize: 13

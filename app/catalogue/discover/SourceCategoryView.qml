@@ -143,7 +143,7 @@ Item {
                 anchors.centerIn: parent
                 visible: view.controller && !view.controller.isLoading && view.controller.videos.count === 0
                 spacing: 8
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "🎬"; font.pixelSize: 36; color: Theme.faintInk }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 36; color: Theme.faintInk }
                 Text { text: "暂无内容"; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 14 }
             }
 

@@ -50,8 +50,16 @@ void StartupChain::reset()
 
 void StartupChain::begin()
 {
-    if (m_started)
-        return;
+    if (m_started) {
+        // A second splash within the run of the engine (the demo page's check):
+        // a new run of the chain; the older one stops at its next step. An exit
+        // already done stays done, so neither the chain nor "跳过" navigates again.
+        ++m_run;
+        m_skipped = m_finished = false;
+        m_stopReason.clear();
+        if (m_startTimer)
+            m_startTimer->deleteLater();
+    }
     m_started = true;
     setTimedOut(false);
     setCanSkip(false);

@@ -45,8 +45,9 @@ public:
 
     static StartupChain &instance();
 
-    // Starts the chain and its 4 s pill timer; does nothing when the chain of
-    // this run has already started.
+    // Starts the chain and its 4 s pill timer. A second call starts a new run
+    // (the older run stops at its next step); once the chain or "跳过" left for
+    // the main tabs, no run navigates there again.
     void begin();
     // The pill "跳过": leaves for the main tabs at once (once per run).
     Q_INVOKABLE void skip();

@@ -8,7 +8,7 @@ import Yunjian.Frame
 RoutePage {
     id: page
     objectName: "inAppWebPage"
-    readonly property string title: routeArgs && routeArgs.title ? String(routeArgs.title) : ""
+    readonly property string pageTitle: routeArgs && routeArgs.title ? String(routeArgs.title) : ""
     property alias webState: state
 
     WebPageState { id: state }
@@ -24,12 +24,12 @@ RoutePage {
         BackButton {
             id: back
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-            palette.buttonText: "#1B1C22"
+            ink: "#1B1C22"
         }
         Text {
             objectName: "webTitle"
             anchors { left: back.right; right: external.left; verticalCenter: parent.verticalCenter }
-            text: page.title.length > 0 ? page.title : "详情"
+            text: page.pageTitle.length > 0 ? page.pageTitle : "详情"
             textFormat: Text.PlainText
             maximumLineCount: 2
             wrapMode: Text.Wrap
