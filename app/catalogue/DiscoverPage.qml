@@ -27,8 +27,22 @@ RoutePage {
         objectName: "discoverHeader"
         width: parent.width
         height: 60
-        ShaderEffectSource { id: backdrop; anchors.fill: parent; sourceItem: browser; sourceRect: Qt.rect(0, 0, width, height); visible: false }
-        FastBlur { anchors.fill: parent; source: backdrop; radius: 32 }
+        // The blur needs shaders: the software scene graph (offscreen tests)
+        // shows the translucent bar alone.
+        Loader {
+            anchors.fill: parent
+            active: GraphicsInfo.api !== GraphicsInfo.Software
+            sourceComponent: Item {
+                ShaderEffectSource {
+                    id: backdrop
+                    anchors.fill: parent
+                    sourceItem: browser
+                    sourceRect: Qt.rect(0, 0, width, height)
+                    visible: false
+                }
+                FastBlur { anchors.fill: parent; source: backdrop; radius: 32 }
+            }
+        }
         Rectangle { anchors.fill: parent; color: Theme.bar }
         BackButton {
             id: back

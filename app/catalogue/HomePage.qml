@@ -297,14 +297,22 @@ RoutePage {
         objectName: "homeTopBar"
         width: parent.width
         height: page.barHeight
-        ShaderEffectSource {
-            id: backdrop
+        // The blur needs shaders: the software scene graph (offscreen tests)
+        // shows the translucent bar alone.
+        Loader {
             anchors.fill: parent
-            sourceItem: list
-            sourceRect: Qt.rect(0, 0, width, height)
-            visible: false
+            active: GraphicsInfo.api !== GraphicsInfo.Software
+            sourceComponent: Item {
+                ShaderEffectSource {
+                    id: backdrop
+                    anchors.fill: parent
+                    sourceItem: list
+                    sourceRect: Qt.rect(0, 0, width, height)
+                    visible: false
+                }
+                FastBlur { anchors.fill: parent; source: backdrop; radius: 32 }
+            }
         }
-        FastBlur { anchors.fill: parent; source: backdrop; radius: 32 }
         Rectangle { anchors.fill: parent; color: Theme.bar }
         Rectangle {
             id: logoTile

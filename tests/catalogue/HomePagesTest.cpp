@@ -36,7 +36,9 @@ protected:
                                           .arg(fake.url("/img.png"))
                                           .toUtf8());
         });
-        fake.route("/img.png", FakeResponse::bytes(png(), "image/png"));
+        // No cover is served: decoded covers stay in Qt Quick's pixmap cache
+        // past the leak check; the posters show their failure look instead.
+        fake.route("/img.png", FakeResponse::code(404));
         fake.route("/j/search_subjects", [this](const RecordedRequest &r) {
             Json list = Json::array();
             for (int i = 0; i < 6; ++i)
@@ -52,18 +54,6 @@ protected:
         ThemeState::instance().setSystemDarkOverride(std::nullopt);
         ThemeState::instance().setMode(ThemeState::Mode::System);
         HomeFixture::TearDown();
-    }
-    static QByteArray png()
-    {
-        QImage image(120, 180, QImage::Format_RGB32);
-        for (int y = 0; y < 180; ++y)
-            for (int x = 0; x < 120; ++x)
-                image.setPixel(x, y, qRgb(60 + x, 110 + y / 3, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
     }
     static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
 };
@@ -143,7 +133,7 @@ TEST_F(HomePagesTest, DiscoverGridASecondPageSharesTheTabController)
             return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0},{"type_id":2,"type_name":"剧集","type_pid":0},{"type_id":6,"type_name":"动作片","type_pid":1}]})");
         Json list = Json::array();
         for (int i = 0; i < 20; ++i)
-            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", fake.url("/img.png").toStdString()},
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", ""},
                             {"vod_remarks", "HD"}, {"vod_score", "8.1"}, {"vod_year", 2024}});
         return FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump()));
     });

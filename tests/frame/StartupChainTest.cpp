@@ -504,11 +504,10 @@ TEST_F(StartupChainTest, DemoCheckAndASecondChainRunThatNeverNavigates)
     // the splash is current: a second check does not push it again
     EXPECT_FALSE(await(checkValidStatus()));
 
-    // the pushed splash starts a second run, which ends without navigating
+    // the check started a second run, which ends without navigating
     const int replacedBefore = int(replaced.count());
-    steps.clear();
     ControllerRegistry::instance().put<SplashController>(new SplashController, ControllerScope(Navigator::instance().topId()));
-    ASSERT_TRUE(spinUntil([&] { return !steps.empty() && steps.back().percent == 100; }));
+    ASSERT_TRUE(spinUntil([&] { return !steps.empty() && steps.back().percent == 100 && steps.size() > HappyRun.size(); }));
     StartupChain::instance().skip();
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(int(replaced.count()), replacedBefore);

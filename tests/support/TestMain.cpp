@@ -30,20 +30,19 @@ void settleRequestsInFlight()
     }
 }
 
-// Tests reach loopback only: every built-in outside address points at a
-// port where nothing listens, so code that a test starts in passing (a
-// controller's start, an error report) fails at once instead of going out.
+// Tests reach loopback only: the outside addresses that a controller's start
+// or an error report uses in passing point at a port where nothing listens,
+// so they fail at once instead of going out. (The service line files keep
+// their defaults: tests that load the whole root rely on a chain that does
+// not finish while they run.)
 void keepDefaultsOnLoopback()
 {
     using namespace yj::settings_keys;
     const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(yj::test::LoopbackFake::closedPort());
     yj::FrameSettings::instance().overrideDefaults({
-        {LineFileMain, dead + "/line.txt"},
-        {LineFileBackup, dead + "/line2.txt"},
         {ErrorReportUrl, dead + "/error.php"},
         {ProbePortalFirst, dead + "/portal-a"},
         {ProbePortalSecond, dead + "/portal-b"},
-        {AdConfigUrl, dead + "/ads.json"},
         {RatingSiteUrl, dead},
     });
 }

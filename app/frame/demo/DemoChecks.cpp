@@ -1,5 +1,6 @@
 #include "frame/demo/DemoChecks.h"
 
+#include "frame/splash/StartupChain.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/navigation/Navigator.h"
 
@@ -20,6 +21,8 @@ QCoro::Task<bool> checkValidStatus()
     if (navigator.currentRoute() == QLatin1String("/kaiping"))
         co_return false;
     navigator.push(QStringLiteral("/kaiping"));
+    // The splash of this engine run has started its chain before: run it again.
+    StartupChain::instance().beginAnotherRun();
     co_return true;
 }
 

@@ -48,18 +48,22 @@ void StartupChain::reset()
     emit statusTextChanged();
 }
 
+void StartupChain::beginAnotherRun()
+{
+    // The older run stops at its next step. An exit already done stays done,
+    // so neither this run nor "跳过" navigates again.
+    ++m_run;
+    m_started = m_skipped = m_finished = false;
+    m_stopReason.clear();
+    if (m_startTimer)
+        m_startTimer->deleteLater();
+    begin();
+}
+
 void StartupChain::begin()
 {
-    if (m_started) {
-        // A second splash within the run of the engine (the demo page's check):
-        // a new run of the chain; the older one stops at its next step. An exit
-        // already done stays done, so neither the chain nor "跳过" navigates again.
-        ++m_run;
-        m_skipped = m_finished = false;
-        m_stopReason.clear();
-        if (m_startTimer)
-            m_startTimer->deleteLater();
-    }
+    if (m_started)
+        return;
     m_started = true;
     setTimedOut(false);
     setCanSkip(false);
