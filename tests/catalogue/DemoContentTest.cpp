@@ -5,6 +5,7 @@
 // (directly, or through the parse interface of its line) and the media it
 // reaches is served; the failing title fails on every line.
 
+#include "QuietController.h"
 #include "AsyncTest.h"
 #include "TempAppFolders.h"
 #include "catalogue/detail/DetailRequests.h"
@@ -322,22 +323,14 @@ TEST_F(DemoContentTest, MediaFilesExistAndServeByteRanges)
     EXPECT_EQ(past.failure->status.value_or(0), 416);
 }
 
-namespace {
-template <typename T>
-class Quiet : public T {
-public:
-    QCoro::Task<void> start() override { co_return; }
-};
-} // namespace
-
 // The three tabs fill from the demo: banner and hot lists, the welfare list
 // (the expired entry dropped) and a discover source with a second page.
 TEST_F(DemoContentTest, HomeWelfareAndDiscoverFillFromTheDemo)
 {
     ConfigGlobals::instance().setServiceBaseUrl(m_site->base() + "/");
     FrameSettings::instance().setValue(settings_keys::RatingSiteUrl, m_site->base());
-    auto *banner = ControllerRegistry::instance().put<HomeBannerController>(new Quiet<HomeBannerController>);
-    auto *home = ControllerRegistry::instance().put<HomeController>(new Quiet<HomeController>);
+    auto *banner = ControllerRegistry::instance().put<HomeBannerController>(new test::Quiet<HomeBannerController>);
+    auto *home = ControllerRegistry::instance().put<HomeController>(new test::Quiet<HomeController>);
     await(banner->loadBanner());
     EXPECT_EQ(banner->banners().size(), 3u);
     EXPECT_EQ(home->shortcuts().size(), 4u);
@@ -355,7 +348,7 @@ TEST_F(DemoContentTest, HomeWelfareAndDiscoverFillFromTheDemo)
     ASSERT_TRUE(await(SubscriptionStore().insertSubscription(row)));
     // the home tab merges the sources and stores them for the discover tab
     await(home->loadHomeSources());
-    auto *discover = ControllerRegistry::instance().put<DiscoverController>(new Quiet<DiscoverController>);
+    auto *discover = ControllerRegistry::instance().put<DiscoverController>(new test::Quiet<DiscoverController>);
     await(discover->loadDiscoverSources());
     ASSERT_FALSE(discover->sources().empty());
     EXPECT_EQ(discover->selectedSource()["name"], "演示片库");

@@ -2,6 +2,7 @@
 // source list from the cache or the documents, categories, paging, stale
 // replies, the switch and what a card opens.
 
+#include "QuietController.h"
 #include "HomeFixture.h"
 #include "catalogue/discover/DiscoverController.h"
 #include "catalogue/discover/DiscoverReaders.h"
@@ -15,12 +16,6 @@ using namespace yj::discover;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <typename T>
-class Quiet : public T {
-public:
-    QCoro::Task<void> start() override { co_return; }
-};
 
 QByteArray pageOf(int count, int firstId = 1)
 {

@@ -1,6 +1,7 @@
 // The home tab's data over loopback fakes: banner replies, the merged source
 // lists and their cache, the hot lists with their cache, and the start order.
 
+#include "QuietController.h"
 #include "HomeFixture.h"
 #include "catalogue/home/HomeBannerController.h"
 #include "catalogue/home/HomeController.h"
@@ -14,13 +15,6 @@ using namespace yj::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// Registered under the controller's own type name, without its start loads.
-template <typename T>
-class Quiet : public T {
-public:
-    QCoro::Task<void> start() override { co_return; }
-};
 
 class HomeDataTest : public HomeFixture {
 protected:

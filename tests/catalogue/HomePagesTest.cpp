@@ -56,6 +56,15 @@ protected:
         HomeFixture::TearDown();
     }
     static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
+    // Lets the covers in flight be refused and delivered before a page goes
+    // (an image response still queued when its engine goes is never freed).
+    void quietCovers()
+    {
+        for (qsizetype seen = -1; seen != fake.requestsTo("/img.png").size();) {
+            seen = fake.requestsTo("/img.png").size();
+            settle(300);
+        }
+    }
 };
 
 } // namespace
@@ -85,14 +94,21 @@ TEST_F(HomePagesTest, HomeShowsContentAndSwitchesToTheErrorOnlyOnHomeError)
     settle(600);
     harness.screenshot("home-light-390");
 
-    // flags changed silently do not switch; "homeerror" does
-    banner->retryHome();
-    EXPECT_FALSE(harness.find("homeErrorView"));
+    // "homeerror" switches to the error view
     banner->raiseSourcesError();
     ASSERT_TRUE(harness.waitFor("homeErrorView"));
     EXPECT_EQ(harness.find("homeErrorText")->property("text").toString(), "订阅加载失败");
     settle();
     harness.screenshot("home-error-light-390");
+    // "重试" clears the flags silently: the view stays until the banner
+    // answers and publishes "homeerror"
+    const auto bannerRequests = fake.requestsTo("/api.php").size();
+    banner->retryHome();
+    EXPECT_FALSE(banner->homeFailed());
+    EXPECT_TRUE(harness.find("homeErrorView"));
+    ASSERT_TRUE(spinUntil([&] { return harness.find("homeErrorView") == nullptr; }));
+    EXPECT_GT(fake.requestsTo("/api.php").size(), bannerRequests);
+    quietCovers();
     ControllerRegistry::instance().closeScope(31);
 }
 
@@ -107,6 +123,7 @@ TEST_F(HomePagesTest, HomeScreenshotsAcrossSizesAndThemes)
             ASSERT_TRUE(spinUntil([&] { return home->hotList(HomeController::Varieties).size() == 6; }));
             settle(700);
             harness.screenshot(QStringLiteral("home-%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height()));
+            quietCovers();
             ControllerRegistry::instance().closeScope(32);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
