@@ -1,6 +1,7 @@
 #include "ads/NoFillAdProvider.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/core/PlatformServices.h"
+#include "frame/web/WebPageState.h"
 #include "host/UserDefaults.h"
 #include "launch/AppStarter.h"
 #include "launch/HostLaunch.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef YJ_WITH_WEBENGINE
     QtWebEngineQuick::initialize();
+    yj::WebEngineSupport::setAvailable(true);
 #endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Yunjian"));

@@ -1,6 +1,21 @@
 import QtQuick
+import QtQuick.Controls
+import Yunjian.Frame
 
-UnderDevelopmentPage {
+// "/test": a top bar and the centred text "广告测试"; no actions.
+RoutePage {
     objectName: "adTestPage"
-    featureName: "广告测试"
+    background: Rectangle { color: Theme.page }
+    header: ToolBar {
+        BackButton { anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+        Label { anchors.centerIn: parent; text: "广告测试"; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold }
+    }
+    Text {
+        objectName: "adTestText"
+        anchors.centerIn: parent
+        text: "广告测试"
+        textFormat: Text.PlainText
+        color: Theme.ink
+        font.pixelSize: 22
+    }
 }

@@ -1,7 +1,191 @@
 import QtQuick
+import QtQuick.Controls
+import Yunjian.Platform
 import Yunjian.Frame
 
-UnderDevelopmentPage {
+// "福利专区": the operator's promoted pages in a grid; an entry opens in a
+// web view inside the tab. The controller lives with the process, so the
+// open entry survives tab switches.
+RoutePage {
+    id: page
     objectName: "welfarePage"
-    featureName: "福利"
+    property var controller: null
+    readonly property int columns: controller ? controller.columnsFor(width) : 3
+
+    Component.onCompleted: {
+        PageObservers.add(page)
+        controller = Controllers.ensure("WelfareController", 0)
+    }
+
+    background: Rectangle { color: Theme.page }
+
+    // The grid view.
+    Item {
+        anchors.fill: parent
+        visible: !page.controller || page.controller.entryUrl.length === 0
+
+        Rectangle {
+            id: header
+            width: parent.width; height: 56
+            color: Theme.bar
+            BackButton { id: back; anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+            Text {
+                anchors.centerIn: parent
+                text: "福利专区"
+                textFormat: Text.PlainText
+                color: Theme.ink
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+        }
+
+        Item {
+            anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+            readonly property string listState: page.controller ? page.controller.listState : "loading"
+
+            Column {
+                objectName: "welfareLoading"
+                visible: parent.listState === "loading"
+                anchors.centerIn: parent
+                spacing: 12
+                BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+                Text { text: "正在加载福利列表..."; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 14 }
+            }
+
+            Column {
+                objectName: parent.listState === "failed" ? "welfareFailed" : "welfareEmpty"
+                visible: parent.listState === "failed" || parent.listState === "empty"
+                anchors.centerIn: parent
+                spacing: 14
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 76; height: 76; radius: 38
+                    color: Theme.accentSoft
+                    Text {
+                        anchors.centerIn: parent
+                        text: parent.parent.parent.listState === "failed" ? "!" : "◇"
+                        color: Theme.accent
+                        font.pixelSize: 32
+                    }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: parent.parent.listState === "failed" ? "加载失败: 请重新尝试" : "暂无可用福利"
+                    textFormat: Text.PlainText
+                    color: Theme.ink
+                    font.pixelSize: 16
+                }
+                Button {
+                    objectName: "welfareRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: parent.parent.listState === "failed" ? "重试" : "刷新"
+                    onClicked: page.controller.reloadWelfareItems()
+                }
+            }
+
+            Column {
+                visible: parent.listState === "loaded"
+                anchors.fill: parent
+                spacing: 0
+                Rectangle {
+                    objectName: "welfareNotice"
+                    width: parent.width; height: 40
+                    color: Theme.accentSoft
+                    Text {
+                        anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                        elide: Text.ElideRight
+                        text: "投放广告联系 " + (page.controller ? page.controller.contact : "")
+                        textFormat: Text.PlainText
+                        color: Theme.accent
+                        font.pixelSize: 13
+                    }
+                }
+                GridView {
+                    id: grid
+                    objectName: "welfareGrid"
+                    width: parent.width
+                    height: parent.height - 40
+                    clip: true
+                    leftMargin: 12; rightMargin: 12; topMargin: 12; bottomMargin: 12
+                    cellWidth: (width - 24) / page.columns
+                    cellHeight: cellWidth / 0.8
+                    model: page.controller ? page.controller.items : []
+                    delegate: Item {
+                        required property var modelData
+                        width: grid.cellWidth; height: grid.cellHeight
+                        Rectangle {
+                            anchors { fill: parent; margins: 6 }
+                            radius: 16
+                            color: Theme.card
+                            border.color: Theme.cardBorder
+                            Column {
+                                anchors.centerIn: parent
+                                width: parent.width - 16
+                                spacing: 8
+                                Rectangle {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: Math.min(parent.width * 0.62, 88); height: width; radius: width / 2
+                                    color: Theme.chip
+                                    clip: true
+                                    NetworkPoster { anchors.fill: parent; url: modelData.image }
+                                }
+                                Text {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    maximumLineCount: 2
+                                    wrapMode: Text.Wrap
+                                    elide: Text.ElideRight
+                                    text: modelData.name
+                                    textFormat: Text.PlainText
+                                    color: Theme.ink
+                                    font.pixelSize: 13
+                                }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "›"; color: Theme.faintInk; font.pixelSize: 14 }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: page.controller.openWelfareItem(modelData.url, modelData.name)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The open entry, with the in-app web page's look.
+    Item {
+        objectName: "welfareDetail"
+        anchors.fill: parent
+        visible: page.controller && page.controller.entryUrl.length > 0
+        Rectangle {
+            id: detailBar
+            width: parent.width; height: 56
+            color: "white"
+            ToolButton {
+                id: detailBack
+                objectName: "welfareDetailBack"
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                text: "\u2039"
+                font.pixelSize: 28
+                onClicked: page.controller.closeWelfareDetail()
+            }
+            Text {
+                anchors { left: detailBack.right; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                text: page.controller && page.controller.entryTitle.length > 0 ? page.controller.entryTitle : "福利详情"
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                color: "#1B1C22"
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#ECEDF2" }
+        }
+        WebPageBody {
+            anchors { top: detailBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+            state: page.controller ? page.controller.detail : null
+        }
+    }
 }

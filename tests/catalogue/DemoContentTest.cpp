@@ -5,10 +5,17 @@
 // (directly, or through the parse interface of its line) and the media it
 // reaches is served; the failing title fails on every line.
 
+#include "QuietController.h"
 #include "AsyncTest.h"
 #include "TempAppFolders.h"
 #include "catalogue/detail/DetailRequests.h"
+#include "catalogue/discover/DiscoverController.h"
+#include "catalogue/home/HomeBannerController.h"
+#include "catalogue/home/HomeController.h"
 #include "catalogue/search/VideoSearchController.h"
+#include "frame/config/ConfigGlobals.h"
+#include "frame/welfare/WelfareController.h"
+#include "platform/controllers/ControllerRegistry.h"
 #include "catalogue/search/VideoSearchState.h"
 #include "catalogue/web/WebDetailParser.h"
 #include "demo/DemoSite.h"
@@ -160,7 +167,7 @@ TEST_F(DemoContentTest, PublicSubscriptionSearchFindsTheSampleTitlesInEverySourc
 {
     const auto doc = fetch(m_site->base() + "/dy/dynew.json");
     ASSERT_TRUE(doc.ok() && doc.reply->isJson);
-    EXPECT_EQ(doc.reply->json["apiyuan"].size(), 2u);
+    EXPECT_EQ(doc.reply->json["apiyuan"].size(), 3u);
     EXPECT_EQ(doc.reply->json["zhanyuan"].size(), 1u);
 
     using Hits = QSet<QString>; // "source/title"
@@ -319,4 +326,45 @@ TEST_F(DemoContentTest, MediaFilesExistAndServeByteRanges)
     const auto past = await(HttpClient::send(HttpRequest::get(url, 5).withHeader("Range", "bytes=99999999-")));
     ASSERT_FALSE(past.ok());
     EXPECT_EQ(past.failure->status.value_or(0), 416);
+}
+
+// The three tabs fill from the demo: banner and hot lists, the welfare list
+// (the expired entry dropped) and a discover source with a second page.
+TEST_F(DemoContentTest, HomeWelfareAndDiscoverFillFromTheDemo)
+{
+    ConfigGlobals::instance().setServiceBaseUrl(m_site->base() + "/");
+    FrameSettings::instance().setValue(settings_keys::RatingSiteUrl, m_site->base());
+    auto *banner = ControllerRegistry::instance().put<HomeBannerController>(new test::Quiet<HomeBannerController>);
+    auto *home = ControllerRegistry::instance().put<HomeController>(new test::Quiet<HomeController>);
+    await(banner->loadBanner());
+    EXPECT_EQ(banner->banners().size(), 3u);
+    EXPECT_EQ(home->shortcuts().size(), 4u);
+    await(home->loadHotLists());
+    EXPECT_EQ(home->hotList(HomeController::Dramas).size(), 6u);
+    EXPECT_EQ(home->hotList(HomeController::Varieties).size(), 6u);
+    EXPECT_EQ(home->homeList().size(), 2u);
+
+    WelfareController welfare;
+    await(welfare.loadWelfareItems());
+    EXPECT_EQ(welfare.listState(), "loaded");
+    EXPECT_EQ(welfare.items().size(), 2u);
+
+    const Subscription row{QStringLiteral("公共订阅"), m_site->base() + "/dy/dynew.json", "demo@example.com"};
+    ASSERT_TRUE(await(SubscriptionStore().insertSubscription(row)));
+    // the home tab merges the sources and stores them for the discover tab
+    await(home->loadHomeSources());
+    auto *discover = ControllerRegistry::instance().put<DiscoverController>(new test::Quiet<DiscoverController>);
+    await(discover->loadDiscoverSources());
+    ASSERT_FALSE(discover->sources().empty());
+    EXPECT_EQ(discover->selectedSource()["name"], "演示片库");
+    EXPECT_EQ(discover->videoList().count(), 20);
+    EXPECT_EQ(discover->subCategories().size(), 1);
+    await(discover->loadDiscoverVideos(true));
+    EXPECT_EQ(discover->videoList().count(), 21);
+    EXPECT_EQ(discover->page(), 2);
+    const QVariantMap kan = discover->openDiscoverItem(0);
+    EXPECT_EQ(kan["route"], "/kan");
+    EXPECT_TRUE(kan["args"].toMap()["detailurl"].toString().endsWith("/cms/ku/api.php/provide/vod/?ac=detail&ids=500"));
+    ControllerRegistry::instance().closeAll();
+    ConfigGlobals::instance().reset();
 }

@@ -98,17 +98,27 @@ TEST_F(WatchRecordLists, DeleteClearAndFailedImportRefreshBothLists)
     EXPECT_EQ(shown(history()->records()), QStringList{"乙@2"});
     EXPECT_EQ(shown(home()->recentHistory()), QStringList{"乙@2"});
 
-    // An import stops at the first element it cannot write; the rows before it stay.
-    const auto error = await(rewriteWatchRecordRows({row("丙", 1), row("丁", 2), json(3), row("戊", 4)}));
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains("3")) << error->toStdString();
-    EXPECT_EQ(shown(home()->recentHistory()), (QStringList{"丁@2", "丙@1"}));
+    // A rewrite with an element it cannot write leaves the history as it was:
+    // a non-object, a list value, an unknown column.
+    json listValue = row("己", 5);
+    listValue["laiyuan"] = json::array({1});
     json unknownColumn = row("己", 5);
     unknownColumn["paixu"] = 1;
-    const auto columnError = await(rewriteWatchRecordRows({unknownColumn}));
-    ASSERT_TRUE(columnError);
-    EXPECT_TRUE(columnError->contains("paixu")) << columnError->toStdString();
-    EXPECT_TRUE(home()->recentHistory().isEmpty());
+    const struct {
+        std::vector<json> rows;
+        const char *mentions;
+    } bad[] = {
+        {{row("丙", 1), row("丁", 2), json(3), row("戊", 4)}, "3"},
+        {{row("丙", 1), listValue}, "laiyuan"},
+        {{row("丙", 1), unknownColumn}, "paixu"},
+    };
+    for (const auto &c : bad) {
+        const auto error = await(rewriteWatchRecordRows(c.rows));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(c.mentions)) << error->toStdString();
+        EXPECT_EQ(shown(home()->recentHistory()), QStringList{"乙@2"});
+        EXPECT_EQ(shown(history()->records()), QStringList{"乙@2"});
+    }
 
     ASSERT_FALSE(await(rewriteWatchRecordRows({row("丙", 1)})));
     EXPECT_TRUE(await(clearWatchRecordRows()));

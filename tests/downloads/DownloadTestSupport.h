@@ -7,6 +7,7 @@
 #include "AsyncTest.h"
 #include "ScopedClockScale.h"
 #include "ScopedWallClock.h"
+#include "LogCapture.h"
 #include "TempAppFolders.h"
 #include "downloads/engine/DownloadEngine.h"
 #include "downloads/engine/TaskStore.h"
@@ -28,42 +29,6 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace yj::test {
-
-class LogCapture {
-public:
-    // Captures may nest: only the outermost one installs and removes the handler.
-    LogCapture()
-    {
-        s_lines.clear();
-        if (s_depth++ == 0)
-            s_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        if (--s_depth == 0)
-            qInstallMessageHandler(s_previous);
-    }
-    static const QStringList &lines() { return s_lines; }
-    static bool contains(const QString &line) { return s_lines.contains(line); }
-    static bool containsPart(const QString &part)
-    {
-        for (const auto &l : s_lines)
-            if (l.contains(part))
-                return true;
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
-    {
-        s_lines << msg;
-        if (s_previous)
-            s_previous(type, ctx, msg);
-    }
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline int s_depth = 0;
-};
 
 // The shared database behind a record of every write, with the time it came.
 class RecordingStore : public TaskStore {

@@ -48,6 +48,16 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
     // All five pages are built at once.
     for (int i = 0; i < 5; ++i)
         EXPECT_NE(harness.find(QStringLiteral("tabPage%1").arg(i))->property("item").value<QObject *>(), nullptr) << i;
+    // so "/" starts the home, discover and welfare loads without a visit to those tabs
+    for (const char *type : {"HomeBannerController", "HomeController", "DiscoverController", "WelfareController"})
+        EXPECT_TRUE(ControllerRegistry::instance().contains(type)) << type;
+    EXPECT_TRUE(spinUntil([&] { return !fake.requestsTo("/web/").isEmpty(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        for (const auto &r : fake.requestsTo("/api.php"))
+            if (r.query("id") == "banner")
+                return true;
+        return false;
+    }));
 
     ASSERT_TRUE(harness.waitFor("announcementCard"));
     spinUntil([] { return false; }, 500);

@@ -1,3 +1,5 @@
+#include "LogCapture.h"
+#include "frame/demo/DemoChecks.h"
 #include "StartupTestSupport.h"
 
 #include "frame/config/PublicSubscription.h"
@@ -499,3 +501,44 @@ TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnceAndFollowsTheAddress)
 }
 
 } // namespace
+
+// The demo page's check: the stored marker, its log lines and the stack; a
+// splash pushed again runs a second chain that never leaves for "/" again.
+TEST_F(StartupChainTest, DemoCheckAndASecondChainRunThatNeverNavigates)
+{
+    insertRow(video_tables::ApiSources, {{"name", "源"}, {"searchurl", "http://x/api.php"}});
+    await(VideoDatabase::computeHasSources());
+    QSignalSpy replaced(&Navigator::instance(), &Navigator::replaced);
+    startSplash();
+    ASSERT_TRUE(waitForStack({"/"}));
+
+    const struct {
+        const char *stored; // nullptr: absent
+        const char *line;
+        bool navigates;
+    } cases[] = {{nullptr, "*****null*****", false}, {"", "**********", false}, {"x", "*****x*****", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.stored)
+            store("validstatus", c.stored);
+        LogCapture logs;
+        Navigator::instance().push("/demo");
+        const bool navigated = await(checkValidStatus());
+        EXPECT_EQ(navigated, c.navigates);
+        const qsizetype at = LogCapture::indexOf(c.line);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(LogCapture::lines().value(at + 1), c.navigates ? "*****true*****" : "*****false*****");
+        EXPECT_EQ(Navigator::instance().currentRoute(), c.navigates ? "/kaiping" : "/demo");
+    }
+    // the splash is current: a second check does not push it again
+    EXPECT_FALSE(await(checkValidStatus()));
+
+    // the check started a second run, which ends without navigating
+    const int replacedBefore = int(replaced.count());
+    ControllerRegistry::instance().put<SplashController>(new SplashController, ControllerScope(Navigator::instance().topId()));
+    ASSERT_TRUE(spinUntil([&] { return !steps.empty() && steps.back().percent == 100 && steps.size() > HappyRun.size(); }));
+    StartupChain::instance().skip();
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(int(replaced.count()), replacedBefore);
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/kaiping");
+}

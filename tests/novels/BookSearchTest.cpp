@@ -21,7 +21,7 @@
 
 using namespace yj::novels;
 using yj::test::FakeResponse;
-using yj::test::LogCapture;
+using yj::test::NovelLogCapture;
 using yj::test::LoopbackFake;
 
 namespace {
@@ -206,7 +206,7 @@ TEST_F(BookSearchTest, GbkSitesGetGbkBytesAndAnswerInGbk)
 
 TEST_F(BookSearchTest, PostBehindA302IsRetriedAsGet)
 {
-    LogCapture log;
+    NovelLogCapture log;
     const BookSourceBean source
         = saveSource(q("旧"), site.url(QStringLiteral("/s")), site.url(QStringLiteral("/s/search.php,{\"method\":\"POST\",\"body\":\"k={{key}}\"}")));
     const QList<BookInfoBean> hits = searchOne(source, q("斗罗"));
@@ -242,7 +242,7 @@ TEST_F(BookSearchTest, PostBehindA302OverHttps)
 TEST_F(BookSearchTest, AnAnswerAfterTheBoundChangesNothing)
 {
     yj::test::ScopedClockScale fast(0.01);
-    LogCapture log;
+    NovelLogCapture log;
     site.route(QStringLiteral("/slow"), [](const yj::test::RecordedRequest &) {
         return FakeResponse::html(R"(<div class="book"><h3 class="name"><a href="/b/1.html">迟到</a></h3><span class="author">某</span></div>)")
             .withDelay(yj::Clock::scaled(9000));
@@ -276,7 +276,7 @@ TEST_F(BookSearchTest, ValidationModeStoresNothingAndIgnoresExactMatch)
 
 TEST_F(BookSearchTest, BrokenAnswersEndOnlyTheirSource)
 {
-    LogCapture log;
+    NovelLogCapture log;
     site.route(QStringLiteral("/e500"), FakeResponse::code(500, "oops"));
     site.route(QStringLiteral("/e201"), FakeResponse::code(201, "made"));
     site.route(QStringLiteral("/junk"), FakeResponse::html("<html><p>no books"));
@@ -291,7 +291,7 @@ TEST_F(BookSearchTest, BrokenAnswersEndOnlyTheirSource)
 
 TEST_F(BookSearchTest, RoundsStartTheNinthAfterARelease)
 {
-    LogCapture log;
+    NovelLogCapture log;
     for (int i = 0; i < 20; ++i) {
         site.route(QStringLiteral("/r%1").arg(i), [](const yj::test::RecordedRequest &) {
             return FakeResponse::html("<p>none</p>").withDelay(50);
@@ -331,7 +331,7 @@ TEST_F(BookSearchTest, RoundsStartTheNinthAfterARelease)
 
 TEST_F(BookSearchTest, ATokenInUseEndsTheSecondSearch)
 {
-    LogCapture log;
+    NovelLogCapture log;
     // Nine sources: the rounds still wait for a gate slot (and hold the token)
     // while the second search starts.
     for (int i = 0; i < 9; ++i)

@@ -19,7 +19,7 @@
 using namespace yj::novels;
 using yj::test::FakeResponse;
 using yj::test::GleanorCounters;
-using yj::test::LogCapture;
+using yj::test::NovelLogCapture;
 using yj::test::LoopbackFake;
 
 namespace {
@@ -80,7 +80,7 @@ protected:
 TEST_F(ChapterFetchTest, ChainedListPagesAreFetchedOnceAndStored)
 {
     const GleanorCounters before = GleanorCounters::now();
-    LogCapture log;
+    NovelLogCapture log;
     const qint64 book = addBook(1);
     const QList<BookChapterBean> stored = fetch(book);
     QStringList names;
@@ -127,7 +127,7 @@ TEST_F(ChapterFetchTest, DontSaveLatestOnlyAndTheBookPageFallback)
 
     // A book page that does not answer 200 leaves the book's address as the
     // list address.
-    LogCapture log;
+    NovelLogCapture log;
     site.route(QStringLiteral("/gone/1.html"), FakeResponse::code(404));
     const qint64 gone = addBook(4, QStringLiteral("/gone/1.html"));
     EXPECT_TRUE(fetch(gone).isEmpty());
@@ -137,7 +137,7 @@ TEST_F(ChapterFetchTest, DontSaveLatestOnlyAndTheBookPageFallback)
 
 TEST_F(ChapterFetchTest, StatusesCancelAndEmptyLists)
 {
-    LogCapture log;
+    NovelLogCapture log;
     site.route(QStringLiteral("/e500.html"), FakeResponse::code(500));
     site.route(QStringLiteral("/e404.html"), FakeResponse::code(404));
     site.route(QStringLiteral("/empty.html"), FakeResponse::html("<html><dl id=\"list\"></dl></html>"));
@@ -188,7 +188,7 @@ TEST_F(ChapterFetchTest, ThreeThousandChaptersOnOnePageAndOnThirty)
 
 TEST_F(ChapterFetchTest, ListPagesStopAfterFiveHundred)
 {
-    LogCapture log;
+    NovelLogCapture log;
     site.route(QStringLiteral("/loop/*"), [](const yj::test::RecordedRequest &r) {
         const int n = QString::fromUtf8(r.path()).section(QLatin1Char('/'), 2).chopped(5).toInt();
         return FakeResponse::html(QStringLiteral("<dl id=\"list\"><dd><a href=\"/c/x/%1.html\">第%1章</a></dd></dl>"
@@ -205,7 +205,7 @@ TEST_F(ChapterFetchTest, ListPagesStopAfterFiveHundred)
 TEST_F(ChapterFetchTest, ChapterTextOverPagesAndItsLimits)
 {
     const GleanorCounters before = GleanorCounters::now();
-    LogCapture log;
+    NovelLogCapture log;
     const qint64 book = addBook(1);
     const QList<BookChapterBean> ch = fetch(book);
     ASSERT_EQ(ch.size(), 5);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace yj::novels;
-using yj::test::LogCapture;
+using yj::test::NovelLogCapture;
 using yj::test::NovelFixture;
 
 namespace {
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(NovelDatabaseTest, FreshFileHasFiveTablesSixIndexesAndTheDefaultRow)
 {
-    LogCapture log;
+    NovelLogCapture log;
     db.connection();
     EXPECT_EQ(log.count(QStringLiteral("数据库:") + NovelDatabase::filePath() + QStringLiteral(",true")), 1);
     QSqlQuery q(db.connection());
@@ -150,7 +150,7 @@ TEST_F(NovelDatabaseTest, AFailedOpenIsRetriedByTheNextOperation)
     QFile blocker(QFileInfo(NovelDatabase::filePath()).path());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    LogCapture log;
+    NovelLogCapture log;
     EXPECT_THROW(db.loadBook(1), NovelError);
     EXPECT_TRUE(log.contains(QStringLiteral(",false")));
     ASSERT_TRUE(QFile::remove(blocker.fileName()));

@@ -41,28 +41,28 @@ void resetServices()
 }
 } // namespace
 
-LogCapture::LogCapture()
+NovelLogCapture::NovelLogCapture()
 {
     if (g_captures++ == 0)
         g_previous = qInstallMessageHandler(capture);
     clear();
 }
 
-LogCapture::~LogCapture()
+NovelLogCapture::~NovelLogCapture()
 {
     if (--g_captures == 0)
         qInstallMessageHandler(g_previous);
 }
 
-QStringList LogCapture::lines() const
+QStringList NovelLogCapture::lines() const
 {
     QMutexLocker lock(&g_mutex);
     return g_lines;
 }
 
-bool LogCapture::contains(const QString &part) const { return count(part) > 0; }
+bool NovelLogCapture::contains(const QString &part) const { return count(part) > 0; }
 
-int LogCapture::count(const QString &part) const
+int NovelLogCapture::count(const QString &part) const
 {
     int n = 0;
     for (const QString &l : lines())
@@ -71,7 +71,7 @@ int LogCapture::count(const QString &part) const
     return n;
 }
 
-void LogCapture::clear()
+void NovelLogCapture::clear()
 {
     QMutexLocker lock(&g_mutex);
     g_lines.clear();

@@ -17,10 +17,10 @@
 namespace yj::test {
 
 // Console lines written while it lives (qInfo, as the novel side logs).
-class LogCapture {
+class NovelLogCapture {
 public:
-    LogCapture();
-    ~LogCapture();
+    NovelLogCapture();
+    ~NovelLogCapture();
     QStringList lines() const;
     bool contains(const QString &part) const;
     int count(const QString &part) const;

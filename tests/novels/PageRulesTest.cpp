@@ -15,7 +15,7 @@
 
 using namespace yj::novels;
 using yj::test::GleanorCounters;
-using yj::test::LogCapture;
+using yj::test::NovelLogCapture;
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(RuleParserBinding, StrictUtf8EndsTheListAndEmptyRulesMakeNoCall)
 {
     CountingParser fake;
     BackendScope scope(&fake);
-    LogCapture log;
+    NovelLogCapture log;
     RuleParserSession session(QStringLiteral("<p>"));
     EXPECT_EQ(session.parseStr(QStringLiteral("bad")), QStringList{QStringLiteral("ok")});
     EXPECT_TRUE(log.contains(QStringLiteral("parser cover string error:")));
@@ -125,7 +125,7 @@ TEST(RuleParserBinding, StrictUtf8EndsTheListAndEmptyRulesMakeNoCall)
 TEST(PageRules, ChapterListOnGleanorCutsTheLeadingBlock)
 {
     const GleanorCounters before = GleanorCounters::now();
-    LogCapture log;
+    NovelLogCapture log;
     QString page = QStringLiteral("<dl id=\"list\">");
     for (int n : {100, 99, 98})
         page += QStringLiteral("<dd><a href=\"/c/%1.html\">第%1章</a></dd>").arg(n);

@@ -14,7 +14,7 @@
 
 using namespace yj::novels;
 using yj::test::FakeResponse;
-using yj::test::LogCapture;
+using yj::test::NovelLogCapture;
 using yj::test::LoopbackFake;
 
 namespace {
@@ -82,7 +82,7 @@ TEST(BookSourceRequest, TemplatesBecomeRequests)
     auto quoted = buildSourceRequest(source(QStringLiteral(R"(http://x/s,{'method':'POST','body':'a="b"'})")));
     EXPECT_EQ(quoted->body, QStringLiteral(R"(a="b")"));
 
-    LogCapture log;
+    NovelLogCapture log;
     EXPECT_FALSE(buildSourceRequest(source(QStringLiteral("http://x/s,{method: POST}"))));
     EXPECT_TRUE(log.contains(QStringLiteral("book source map search error->")));
     EXPECT_FALSE(buildSourceRequest(source(QStringLiteral("http://x/s,[1]"))));

@@ -1,7 +1,8 @@
 #pragma once
 
 // Records every log line (qDebug/qInfo/qWarning …) while alive, passing each
-// on to the previous handler.
+// on to the previous handler. Captures may nest: only the outermost one
+// installs and removes the handler, and the lines are shared.
 //
 //     yj::test::LogCapture log;
 //     ... code that logs ...
@@ -17,14 +18,21 @@ public:
     LogCapture()
     {
         s_lines.clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handler);
+        if (s_depth++ == 0)
+            s_previous = qInstallMessageHandler(&LogCapture::handler);
     }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    ~LogCapture()
+    {
+        if (--s_depth == 0)
+            qInstallMessageHandler(s_previous);
+    }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
     static const QStringList &lines() { return s_lines; }
     static bool contains(const QString &line) { return s_lines.contains(line); }
+    static qsizetype count(const QString &line) { return s_lines.count(line); }
+    static qsizetype indexOf(const QString &line) { return s_lines.indexOf(line); }
     // Whether some line contains the text.
     static bool mentions(const QString &text)
     {
@@ -33,6 +41,7 @@ public:
                 return true;
         return false;
     }
+    static bool containsPart(const QString &text) { return mentions(text); }
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
@@ -43,6 +52,7 @@ private:
     }
     static inline QStringList s_lines;
     static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_depth = 0;
 };
 
 } // namespace yj::test

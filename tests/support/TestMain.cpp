@@ -1,7 +1,9 @@
 // Runs GoogleTest inside a Qt application, so tests can use the event loop,
 // sockets, SQL, QML and coroutines.
+#include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClientPool.h"
+#include "playback/cast/CastSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,27 @@ void settleRequestsInFlight()
     }
 }
 
+// Tests reach loopback only: the outside addresses that a controller's start
+// or an error report uses in passing point at a port where nothing listens,
+// so they fail at once instead of going out. (The service line files keep
+// their defaults: tests that load the whole root rely on a chain that does
+// not finish while they run.)
+void keepDefaultsOnLoopback()
+{
+    using namespace yj::settings_keys;
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(yj::test::LoopbackFake::closedPort());
+    yj::FrameSettings::instance().overrideDefaults({
+        {ErrorReportUrl, dead + "/error.php"},
+        {ProbePortalFirst, dead + "/portal-a"},
+        {ProbePortalSecond, dead + "/portal-b"},
+        {RatingSiteUrl, dead},
+        // The LAN web player starts with every watch page: here it listens on
+        // loopback, on a port of its own.
+        {yj::cast_settings::LanBindAddress, QStringLiteral("127.0.0.1")},
+        {yj::cast_settings::LanPort, 0},
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -39,10 +62,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    // The LAN web player starts with every watch page: in tests it listens on
-    // loopback, on a port of its own.
-    yj::FrameSettings::instance().pinDefaults({{QStringLiteral("cast/lanBindAddress"), QStringLiteral("127.0.0.1")},
-                                                {QStringLiteral("cast/lanPort"), 0}});
+    keepDefaultsOnLoopback();
     const int status = RUN_ALL_TESTS();
     settleRequestsInFlight();
     return status;

@@ -1,7 +1,13 @@
 #include "catalogue/records/WatchRecordLists.h"
 
 #include "catalogue/home/HomeBannerController.h"
+#include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoTableAccess.h"
 #include "platform/controllers/ControllerRegistry.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 namespace yj {
 
@@ -25,12 +31,49 @@ QCoro::Task<void> WatchRecordListController::start()
 
 QCoro::Task<void> WatchRecordListController::reloadRecords()
 {
-    return refillRecordList(this, &WatchRecordListController::setRecords, m_table, m_listing);
+    // Each record keeps its stored row beside it: the export and the merge
+    // use the values as stored, not as the record reads them.
+    QPointer<WatchRecordListController> self(this);
+    setRecords({}, {});
+    auto rows = VideoTableAccess(m_table.table()).loadAll();
+    if (!self || self->isClosed() || !rows)
+        co_return;
+    QList<WatchRecord> records;
+    std::vector<nlohmann::ordered_json> kept;
+    records.reserve(qsizetype(rows->size()));
+    kept.reserve(rows->size());
+    QSet<QString> seen;
+    const bool onePerName = m_listing == WatchRecordListing::NewestFirstOnePerName;
+    for (auto it = rows->rbegin(); it != rows->rend(); ++it) {
+        WatchRecord record = watchRecordFromJson(*it);
+        if (onePerName) {
+            if (seen.contains(record.name))
+                continue;
+            seen.insert(record.name);
+        }
+        records.push_back(std::move(record));
+        kept.push_back(std::move(*it));
+    }
+    setRecords(std::move(records), std::move(kept));
 }
 
-void WatchRecordListController::setRecords(QList<WatchRecord> records)
+QVariantMap WatchRecordListController::kanArgs(int row) const
+{
+    if (row < 0 || row >= m_records.size())
+        return {};
+    QVariantMap out;
+    const nlohmann::ordered_json args = kanArgsFromRecord(m_records[row]);
+    for (auto it = args.begin(); it != args.end(); ++it)
+        out.insert(QString::fromStdString(it.key()),
+                   it->is_string() ? QVariant(QString::fromStdString(it->get<std::string>()))
+                                   : QVariant::fromValue<qlonglong>(it->is_number_integer() ? it->get<long long>() : 0));
+    return out;
+}
+
+void WatchRecordListController::setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows)
 {
     m_records = std::move(records);
+    m_rows = std::move(rows);
     emit recordsChanged();
 }
 
@@ -86,19 +129,40 @@ QCoro::Task<bool> clearWatchRecordRows()
 
 QCoro::Task<std::optional<QString>> rewriteWatchRecordRows(std::vector<nlohmann::ordered_json> rows)
 {
-    const WatchHistoryStore post;
-    std::optional<QString> error;
-    if (!co_await post.deleteAllWatchRecords())
-        error = QStringLiteral("数据库未打开");
-    for (std::size_t i = 0; !error && i < rows.size(); ++i) {
-        QString dbError;
-        if (!rows[i].is_object())
-            error = QStringLiteral("第 %1 条记录不是对象").arg(i + 1);
-        else if (!co_await post.insertObject(rows[i], &dbError))
-            error = QStringLiteral("第 %1 条记录写入失败：%2").arg(i + 1).arg(dbError);
-    }
+    std::optional<QString> error = writeWatchRecordRows(rows);
     refreshWatchHistoryLists();
     co_return error;
+}
+
+std::optional<QString> writeWatchRecordRows(const std::vector<nlohmann::ordered_json> &rows)
+{
+    // Check everything before the first write: a bad row leaves the table as it was.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].is_object())
+            return QStringLiteral("第 %1 条记录不是对象").arg(i + 1);
+        for (const auto &[key, value] : rows[i].items())
+            if (value.is_array() || value.is_object())
+                return QStringLiteral("第 %1 条记录的 %2 不能保存列表或对象").arg(i + 1).arg(QString::fromStdString(key));
+    }
+    if (!VideoDatabase::isOpen())
+        return QStringLiteral("数据库未打开");
+    QSqlDatabase db = VideoDatabase::handle();
+    if (!db.transaction())
+        return db.lastError().text();
+    const VideoTableAccess post(WatchHistoryStore().table());
+    QString why;
+    bool ok = post.deleteAll(&why);
+    for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+        ok = post.insert(rows[i], &why).has_value();
+        if (!ok)
+            why = QStringLiteral("第 %1 条记录写入失败：%2").arg(i + 1).arg(why);
+    }
+    if (ok && db.commit())
+        return std::nullopt;
+    if (why.isEmpty())
+        why = db.lastError().text();
+    db.rollback();
+    return why;
 }
 
 } // namespace yj

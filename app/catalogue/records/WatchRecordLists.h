@@ -28,6 +28,10 @@ public:
     const QList<WatchRecord> &records() const { return m_records; }
     QVariantList recordsVariant() const { return toVariantList(m_records); }
     int count() const { return int(m_records.size()); }
+    // The "/kan" arguments of the record on show at that row (8 or 13 keys).
+    Q_INVOKABLE QVariantMap kanArgs(int row) const;
+    // The stored row of each record, in the same order.
+    const std::vector<nlohmann::ordered_json> &storedRows() const { return m_rows; }
 
 signals:
     void recordsChanged();
@@ -38,9 +42,10 @@ protected:
     QCoro::Task<void> reloadRecords();
 
 private:
-    void setRecords(QList<WatchRecord> records);
+    void setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows);
 
     QList<WatchRecord> m_records;
+    std::vector<nlohmann::ordered_json> m_rows;
     WatchRecordTable m_table;
     WatchRecordListing m_listing;
 };
@@ -51,10 +56,36 @@ class WatchHistoryController : public WatchRecordListController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("registered through Controllers")
+    Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY menuOpenChanged)
 
 public:
     explicit WatchHistoryController(QObject *parent = nullptr);
     QCoro::Task<void> reloadWatchHistory() { return reloadRecords(); }
+
+    bool menuOpen() const { return m_menuOpen; }
+    void setMenuOpen(bool open);
+
+    // The history page's actions. Each shows its own toasts and dialogs.
+    Q_INVOKABLE void exportWatchRecords();
+    Q_INVOKABLE void importWatchRecords();
+    Q_INVOKABLE void clearWatchRecords();
+    // The swipe: asks first, then deletes every row of the name. Answers
+    // with deleteDecided.
+    Q_INVOKABLE void requestDelete(const QString &name);
+
+    // The two ways of an import; a bad element changes nothing.
+    QCoro::Task<void> mergeWatchRecords(nlohmann::ordered_json imported);
+    QCoro::Task<void> replaceWatchRecords(nlohmann::ordered_json imported);
+    // The steps behind the buttons, awaitable for tests.
+    QCoro::Task<void> runExport();
+    QCoro::Task<void> runImport();
+
+signals:
+    void menuOpenChanged();
+    void deleteDecided(const QString &name, bool removed);
+
+private:
+    bool m_menuOpen = false;
 };
 
 // The favourites, the most recently inserted first.
@@ -66,6 +97,12 @@ class FavouritesController : public WatchRecordListController {
 public:
     explicit FavouritesController(QObject *parent = nullptr);
     QCoro::Task<void> reloadFavourites() { return reloadRecords(); }
+
+    Q_INVOKABLE void clearFavourites();
+    Q_INVOKABLE void requestDelete(const QString &name);
+
+signals:
+    void deleteDecided(const QString &name, bool removed);
 };
 
 // After the history changed: reloads the history list and the home tab's
@@ -87,9 +124,12 @@ QCoro::Task<bool> saveFavouriteRow(WatchRecord record);
 QCoro::Task<bool> deleteWatchRecordRows(QString name);
 QCoro::Task<bool> clearWatchRecordRows();
 // Replaces the whole history by the rows (objects keyed by column name, in
-// the order given, duplicates of a name included). Stops at the first row
-// that cannot be written and gives its error; the rows written before stay.
-// The lists are refreshed either way: the table was emptied.
+// the order given, duplicates of a name included), in one transaction: every
+// row is checked first (an object of values a column can hold, no list or
+// object), and a row that cannot be written rolls everything back. Gives the
+// error; the history is then as it was. The lists are refreshed either way.
 QCoro::Task<std::optional<QString>> rewriteWatchRecordRows(std::vector<nlohmann::ordered_json> rows);
+// The same without the refresh (benchmarks, callers that refresh themselves).
+std::optional<QString> writeWatchRecordRows(const std::vector<nlohmann::ordered_json> &rows);
 
 } // namespace yj

@@ -36,6 +36,8 @@ QVariantMap builtInDefaults()
         {ScrambleFillers, QStringLiteral("*#~^!`|")},
         {AdConfigUrl, QStringLiteral("https://ads.example.com/config.json")},
         {OperatorContact, QStringLiteral("https://contact.example.com/")},
+        {RatingSiteUrl, QStringLiteral("https://rating.example.org")},
+        {WelfareContact, QStringLiteral("@yunjian_ads")},
         // Example only: a deployment puts the value its parse interfaces expect.
         {ParseSigningValue, QStringLiteral("yjExample012")},
     };
@@ -58,14 +60,14 @@ FrameSettings::FrameSettings() : m_values(builtInDefaults())
 void FrameSettings::resetToDefaults()
 {
     m_values = builtInDefaults();
-    for (auto it = m_pinned.cbegin(); it != m_pinned.cend(); ++it)
+    for (auto it = m_defaultOverrides.cbegin(); it != m_defaultOverrides.cend(); ++it)
         m_values.insert(it.key(), it.value());
     emit changed();
 }
 
-void FrameSettings::pinDefaults(const QVariantMap &values)
+void FrameSettings::overrideDefaults(const QVariantMap &values)
 {
-    m_pinned.insert(values);
+    m_defaultOverrides.insert(values);
     resetToDefaults();
 }
 
@@ -125,6 +127,8 @@ QString FrameSettings::scrambledPublishUrl() const { return text(settings_keys::
 QString FrameSettings::scrambleFillers() const { return text(settings_keys::ScrambleFillers); }
 QString FrameSettings::adConfigUrl() const { return text(settings_keys::AdConfigUrl); }
 QString FrameSettings::operatorContact() const { return text(settings_keys::OperatorContact); }
+QString FrameSettings::ratingSiteUrl() const { return text(settings_keys::RatingSiteUrl); }
+QString FrameSettings::welfareContact() const { return text(settings_keys::WelfareContact); }
 QString FrameSettings::parseSigningValue() const { return text(settings_keys::ParseSigningValue); }
 
 } // namespace yj

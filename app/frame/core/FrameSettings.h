@@ -23,12 +23,12 @@ public:
     // Returns false when the file cannot be read.
     bool loadFile(const QString &path);
     // Restores every built-in default (tests call it between cases), then the
-    // pinned values.
+    // overridden ones.
     void resetToDefaults();
-    // Values that stand in for built-in defaults for the rest of the process,
-    // also across resetToDefaults() (the test kit keeps every listening
-    // server on loopback this way).
-    void pinDefaults(const QVariantMap &values);
+    // Values that replace built-in defaults from now on, also after
+    // resetToDefaults (the test kit points every outside address at loopback
+    // and keeps every listening server there). Later calls add to earlier ones.
+    void overrideDefaults(const QVariantMap &values);
 
     // Generic access for values added by later features.
     QVariant value(const QString &key) const;
@@ -55,6 +55,8 @@ public:
     QString scrambleFillers() const;          // the seven filler characters of scrambled texts
     QString adConfigUrl() const;           // the host's advertising configuration
     QString operatorContact() const;       // written as `dyzz` of the public subscription
+    QString ratingSiteUrl() const;         // the film-rating site of the hot lists, scheme and host
+    QString welfareContact() const;        // the advertising contact shown on the welfare tab
     // The 12-character value that signs parse-interface requests (the
     // player's and the downloads') and danmaku sends. Each deployment sets
     // its own; the built-in one is only an example.
@@ -66,7 +68,7 @@ signals:
 private:
     FrameSettings();
     QVariantMap m_values;
-    QVariantMap m_pinned;
+    QVariantMap m_defaultOverrides;
 };
 
 namespace settings_keys {
@@ -87,6 +89,8 @@ inline constexpr auto ScrambledSecond = "service/scrambledSecond";
 inline constexpr auto ScrambleFillers = "service/scrambleFillers";
 inline constexpr auto AdConfigUrl = "ads/configUrl";
 inline constexpr auto OperatorContact = "service/operatorContact";
+inline constexpr auto RatingSiteUrl = "catalogue/ratingSiteUrl";
+inline constexpr auto WelfareContact = "welfare/contact";
 inline constexpr auto ParseSigningValue = "parse/signingValue";
 } // namespace settings_keys
 

@@ -48,6 +48,18 @@ void StartupChain::reset()
     emit statusTextChanged();
 }
 
+void StartupChain::beginAnotherRun()
+{
+    // The older run stops at its next step. An exit already done stays done,
+    // so neither this run nor "跳过" navigates again.
+    ++m_run;
+    m_started = m_skipped = m_finished = false;
+    m_stopReason.clear();
+    if (m_startTimer)
+        m_startTimer->deleteLater();
+    begin();
+}
+
 void StartupChain::begin()
 {
     if (m_started)

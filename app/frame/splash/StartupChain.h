@@ -48,6 +48,10 @@ public:
     // Starts the chain and its 4 s pill timer; does nothing when the chain of
     // this run has already started.
     void begin();
+    // A second splash (the demo page's check): a new run of the chain; the
+    // older run stops at its next step. Once the chain or "跳过" left for the
+    // main tabs, no run navigates there again (unlike reset()).
+    void beginAnotherRun();
     // The pill "跳过": leaves for the main tabs at once (once per run).
     Q_INVOKABLE void skip();
     // The splash route is gone: its pill timer goes with it.

@@ -1,3 +1,4 @@
+#include <nlohmann/json.hpp>
 #include "demo/DemoSite.h"
 
 #include "demo/DemoDanmaku.h"
@@ -140,6 +141,20 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
         return FakeResponse::text("ok");
     });
 
+    // The rating site's hot lists, one JSON object per type and tag.
+    m_fake.route(QStringLiteral("/j/search_subjects"), [this](const RecordedRequest &request) {
+        const auto text = readText(QStringLiteral("/hot/subjects.json"));
+        const auto all = text ? nlohmann::ordered_json::parse(text->toStdString(), nullptr, false) : nlohmann::ordered_json();
+        const std::string key = (request.query(QStringLiteral("type")) + QLatin1Char('/') + request.query(QStringLiteral("tag"))).toStdString();
+        if (!all.is_object() || !all.contains(key))
+            return FakeResponse::json(R"({"subjects":[]})");
+        return FakeResponse::json(QByteArray::fromStdString(all[key].dump()));
+    });
+    // The welfare list under the service base address.
+    m_fake.route(QStringLiteral("/web/"), [this](const RecordedRequest &) {
+        const auto text = readText(QStringLiteral("/welfare/list.json"));
+        return text ? FakeResponse::json(*text) : FakeResponse::code(404, "not found");
+    });
     m_fake.route(QStringLiteral("/cms/*"), [this](const RecordedRequest &request) { return answerVideoCms(*this, request); });
     m_fake.route(QStringLiteral("/web/search"), [this](const RecordedRequest &request) { return answerWebSearch(*this, request); });
     // The danmaku service checks send tokens with the demo's signing value.

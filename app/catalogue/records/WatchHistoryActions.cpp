@@ -1,0 +1,206 @@
+// The actions of the history and favourites pages: export and import
+// through the clipboard, clearing, and the confirmed swipe delete.
+
+#include "catalogue/home/HomeBannerController.h"
+#include "catalogue/records/WatchHistoryTransfer.h"
+#include "catalogue/records/WatchRecordLists.h"
+#include "platform/channels/MessageChannelRegistry.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
+
+#include <QPointer>
+#include <QtDebug>
+
+namespace yj {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString Clipboard = QStringLiteral("clipboard");
+
+void reloadHomeRecent()
+{
+    if (auto *home = ControllerRegistry::instance().findOrCreate<HomeBannerController>())
+        home->reloadRecentHistory();
+}
+
+} // namespace
+
+void WatchHistoryController::setMenuOpen(bool open)
+{
+    if (open == m_menuOpen)
+        return;
+    m_menuOpen = open;
+    emit menuOpenChanged();
+}
+
+void WatchHistoryController::exportWatchRecords() { runExport(); }
+void WatchHistoryController::importWatchRecords() { runImport(); }
+
+QCoro::Task<void> WatchHistoryController::runExport()
+{
+    if (records().isEmpty()) {
+        showTextToast(QStringLiteral("暂无记录可导出"));
+        co_return;
+    }
+    QPointer<WatchHistoryController> self(this);
+    const int count = int(storedRows().size());
+    const QString text = exportWatchRecordsText(storedRows());
+    QVariantMap arguments;
+    arguments.insert(QString::fromLatin1("text"), text);
+    const QString method = QString::fromLatin1("setText");
+    const ChannelReply reply = co_await MessageChannelRegistry::instance().invoke(Clipboard, method, arguments);
+    if (!reply.ok) {
+        showTextToast(QStringLiteral("导出失败: ") + (reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage));
+        co_return;
+    }
+    showTextToast(QStringLiteral("已复制 %1 条记录到剪切板").arg(count));
+    if (self)
+        self->setMenuOpen(false);
+}
+
+QCoro::Task<void> WatchHistoryController::runImport()
+{
+    QPointer<WatchHistoryController> self(this);
+    const QString method = QString::fromLatin1("getText");
+    const ChannelReply reply = co_await MessageChannelRegistry::instance().invoke(Clipboard, method);
+    const std::optional<QString> text = reply.ok ? std::optional<QString>(reply.value.toString()) : std::nullopt;
+    const WatchImport read = readWatchImport(text);
+    if (read.kind != WatchImport::Ok) {
+        showTextToast(read.message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->setMenuOpen(false);
+    const QString title = QString::fromUtf8("导入选项");
+    const QString message = QString::fromUtf8("检测到 %1 条记录\n\n请选择导入方式：").arg(read.list.size());
+    const QStringList buttons{QString::fromUtf8("合并导入"), QString::fromUtf8("替换当前"), QString::fromUtf8("取消")};
+    const QStringList styles{DialogService::StrongButton, DialogService::DangerButton, DialogService::PlainButton};
+    const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+    if (!self)
+        co_return;
+    if (choice == QString::fromUtf8("合并导入"))
+        co_await self->mergeWatchRecords(read.list);
+    else if (choice == QString::fromUtf8("替换当前"))
+        co_await self->replaceWatchRecords(read.list);
+}
+
+QCoro::Task<void> WatchHistoryController::replaceWatchRecords(Json imported)
+{
+    std::optional<QString> error = validateWatchImport(imported, false);
+    if (!error) {
+        std::vector<Json> rows;
+        rows.reserve(imported.size());
+        for (const Json &element : imported)
+            rows.push_back(importedRow(element));
+        error = writeWatchRecordRows(rows);
+    }
+    if (error) {
+        qInfo().noquote() << QStringLiteral("导入失败: ") + *error;
+        showTextToast(QStringLiteral("保存数据失败: ") + *error);
+        co_return;
+    }
+    refreshWatchHistoryLists();
+    showTextToast(QStringLiteral("成功导入 %1 条记录").arg(imported.size()));
+}
+
+QCoro::Task<void> WatchHistoryController::mergeWatchRecords(Json imported)
+{
+    if (const auto error = validateWatchImport(imported, true)) {
+        showTextToast(QStringLiteral("合并数据失败: ") + *error);
+        co_return;
+    }
+    const std::vector<Json> merged = mergeWatchRows(storedRows(), imported);
+    if (const auto error = writeWatchRecordRows(merged)) {
+        qInfo().noquote() << QStringLiteral("合并导入失败: ") + *error;
+        showTextToast(QStringLiteral("合并数据失败: ") + *error);
+        co_return;
+    }
+    refreshWatchHistoryLists();
+    showTextToast(QStringLiteral("成功合并 %1 条记录").arg(merged.size()));
+    showTextToast(QStringLiteral("成功合并 %1 条记录，共 %2 条").arg(imported.size()).arg(merged.size()));
+}
+
+void WatchHistoryController::clearWatchRecords()
+{
+    setMenuOpen(false);
+    QPointer<WatchHistoryController> self(this);
+    [](QPointer<WatchHistoryController> self) -> QCoro::Task<void> {
+        const QString title = QString::fromUtf8("警告!!");
+        const QString message = QString::fromUtf8("确认清空所有记录吗?无法找回!");
+        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("确认")};
+        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
+        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+        if (choice != QString::fromUtf8("确认") || !self)
+            co_return;
+        // The database runs requests in issue order: the reloads see the clear.
+        WatchHistoryStore().deleteAllWatchRecords();
+        self->reloadWatchHistory();
+        reloadHomeRecent();
+        showTextToast(QString::fromUtf8("已清空所有记录"));
+    }(self);
+}
+
+void WatchHistoryController::requestDelete(const QString &name)
+{
+    QPointer<WatchHistoryController> self(this);
+    [](QPointer<WatchHistoryController> self, QString name) -> QCoro::Task<void> {
+        const QString title = QString::fromUtf8("删除记录");
+        const QString message = QString::fromUtf8("确定要删除「") + name + QString::fromUtf8("」吗？");
+        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
+        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
+        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+        if (!self)
+            co_return;
+        const bool removed = choice == QString::fromUtf8("删除");
+        emit self->deleteDecided(name, removed);
+        if (!removed)
+            co_return;
+        WatchHistoryStore().deleteWatchRecordsByName(name);
+        self->reloadWatchHistory();
+        reloadHomeRecent();
+        showTextToast(QString::fromUtf8("删除成功"));
+    }(self, name);
+}
+
+void FavouritesController::clearFavourites()
+{
+    QPointer<FavouritesController> self(this);
+    [](QPointer<FavouritesController> self) -> QCoro::Task<void> {
+        const QString title = QString::fromUtf8("警告!!");
+        const QString message = QString::fromUtf8("确认清空所有收藏吗?无法找回!");
+        const QStringList buttons{QString::fromUtf8("确认"), QString::fromUtf8("取消")};
+        const QStringList styles{DialogService::DangerButton, DialogService::PlainButton};
+        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+        if (choice != QString::fromUtf8("确认") || !self)
+            co_return;
+        FavouritesStore().deleteAllFavourites();
+        self->reloadFavourites();
+    }(self);
+}
+
+void FavouritesController::requestDelete(const QString &name)
+{
+    QPointer<FavouritesController> self(this);
+    [](QPointer<FavouritesController> self, QString name) -> QCoro::Task<void> {
+        const QString title = QString::fromUtf8("删除收藏");
+        const QString message = QString::fromUtf8("确定要删除「") + name + QString::fromUtf8("」吗？");
+        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
+        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
+        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+        if (!self)
+            co_return;
+        const bool removed = choice == QString::fromUtf8("删除");
+        emit self->deleteDecided(name, removed);
+        if (!removed)
+            co_return;
+        FavouritesStore().deleteFavouritesByName(name);
+        self->reloadFavourites();
+        showTextToast(QString::fromUtf8("删除成功"));
+    }(self, name);
+}
+
+} // namespace yj

@@ -1,0 +1,53 @@
+import QtQuick
+import QtWebEngine
+
+// The real web view behind a WebViewHandle, loaded only when the host
+// initialised the web engine. Locked down for remote pages: unknown URL
+// schemes refused, downloads cancelled, permission requests denied, no
+// object exposed to page scripts (no web channel), no file: access.
+// JavaScript stays on; a link that asks for a new window loads here.
+WebEngineView {
+    id: view
+    objectName: "engineWebView"
+    property var handle: null
+
+    backgroundColor: "white"
+    settings.javascriptEnabled: true
+    settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+    settings.localContentCanAccessFileUrls: false
+    settings.localContentCanAccessRemoteUrls: false
+    settings.localStorageEnabled: true
+
+    profile: WebEngineProfile {
+        offTheRecord: true
+        httpUserAgent: view.handle ? view.handle.userAgent : ""
+        onDownloadRequested: function(download) { download.cancel() }
+    }
+
+    onNewWindowRequested: function(request) { view.url = request.requestedUrl }
+    onFeaturePermissionRequested: function(securityOrigin, feature) {
+        view.grantFeaturePermission(securityOrigin, feature, false)
+    }
+    onNavigationRequested: function(request) {
+        const scheme = String(request.url).split(":")[0].toLowerCase()
+        if (scheme !== "http" && scheme !== "https" && scheme !== "about" && scheme !== "data")
+            request.action = WebEngineNavigationRequest.IgnoreRequest
+    }
+    onLoadingChanged: function(info) {
+        if (!view.handle)
+            return
+        if (info.status === WebEngineView.LoadStartedStatus)
+            view.handle.reportStarted(String(info.url))
+        else if (info.status === WebEngineView.LoadSucceededStatus)
+            view.handle.reportFinished()
+        else if (info.status === WebEngineView.LoadFailedStatus)
+            view.handle.reportError(info.errorString)
+    }
+    onLoadProgressChanged: if (view.handle) view.handle.reportProgress(loadProgress)
+
+    Connections {
+        target: view.handle
+        function onLoadRequested(address) { view.url = address }
+    }
+    Component.onCompleted: if (handle && handle.pendingAddress.length > 0) view.url = handle.pendingAddress
+}

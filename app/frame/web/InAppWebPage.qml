@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Yunjian.Platform
+import Yunjian.Frame
+
+// A web address inside the application: back, title, "open elsewhere",
+// the progress line and the page (or its error view).
+RoutePage {
+    id: page
+    objectName: "inAppWebPage"
+    readonly property string pageTitle: routeArgs && routeArgs.title ? String(routeArgs.title) : ""
+    property alias webState: state
+
+    WebPageState { id: state }
+
+    Component.onCompleted: state.open(WebEngineSupport.normalize(routeArgs && routeArgs.url ? String(routeArgs.url) : ""))
+    Component.onDestruction: state.close()
+
+    background: Rectangle { color: "white" }
+
+    header: Rectangle {
+        height: 56
+        color: "white"
+        BackButton {
+            id: back
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            ink: "#1B1C22"
+        }
+        Text {
+            objectName: "webTitle"
+            anchors { left: back.right; right: external.left; verticalCenter: parent.verticalCenter }
+            text: page.pageTitle.length > 0 ? page.pageTitle : "详情"
+            textFormat: Text.PlainText
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            color: "#1B1C22"
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+        ToolButton {
+            id: external
+            objectName: "openExternal"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            text: "↗"
+            font.pixelSize: 20
+            onClicked: state.openExternally()
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#ECEDF2" }
+    }
+
+    WebPageBody {
+        anchors.fill: parent
+        state: state
+    }
+}

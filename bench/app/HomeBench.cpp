@@ -1,0 +1,182 @@
+// History replace and merge against a bare transactional insert, the history
+// reload against a bare read, and the discover readers on RSS answers of
+// 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings.
+#include "catalogue/discover/DiscoverReaders.h"
+#include "catalogue/records/WatchHistoryTransfer.h"
+#include "catalogue/records/WatchRecordLists.h"
+#include "frame/core/FrameSettings.h"
+#include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoTableAccess.h"
+
+#include <QCoroTask>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// mydb.sql in a temporary folder for as long as it lives.
+struct BenchDatabase {
+    QTemporaryDir dir;
+    bool ok = false;
+    BenchDatabase()
+    {
+        auto &settings = yj::FrameSettings::instance();
+        settings.setValue(yj::settings_keys::DocumentsDir, dir.path() + "/Documents");
+        settings.setValue(yj::settings_keys::DatabasesDir, dir.path() + "/databases");
+        ok = QCoro::waitFor(yj::VideoDatabase::open());
+    }
+    ~BenchDatabase() { QCoro::waitFor(yj::VideoDatabase::close()); }
+};
+
+Json importList(int count)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"name", "影片" + std::to_string(i)}, {"laiyuan", "线路"}, {"imgurl", "http://i/" + std::to_string(i)},
+                        {"time", i * 1000}, {"detailurl", "http://d/?ids=" + std::to_string(i)}, {"detailua", "ua"},
+                        {"xianlu", 0}, {"jishu", i % 40}, {"searchUrl", "1"}, {"detaillist", "1"}, {"detailxl", "1"},
+                        {"detailjs", "1"}, {"detailjsurl", "1"}});
+    return list;
+}
+
+void BM_HistoryBareInsert5000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    const Json list = importList(5000);
+    const yj::VideoTableAccess post(QLatin1StringView("post"));
+    for (auto _ : state) {
+        QSqlDatabase handle = yj::VideoDatabase::handle();
+        handle.transaction();
+        post.deleteAll();
+        for (const Json &row : list)
+            post.insert(row);
+        handle.commit();
+    }
+    state.SetLabel("5000 rows, one transaction");
+}
+BENCHMARK(BM_HistoryBareInsert5000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryReplace5000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    const Json list = importList(5000);
+    for (auto _ : state) {
+        auto error = yj::validateWatchImport(list, false);
+        std::vector<Json> rows;
+        rows.reserve(list.size());
+        for (const Json &element : list)
+            rows.push_back(yj::importedRow(element));
+        error = yj::writeWatchRecordRows(rows);
+        benchmark::DoNotOptimize(error);
+    }
+    state.SetLabel("validation included");
+}
+BENCHMARK(BM_HistoryReplace5000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryMerge5000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    const Json list = importList(5000);
+    std::vector<Json> shown(list.begin(), list.begin() + 2500); // half the names already on show
+    for (auto _ : state) {
+        auto error = yj::validateWatchImport(list, true);
+        const auto merged = yj::mergeWatchRows(shown, list);
+        error = yj::writeWatchRecordRows(merged);
+        benchmark::DoNotOptimize(error);
+    }
+    state.SetLabel("validation included");
+}
+BENCHMARK(BM_HistoryMerge5000)->Unit(benchmark::kMillisecond);
+
+void fillPost(int count)
+{
+    const Json list = importList(count);
+    std::vector<Json> rows(list.begin(), list.end());
+    yj::writeWatchRecordRows(rows);
+}
+
+void BM_HistoryBareRead10000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    fillPost(10000);
+    const yj::VideoTableAccess post(QLatin1StringView("post"));
+    for (auto _ : state) {
+        auto rows = post.loadAll();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_HistoryBareRead10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReloadWatchHistory10000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    fillPost(10000);
+    auto controller = std::make_unique<yj::WatchHistoryController>();
+    for (auto _ : state) {
+        QCoro::waitFor(controller->reloadWatchHistory());
+        benchmark::DoNotOptimize(controller->count());
+    }
+}
+BENCHMARK(BM_ReloadWatchHistory10000)->Unit(benchmark::kMillisecond);
+
+QString rssOfSize(qsizetype bytes)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\"?><rss><list>\n");
+    int i = 0;
+    while (text.size() < bytes) {
+        text += QStringLiteral("<video>\n<id>%1</id><name><![CDATA[影片%1]]></name><pic>http://p/%1.jpg</pic>"
+                               "<note><![CDATA[HD]]></note><score>8.%2</score><year>2024</year>\n</video>\n")
+                    .arg(i)
+                    .arg(i % 10);
+        ++i;
+    }
+    return text + QStringLiteral("</list></rss>");
+}
+
+void BM_DiscoverRss(benchmark::State &state)
+{
+    const QString text = rssOfSize(state.range(0) * 1024);
+    for (auto _ : state) {
+        auto items = yj::discover::readVideos(text);
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " KB");
+}
+BENCHMARK(BM_DiscoverRss)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_DiscoverRssHostile1MB(benchmark::State &state)
+{
+    // One block whose inner openings never close, then openings of blocks
+    // without closings.
+    QString text = QStringLiteral("<rss><video>");
+    while (text.size() < 512 * 1024)
+        text += QStringLiteral("<name><![CDATA[x<pic><score>");
+    text += QStringLiteral("</video>");
+    while (text.size() < 1024 * 1024)
+        text += QStringLiteral("<video><class>");
+    for (auto _ : state) {
+        auto items = yj::discover::readVideos(text);
+        auto categories = yj::discover::readCategories(text);
+        benchmark::DoNotOptimize(items);
+        benchmark::DoNotOptimize(categories);
+    }
+}
+BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,212 @@
+// The home, discover and history pages over loopback fakes: what they show,
+// the error switch, the shared controllers and screenshots to look at.
+
+#include "HomeFixture.h"
+#include "catalogue/discover/DiscoverController.h"
+#include "catalogue/home/HomeBannerController.h"
+#include "catalogue/home/HomeController.h"
+#include "catalogue/records/WatchRecordLists.h"
+#include "frame/database/VideoTableAccess.h"
+#include "frame/screen/ScreenMetrics.h"
+#include "frame/theme/ThemeState.h"
+#include "platform/navigation/Navigator.h"
+#include "support/QmlPageHarness.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQuickItem>
+
+using namespace yj;
+using namespace yj::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class HomePagesTest : public HomeFixture {
+protected:
+    void SetUp() override
+    {
+        HomeFixture::SetUp();
+        Navigator::instance().reset();
+        fake.route("/api.php", [this](const RecordedRequest &r) {
+            if (r.query("id") == "home")
+                return FakeResponse::text("[]");
+            return FakeResponse::text(QString(R"({"banner":[{"vod_pic":"%1","vod_title":"春日来信","vod_type":1},{"vod_pic":"%1","vod_title":"第二张","vod_type":2,"vod_url":"http://x"}],)"
+                                              R"("homeicon":[{"icontext":"福利"},{"icontext":"排行","iconurl":"http://r"},{"icontext":"片库"},{"icontext":"直播"},{"icontext":"短剧"},{"icontext":"动漫"},{"icontext":"综艺"},{"icontext":"纪录"},{"icontext":"第九"}]})")
+                                          .arg(fake.url("/img.png"))
+                                          .toUtf8());
+        });
+        // No cover is served: decoded covers stay in Qt Quick's pixmap cache
+        // past the leak check; the posters show their failure look instead.
+        fake.route("/img.png", FakeResponse::code(404));
+        fake.route("/j/search_subjects", [this](const RecordedRequest &r) {
+            Json list = Json::array();
+            for (int i = 0; i < 6; ++i)
+                list.push_back({{"cover", fake.url("/img.png").toStdString()},
+                                {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
+            return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
+        });
+        addApi("演示源", fake.url("/cms/api.php/provide/vod/?ac=detail&wd="));
+    }
+    void TearDown() override
+    {
+        Navigator::instance().reset();
+        ThemeState::instance().setSystemDarkOverride(std::nullopt);
+        ThemeState::instance().setMode(ThemeState::Mode::System);
+        HomeFixture::TearDown();
+    }
+    static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
+    // Lets the covers in flight be refused and delivered before a page goes
+    // (an image response still queued when its engine goes is never freed).
+    void quietCovers()
+    {
+        for (qsizetype seen = -1; seen != fake.requestsTo("/img.png").size();) {
+            seen = fake.requestsTo("/img.png").size();
+            settle(300);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(HomePagesTest, HomeShowsContentAndSwitchesToTheErrorOnlyOnHomeError)
+{
+    ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(
+        {{"name", "山海情"}, {"time", 1000}, {"jishu", 0}, {"detaillist", "1"}, {"detailurl", "d"}}));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 31}}));
+    auto *banner = ControllerRegistry::instance().find<HomeBannerController>();
+    auto *home = ControllerRegistry::instance().find<HomeController>();
+    ASSERT_TRUE(banner && home);
+    ASSERT_TRUE(spinUntil([&] { return home->hotList(HomeController::Varieties).size() == 6 && home->shortcuts().size() == 9; }));
+    ASSERT_TRUE(harness.waitFor("continueCard"));
+    EXPECT_EQ(harness.find("continueLabel")->property("text").toString(), "山海情 · 第1集");
+    EXPECT_EQ(banner->continueArgs().size(), 8);
+    int tiles = 0;
+    std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+        if (item->objectName() == "shortcutTile")
+            ++tiles;
+        for (QQuickItem *child : item->childItems())
+            count(child);
+    };
+    count(harness.window()->contentItem());
+    EXPECT_EQ(tiles, 8); // nine shortcuts, eight tiles
+    settle(600);
+    harness.screenshot("home-light-390");
+
+    // "homeerror" switches to the error view
+    banner->raiseSourcesError();
+    ASSERT_TRUE(harness.waitFor("homeErrorView"));
+    EXPECT_EQ(harness.find("homeErrorText")->property("text").toString(), "订阅加载失败");
+    settle();
+    harness.screenshot("home-error-light-390");
+    // "重试" clears the flags silently: the view stays until the banner
+    // answers and publishes "homeerror"
+    const auto bannerRequests = fake.requestsTo("/api.php").size();
+    banner->retryHome();
+    EXPECT_FALSE(banner->homeFailed());
+    EXPECT_TRUE(harness.find("homeErrorView"));
+    ASSERT_TRUE(spinUntil([&] { return harness.find("homeErrorView") == nullptr; }));
+    EXPECT_GT(fake.requestsTo("/api.php").size(), bannerRequests);
+    quietCovers();
+    ControllerRegistry::instance().closeScope(31);
+}
+
+TEST_F(HomePagesTest, HomeScreenshotsAcrossSizesAndThemes)
+{
+    for (const bool dark : {false, true}) {
+        ThemeState::instance().setSystemDarkOverride(dark);
+        for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(1180, 820)}) {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 32}}, size));
+            auto *home = ControllerRegistry::instance().find<HomeController>();
+            ASSERT_TRUE(spinUntil([&] { return home->hotList(HomeController::Varieties).size() == 6; }));
+            settle(700);
+            harness.screenshot(QStringLiteral("home-%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height()));
+            quietCovers();
+            ControllerRegistry::instance().closeScope(32);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+TEST_F(HomePagesTest, HomePlaceholdersWithoutNetwork)
+{
+    fake.clearRoutes();
+    fake.route("POST", "/error.php", FakeResponse::text("ok"));
+    fake.route("/portal", FakeResponse::code(500));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 33}}));
+    ASSERT_TRUE(harness.waitFor("noBanner"));
+    settle(500);
+    harness.screenshot("home-placeholders-light-390");
+    ControllerRegistry::instance().closeScope(33);
+}
+
+TEST_F(HomePagesTest, DiscoverGridASecondPageSharesTheTabController)
+{
+    fake.route("/cms/api.php/provide/vod/", [this](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0},{"type_id":2,"type_name":"剧集","type_pid":0},{"type_id":6,"type_name":"动作片","type_pid":1}]})");
+        Json list = Json::array();
+        for (int i = 0; i < 20; ++i)
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", ""},
+                            {"vod_remarks", "HD"}, {"vod_score", "8.1"}, {"vod_year", 2024}});
+        return FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump()));
+    });
+    store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="}],[]])").arg(fake.url("/cms/api.php/provide/vod/")));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 41}}));
+    auto *discover = ControllerRegistry::instance().find<DiscoverController>();
+    ASSERT_TRUE(discover);
+    ASSERT_TRUE(spinUntil([&] { return discover->videoList().count() == 20; }));
+    settle(600);
+    harness.screenshot("discover-grid-light-390");
+
+    // a second discover page (查看更多) shares the tab's controller and,
+    // when it closes, leaves it registered and working
+    {
+        QmlPageHarness second;
+        ASSERT_TRUE(second.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 42}, {"routeArgs", QVariantMap{{"standalone", true}}}}));
+        EXPECT_EQ(ControllerRegistry::instance().find<DiscoverController>(), discover);
+        ControllerRegistry::instance().closeScope(42);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(ControllerRegistry::instance().find<DiscoverController>(), discover);
+    discover->selectCategory("2");
+    ASSERT_TRUE(spinUntil([&] { return !discover->isLoading() && discover->videoList().count() == 20; }));
+    ControllerRegistry::instance().closeScope(41);
+}
+
+TEST_F(HomePagesTest, DiscoverErrorView)
+{
+    store("search", "");
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 43}}));
+    ASSERT_TRUE(harness.waitFor("discoverErrorView", 8000));
+    settle();
+    harness.screenshot("discover-error-light-390");
+    ControllerRegistry::instance().closeScope(43);
+}
+
+TEST_F(HomePagesTest, HistoryRowsMenuAndEmptyState)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(
+            {{"name", "剧集 " + std::to_string(i + 1)}, {"laiyuan", "演示线路"}, {"imgurl", fake.url("/img.png").toStdString()},
+             {"time", 65000 * (i + 1)}, {"jishu", i}, {"detaillist", "1"}}));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/WatchHistoryPage.qml"), {{"routeId", 51}}));
+    auto *history = ControllerRegistry::instance().find<WatchHistoryController>();
+    ASSERT_TRUE(history && spinUntil([&] { return history->count() == 4; }));
+    settle(500);
+    harness.screenshot("history-rows-light-390");
+    history->setMenuOpen(true);
+    settle(400);
+    harness.screenshot("history-menu-light-390");
+    ASSERT_TRUE(await(clearWatchRecordRows()));
+    ASSERT_TRUE(harness.waitFor("historyEmpty"));
+    settle();
+    harness.screenshot("history-empty-light-390");
+    ControllerRegistry::instance().closeScope(51);
+}

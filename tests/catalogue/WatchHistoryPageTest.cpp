@@ -1,0 +1,240 @@
+// The history and favourites pages' actions: export, import by replace and
+// by merge (validated first, written in one transaction), clearing and the
+// confirmed swipe delete.
+
+#include "DetailFixture.h"
+#include "catalogue/home/HomeBannerController.h"
+#include "catalogue/records/WatchHistoryTransfer.h"
+#include "catalogue/records/WatchRecordLists.h"
+#include "frame/database/VideoTableAccess.h"
+#include "platform/channels/MessageChannelRegistry.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "platform/device/ClipboardChannel.h"
+#include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+using namespace yj;
+using namespace yj::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class WatchHistoryPageTest : public VideoDatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        VideoDatabaseFixture::SetUp();
+        auto &channels = MessageChannelRegistry::instance();
+        if (!channels.hasChannel("clipboard"))
+            ClipboardChannel::registerWith(channels);
+        ControllerRegistry::instance().closeAll();
+        ToastService::instance().clearHistory();
+        DialogService::instance().clearHistory();
+        history = ControllerRegistry::instance().findOrCreate<WatchHistoryController>();
+        home = ControllerRegistry::instance().findOrCreate<HomeBannerControllerQuiet>();
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(answering);
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ToastService::instance().clearHistory();
+    }
+
+    // The home controller without its network start: only its recent list.
+    class HomeBannerControllerQuiet : public HomeBannerController {
+    public:
+        QCoro::Task<void> start() override { co_await reloadRecentHistory(); }
+    };
+
+    // Answers the next dialogs with `button`.
+    void answerWith(const QString &button)
+    {
+        QObject::disconnect(answering);
+        answering = QObject::connect(&DialogService::instance(), &DialogService::opened, &DialogService::instance(),
+                                     [button](int id) {
+                                         QMetaObject::invokeMethod(&DialogService::instance(), [id, button] {
+                                             DialogService::instance().answer(id, button);
+                                         }, Qt::QueuedConnection);
+                                     });
+    }
+    static void insertRaw(const Json &row) { ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(row)); }
+    static QStringList names(const QList<WatchRecord> &records)
+    {
+        QStringList out;
+        for (const WatchRecord &r : records)
+            out << r.name + "@" + QString::number(r.time);
+        return out;
+    }
+    static QStringList storedNames()
+    {
+        QStringList out;
+        const auto rows = VideoTableAccess(QLatin1StringView("post")).loadAll();
+        for (const Json &row : *rows)
+            out << QString::fromStdString(row["name"].get<std::string>()) + "@" + QString::fromStdString(row["time"].dump());
+        return out;
+    }
+    static QStringList toasts() { return ToastService::instance().history(); }
+    void importText(const QString &text, const QString &button)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        answerWith(button);
+        await(history->runImport());
+    }
+
+    WatchHistoryController *history = nullptr;
+    HomeBannerController *home = nullptr;
+    QMetaObject::Connection answering;
+};
+
+} // namespace
+
+TEST_F(WatchHistoryPageTest, ExportGivesTheStoredValuesAndReplaceRestoresThem)
+{
+    insertRaw({{"name", "甲"}, {"laiyuan", "线1"}, {"imgurl", "i"}, {"time", 5}, {"detailurl", "d"}, {"detailua", ""},
+               {"xianlu", 0}, {"jishu", 2}, {"searchUrl", "1"}, {"detaillist", "1"}, {"detailxl", "1"}, {"detailjs", "1"}, {"detailjsurl", "1"}});
+    insertRaw({{"name", "乙"}, {"time", "12x"}}); // missing columns are NULL; a text position stays text
+    insertRaw({{"name", "丙"}, {"time", 7}, {"jishu", 1}});
+    await(history->reloadWatchHistory());
+    history->setMenuOpen(true);
+    await(history->runExport());
+    const QString expected =
+        R"([{"name":"丙","laiyuan":null,"imgurl":null,"time":7,"detailurl":null,"detailua":null,"xianlu":null,"jishu":1,"searchUrl":null,"detaillist":null,"detailxl":null,"detailjs":null,"detailjsurl":null},)"
+        R"({"name":"乙","laiyuan":null,"imgurl":null,"time":"12x","detailurl":null,"detailua":null,"xianlu":null,"jishu":null,"searchUrl":null,"detaillist":null,"detailxl":null,"detailjs":null,"detailjsurl":null},)"
+        R"({"name":"甲","laiyuan":"线1","imgurl":"i","time":5,"detailurl":"d","detailua":"","xianlu":0,"jishu":2,"searchUrl":"1","detaillist":"1","detailxl":"1","detailjs":"1","detailjsurl":"1"}])";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(toasts(), QStringList{"已复制 3 条记录到剪切板"});
+    EXPECT_FALSE(history->menuOpen());
+    EXPECT_EQ(history->records()[1].time, 0); // shown as 0
+
+    // replace: missing texts become "", missing numbers 0; rows come back in reverse
+    importText(expected, "替换当前");
+    EXPECT_EQ(storedNames(), QStringList({"丙@7", "乙@\"12x\"", "甲@5"}));
+    EXPECT_EQ(names(history->records()), QStringList({"甲@5", "乙@0", "丙@7"}));
+    EXPECT_EQ(names(home->recentHistory()), QStringList({"甲@5", "乙@0", "丙@7"}));
+    const auto rows = VideoTableAccess(QLatin1StringView("post")).loadAll();
+    const Json first = (*rows)[0];
+    EXPECT_EQ(first["laiyuan"], "");
+    EXPECT_EQ(first["xianlu"], 0);
+    EXPECT_EQ(toasts().last(), "成功导入 3 条记录");
+    EXPECT_EQ(DialogService::instance().history().last().styles,
+              QStringList({DialogService::StrongButton, DialogService::DangerButton, DialogService::PlainButton}));
+
+    // an empty history exports nothing
+    ASSERT_TRUE(await(clearWatchRecordRows()));
+    await(history->runExport());
+    EXPECT_EQ(toasts().last(), "暂无记录可导出");
+}
+
+TEST_F(WatchHistoryPageTest, ImportRefusals)
+{
+    const struct {
+        const char *clipboard;
+        const char *toastStart;
+    } cases[] = {
+        {"", "剪切板为空"},
+        {"not json", "剪切板数据格式错误: "},
+        {R"({"name":"x"})", "剪切板数据格式错误: "},
+        {"[]", "数据格式错误"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        ToastService::instance().clearHistory();
+        importText(c.clipboard, "取消");
+        ASSERT_EQ(toasts().size(), 1);
+        EXPECT_TRUE(toasts()[0].startsWith(c.toastStart)) << toasts()[0].toStdString();
+    }
+    EXPECT_TRUE(DialogService::instance().history().isEmpty());
+}
+
+TEST_F(WatchHistoryPageTest, MergeKeepsTheLaterRecordPerNameOrderedByPosition)
+{
+    insertRaw({{"name", "甲"}, {"time", 100}});
+    insertRaw({{"name", "乙"}, {"time", 1}});   // hidden by the newer 乙
+    insertRaw({{"name", "乙"}, {"time", 50}});
+    insertRaw({{"name", "丁"}, {"time", 10}});
+    await(history->reloadWatchHistory());
+    importText(R"([{"name":"甲","time":5,"extra":1},{"name":"丙","time":70},{"name":"丙","time":30},{"time":20}])", "合并导入");
+
+    // 甲 replaced by the import, 丙 twice: the later; 乙's hidden row dropped; no name: ""
+    EXPECT_EQ(storedNames(), QStringList({"乙@50", "丙@30", "@20", "丁@10", "甲@5"}));
+    EXPECT_EQ(toasts(), QStringList({"成功合并 5 条记录", "成功合并 4 条记录，共 5 条"}));
+    EXPECT_EQ(names(history->records()).value(0), "甲@5");
+    EXPECT_EQ(home->recentHistory().size(), 5);
+}
+
+TEST_F(WatchHistoryPageTest, ABadElementLeavesTheHistoryAsItWas)
+{
+    insertRaw({{"name", "甲"}, {"time", 1}});
+    insertRaw({{"name", "乙"}, {"time", 2}});
+    await(history->reloadWatchHistory());
+    const QStringList before = storedNames();
+    const struct {
+        const char *label, *list, *button, *toastStart;
+    } cases[] = {
+        {"replace, a number third", R"([{"name":"A"},{"name":"B"},3])", "替换当前", "保存数据失败: "},
+        {"replace, a list value", R"([{"name":"A"},{"name":"B","laiyuan":["x"]}])", "替换当前", "保存数据失败: "},
+        {"merge, an object value", R"([{"name":"A","time":{"a":1}}])", "合并导入", "合并数据失败: "},
+        {"merge, a number as name", R"([{"name":"A"},{"name":5}])", "合并导入", "合并数据失败: "},
+        {"merge, no object", R"([{"name":"A"},"x"])", "合并导入", "合并数据失败: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ToastService::instance().clearHistory();
+        importText(c.list, c.button);
+        EXPECT_EQ(storedNames(), before);
+        ASSERT_EQ(toasts().size(), 1);
+        EXPECT_TRUE(toasts()[0].startsWith(c.toastStart)) << toasts()[0].toStdString();
+    }
+    // a number as name is fine for a replace
+    importText(R"([{"name":5}])", "替换当前");
+    EXPECT_EQ(storedNames(), QStringList{"5@0"});
+}
+
+TEST_F(WatchHistoryPageTest, SwipeDeleteAndClear)
+{
+    insertRaw({{"name", "甲"}, {"time", 1}});
+    insertRaw({{"name", "乙"}, {"time", 2}});
+    insertRaw({{"name", "甲"}, {"time", 3}});
+    await(history->reloadWatchHistory());
+    await(home->reloadRecentHistory());
+
+    QSignalSpy decided(history, &WatchHistoryController::deleteDecided);
+    answerWith("取消");
+    history->requestDelete("甲");
+    ASSERT_TRUE(decided.wait(5000));
+    EXPECT_FALSE(decided.last().at(1).toBool());
+    EXPECT_EQ(storedNames().size(), 3);
+
+    answerWith("删除");
+    history->requestDelete("甲");
+    ASSERT_TRUE(spinUntil([&] { return toasts().contains("删除成功"); }));
+    EXPECT_EQ(storedNames(), QStringList{"乙@2"}); // the hidden row went too
+    EXPECT_EQ(names(history->records()), QStringList{"乙@2"});
+    EXPECT_EQ(names(home->recentHistory()), QStringList{"乙@2"});
+    EXPECT_EQ(DialogService::instance().history().last().title, "删除记录");
+    EXPECT_EQ(DialogService::instance().history().last().message, "确定要删除「甲」吗？");
+
+    answerWith("确认");
+    history->setMenuOpen(true);
+    history->clearWatchRecords();
+    EXPECT_FALSE(history->menuOpen());
+    ASSERT_TRUE(spinUntil([&] { return toasts().contains("已清空所有记录"); }));
+    EXPECT_TRUE(history->records().isEmpty());
+    EXPECT_TRUE(home->recentHistory().isEmpty());
+
+    // favourites: clearing shows no toast
+    ASSERT_TRUE(await(FavouritesStore().insertFavourite(WatchRecord{.name = "星"})));
+    auto *favourites = ControllerRegistry::instance().findOrCreate<FavouritesController>();
+    ASSERT_TRUE(spinUntil([&] { return favourites->count() == 1; }));
+    ToastService::instance().clearHistory();
+    favourites->clearFavourites();
+    ASSERT_TRUE(spinUntil([&] { return favourites->count() == 0; }));
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(DialogService::instance().history().last().styles.value(0), DialogService::DangerButton);
+}
+

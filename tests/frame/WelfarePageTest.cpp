@@ -1,0 +1,102 @@
+// The welfare tab and the in-app web page as drawn: grid, empty, failed,
+// an open entry and the web page's error view.
+
+#include "fake/LoopbackFake.h"
+#include "frame/config/ConfigGlobals.h"
+#include "frame/theme/ThemeState.h"
+#include "frame/web/WebPageState.h"
+#include "frame/welfare/WelfareController.h"
+#include "platform/controllers/ControllerRegistry.h"
+#include "support/AsyncTest.h"
+#include "support/QmlPageHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+using namespace yj;
+using namespace yj::test;
+
+namespace {
+
+class WelfarePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fake.route("POST", "/error.php", FakeResponse::text("ok"));
+        ConfigGlobals::instance().setServiceBaseUrl(fake.url("/"));
+    }
+    void TearDown() override
+    {
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ConfigGlobals::instance().reset();
+        ThemeState::instance().setSystemDarkOverride(std::nullopt);
+    }
+    static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
+    LoopbackFake fake;
+};
+
+} // namespace
+
+TEST_F(WelfarePageTest, GridEmptyFailedAndAnOpenEntry)
+{
+    fake.route("/web/", FakeResponse::json(R"([{"name":"新人礼包","image":"","url":"example.test/gift","time":"2999-01-01"},
+        {"name":"每日签到领积分","url":"http://example.test/sign","time":"2999-01-01 08:00"},
+        {"name":"会员限时折扣活动","url":"https://example.test/vip","time":"2999-12-31T23:59:59+08:00"},
+        {"name":"已结束","time":"2001-01-01"}])"));
+    for (const bool dark : {false, true}) {
+        ThemeState::instance().setSystemDarkOverride(dark);
+        const QString theme = dark ? "dark" : "light";
+        for (const QSize size : {QSize(390, 844), QSize(820, 1180)}) {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 61}}, size));
+            auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+            ASSERT_TRUE(welfare);
+            ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
+            EXPECT_EQ(welfare->items().size(), 3u);
+            settle(400);
+            harness.screenshot(QStringLiteral("welfare-grid-%1-%2").arg(theme).arg(size.width()));
+            welfare->openWelfareItem("example.test/gift", "新人礼包");
+            welfare->detail()->handle()->reportError("net::ERR_NAME_NOT_RESOLVED");
+            settle(400);
+            harness.screenshot(QStringLiteral("welfare-entry-failed-%1-%2").arg(theme).arg(size.width()));
+            welfare->closeWelfareDetail();
+            ControllerRegistry::instance().closeAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ThemeState::instance().setSystemDarkOverride(false);
+    for (const auto &[reply, state] : {std::pair{FakeResponse::json(R"([{"name":"旧","time":"2001-01-01"}])"), "empty"},
+                                       std::pair{FakeResponse::code(500), "failed"}}) {
+        fake.route("/web/", reply);
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 62}}));
+        auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+        ASSERT_TRUE(spinUntil([&] { return welfare->listState() == state; }));
+        ASSERT_TRUE(harness.waitFor(QString("welfare") + (QString(state) == "empty" ? "Empty" : "Failed")));
+        settle();
+        harness.screenshot(QStringLiteral("welfare-%1-light-390").arg(state));
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WelfarePageTest, InAppWebPageErrorView)
+{
+    QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl("qrc:/Yunjian/Frame/web/InAppWebPage.qml"),
+                                     {{"routeId", 71}, {"routeArgs", QVariantMap{{"url", " example.test/a "}, {"title", ""}}}});
+    ASSERT_TRUE(page);
+    auto *state = page->property("webState").value<WebPageState *>();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->address(), "http://example.test/a");
+    EXPECT_EQ(harness.find("webTitle")->property("text").toString(), "详情");
+    state->handle()->reportError("net::ERR_CONNECTION_REFUSED");
+    ASSERT_TRUE(harness.waitFor("webErrorView"));
+    settle();
+    harness.screenshot("inapp-error-light-390");
+}
