@@ -221,6 +221,8 @@ TEST_F(PlayerPageRenderCheck, LongTitleControlsOnPhonesAndTablets)
         ControllerRegistry::instance().closeAll();
         spinUntil([] { return false; }, 100);
     }
+}
+
 TEST_F(PlayerPageRenderCheck, DemoDanmakuScrollOverThePlayingEpisode)
 {
     // The demo's danmaku service: rows at 1 s, 2 s ... for 山河远方1.
