@@ -1,5 +1,6 @@
 #include "account/session/LoginRestore.h"
 
+#include "catalogue/home/HomeBannerController.h"
 #include "frame/config/ConfigGlobals.h"
 #include "frame/net/HttpHelpers.h"
 #include "frame/store/JsonFileStore.h"
@@ -7,6 +8,15 @@
 #include <QtDebug>
 
 namespace yj {
+
+namespace {
+// The home tab's start restores the login through the account.
+const bool handedToTheHomeTab = [] {
+    HomeBannerController::setLoginRestore(
+        [](std::function<void(const QString &)> recordLogin) { restoreLoginAndDetectInviter(std::move(recordLogin)); });
+    return true;
+}();
+} // namespace
 
 QCoro::Task<std::optional<QString>> storedUserName()
 {

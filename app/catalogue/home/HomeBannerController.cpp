@@ -1,6 +1,5 @@
 #include "catalogue/home/HomeBannerController.h"
 
-#include "account/session/LoginRestore.h"
 #include "catalogue/home/HomeController.h"
 #include "catalogue/records/WatchRecordListing.h"
 #include "catalogue/search/SearchJson.h"
@@ -20,7 +19,15 @@ namespace {
 const bool declared = ControllerRegistry::declare<HomeBannerController>();
 
 const QStringList HomeError{QStringLiteral("homeerror")};
+
+HomeBannerController::LoginRestore &loginRestore()
+{
+    static HomeBannerController::LoginRestore restore;
+    return restore;
+}
 } // namespace
+
+void HomeBannerController::setLoginRestore(LoginRestore restore) { loginRestore() = std::move(restore); }
 
 HomeBannerController::HomeBannerController(QObject *parent) : Controller(parent) {}
 
@@ -31,10 +38,11 @@ QCoro::Task<void> HomeBannerController::start()
     loadUserAgentRules();
     reloadRecentHistory();
     QPointer<HomeBannerController> self(this);
-    restoreLoginAndDetectInviter([self](const QString &name) {
-        if (self)
-            self->recordLogin(name);
-    });
+    if (const auto &restore = loginRestore())
+        restore([self](const QString &name) {
+            if (self)
+                self->recordLogin(name);
+        });
     co_return;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "catalogue/records/WatchRecord.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "platform/Controller.h"
@@ -31,6 +33,12 @@ class HomeBannerController : public Controller {
 
 public:
     explicit HomeBannerController(QObject *parent = nullptr);
+
+    // The login restore of the start (the account's, handed in from above at
+    // start-up): given how to record the stored name, it restores the login
+    // and asks for the inviter. Without one the start restores nothing.
+    using LoginRestore = std::function<void(std::function<void(const QString &userName)> recordLogin)>;
+    static void setLoginRestore(LoginRestore restore);
 
     QCoro::Task<void> start() override;
 
