@@ -47,9 +47,11 @@ TEST_F(DownloadControllerTest, StartLogsLoadsStoredTasksAndCountsActiveOnes)
     EXPECT_EQ(controller.activeCount(), 2);
     EXPECT_EQ(controller.tasks().front()->id, "剧_5") << "newest first";
 
-    const QVariantList forQml = controller.property("tasks").toList();
-    ASSERT_EQ(forQml.size(), 5);
-    EXPECT_EQ(forQml.front().toMap().value("statusText"), "DownloadStatus.failed");
+    auto *model = controller.property("tasks").value<yj::DownloadTaskListModel *>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->get(0).value("statusText"), "DownloadStatus.failed");
+    EXPECT_EQ(model->data(model->index(0), yj::DownloadTaskListModel::StatusTextRole), "DownloadStatus.failed");
     controller.close();
 }
 
@@ -74,7 +76,7 @@ TEST_F(DownloadControllerTest, RepublishesEveryHalfSecondOnlyWhileTheListHasTask
     running->progress = 0.25;
     published.clear();
     ASSERT_TRUE(spinUntil([&] { return published.count() >= 1; }));
-    EXPECT_EQ(controller.property("tasks").toList().front().toMap().value("progress").toDouble(), 0.25);
+    EXPECT_EQ(controller.taskModel()->get(0).value("progress").toDouble(), 0.25);
 
     controller.close();
     EXPECT_FALSE(controller.isRefreshing());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloads/tasks/DownloadStatus.h"
+#include "platform/time/WallClock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,7 +35,7 @@ struct DownloadTask {
     qint64 downloadedSize = 0; // HLS: segments fetched; MP4: bytes received
     double speed = 0;          // last computed speed
     std::optional<QString> errorMsg;
-    QDateTime createTime = QDateTime::currentDateTime();
+    QDateTime createTime = WallClock::now();
     std::optional<QString> localFilePath;
     int isM3U8 = 0; // 1: HLS download, 0: MP4 download
 

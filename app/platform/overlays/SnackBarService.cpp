@@ -28,13 +28,32 @@ SnackBarService::SnackBarService()
 
 void SnackBarService::show(const QString &text, int durationMs)
 {
-    m_text = text;
+    showEntry(Entry{{}, text, durationMs > 0 ? durationMs : DefaultDurationMs, {}, {}});
+}
+
+void SnackBarService::showTitled(const QString &title, const QString &message, int durationMs,
+                                 const QString &background, const QString &textColor)
+{
+    showEntry(Entry{title, message, durationMs > 0 ? durationMs : DefaultDurationMs, background, textColor});
+}
+
+void SnackBarService::showEntry(const Entry &entry)
+{
+    m_current = entry;
     m_showing = true;
-    m_history.append(text);
-    if (m_history.size() > 200)
-        m_history.removeFirst();
-    m_timer->start(Clock::scaled(durationMs > 0 ? durationMs : DefaultDurationMs));
+    m_entries.append(entry);
+    if (m_entries.size() > 200)
+        m_entries.removeFirst();
+    m_timer->start(Clock::scaled(entry.durationMs));
     emit changed();
+}
+
+QStringList SnackBarService::history() const
+{
+    QStringList texts;
+    for (const Entry &e : m_entries)
+        texts.append(e.title.isEmpty() ? e.message : e.title + QLatin1Char(' ') + e.message);
+    return texts;
 }
 
 void SnackBarService::close()

@@ -125,6 +125,12 @@ FakeResponse &FakeResponse::closingAfter(qint64 bodyBytes)
     return *this;
 }
 
+FakeResponse &FakeResponse::stallingAfter(qint64 bodyBytes)
+{
+    stallAfterBytes = bodyBytes;
+    return *this;
+}
+
 // ---- one connection --------------------------------------------------------
 
 namespace {
@@ -151,6 +157,7 @@ QByteArray reasonPhrase(int status)
 }
 
 constexpr qsizetype kMaxRequestBytes = 64 * 1024 * 1024;
+constexpr qint64 kPumpBytes = 1024 * 1024;
 
 } // namespace
 
@@ -162,16 +169,15 @@ public:
         socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
     }
 
 private:
     void onReadyRead()
     {
-        if (m_parsed) {
-            m_socket->readAll(); // one request per connection
-            return;
-        }
         m_buffer.append(m_socket->readAll());
+        if (m_busy)
+            return; // the next request waits for this answer (keep-alive)
         if (m_buffer.size() > kMaxRequestBytes) {
             m_socket->abort();
             return;
@@ -201,11 +207,14 @@ private:
         if (m_buffer.size() - bodyStart < contentLength)
             return; // wait for the rest of the body
         request.body = m_buffer.mid(bodyStart, contentLength);
-        m_parsed = true;
-        m_buffer.clear();
+        m_buffer.remove(0, bodyStart + contentLength);
+        m_busy = true;
         m_head = request.method == "HEAD";
+        m_path = QString::fromUtf8(request.path());
+        m_sent = 0;
         if (!m_server)
             return;
+        m_keepAlive = m_server->keepAlive();
         m_server->record(request);
         m_response = m_server->answer(request);
         if (m_response.hang)
@@ -224,31 +233,77 @@ private:
             head += h.first + ": " + h.second + "\r\n";
         if (!m_response.omitContentLength)
             head += "Content-Length: " + QByteArray::number(m_response.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
+        head += m_keepAlive && !m_response.omitContentLength ? "Connection: keep-alive\r\n\r\n"
+                                                             : "Connection: close\r\n\r\n";
         m_socket->write(head);
         if (m_head) {
             finish();
             return;
         }
         QByteArray body = m_response.body;
+        m_stalls = m_response.stallAfterBytes >= 0 && m_response.stallAfterBytes < body.size();
+        if (m_stalls)
+            body.truncate(m_response.stallAfterBytes);
         if (m_response.closeAfterBytes >= 0 && m_response.closeAfterBytes < body.size())
             body.truncate(m_response.closeAfterBytes);
+        m_pending = body;
+        m_offset = 0;
         if (m_response.dripChunkBytes > 0) {
-            m_pending = body;
             dripNext();
         } else {
-            m_socket->write(body);
+            // Large bodies go out as the socket drains, not into its buffer at once.
+            pump();
+        }
+    }
+
+    void pump()
+    {
+        if (!m_busy || m_head || m_response.dripChunkBytes > 0 || m_offset < 0)
+            return;
+        while (m_offset < m_pending.size() && m_socket->bytesToWrite() < kPumpBytes) {
+            const qsizetype n = std::min<qsizetype>(kPumpBytes / 4, m_pending.size() - m_offset);
+            writeBody(m_pending.mid(m_offset, n));
+            m_offset += n;
+            if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+                return;
+        }
+        if (m_offset >= m_pending.size()) {
+            m_offset = -1; // done with this answer
+            m_pending.clear();
             finish();
         }
+    }
+
+    // Writes body bytes, running a hook of the server at its byte count.
+    void writeBody(QByteArray bytes)
+    {
+        while (!bytes.isEmpty() && m_server) {
+            qint64 at = 0;
+            auto hook = m_server->takeHook(m_path, m_sent, m_sent + bytes.size(), &at);
+            if (!hook)
+                break;
+            const qint64 first = at - m_sent;
+            m_socket->write(bytes.left(first));
+            m_socket->flush();
+            m_sent += first;
+            bytes.remove(0, first);
+            hook();
+            if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+                return;
+        }
+        m_socket->write(bytes);
+        m_sent += bytes.size();
     }
 
     void dripNext()
     {
         if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
-        m_socket->write(m_pending.left(m_response.dripChunkBytes));
-        m_pending.remove(0, m_response.dripChunkBytes);
-        if (m_pending.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(m_response.dripChunkBytes, m_pending.size() - m_offset);
+        writeBody(m_pending.mid(m_offset, n));
+        m_offset += n;
+        if (m_offset >= m_pending.size()) {
+            m_pending.clear();
             finish();
             return;
         }
@@ -257,6 +312,15 @@ private:
 
     void finish()
     {
+        if (m_stalls)
+            return; // silent from here on; the connection stays open
+        const bool cut = m_response.closeAfterBytes >= 0 && m_response.closeAfterBytes < m_response.body.size();
+        if (m_keepAlive && !cut && !m_response.omitContentLength) {
+            m_busy = false;
+            if (!m_buffer.isEmpty())
+                QTimer::singleShot(0, this, [this] { onReadyRead(); });
+            return;
+        }
         // Writes pending data, then closes; "disconnected" deletes us.
         m_socket->disconnectFromHost();
     }
@@ -264,10 +328,15 @@ private:
     QPointer<LoopbackFake> m_server;
     QTcpSocket *m_socket;
     bool m_tls;
-    bool m_parsed = false;
+    bool m_busy = false;
     bool m_head = false;
+    bool m_keepAlive = false;
+    bool m_stalls = false;
+    QString m_path;
+    qint64 m_sent = 0;
     QByteArray m_buffer;
     QByteArray m_pending;
+    qsizetype m_offset = 0;
     FakeResponse m_response;
 };
 
@@ -347,12 +416,78 @@ FakeResponse LoopbackFake::answer(const RecordedRequest &request)
 
 void LoopbackFake::record(const RecordedRequest &request)
 {
-    m_requests.append(request);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+    }
     emit requestReceived(request);
+}
+
+int LoopbackFake::requestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return static_cast<int>(m_requests.size());
+}
+
+QList<RecordedRequest> LoopbackFake::requestsSnapshot() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+void LoopbackFake::onBodyBytesSent(const QString &path, qint64 bytes, std::function<void()> hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_hooks.append({path, bytes, std::move(hook)});
+}
+
+std::function<void()> LoopbackFake::takeHook(const QString &path, qint64 from, qint64 to, qint64 *at)
+{
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = 0; i < m_hooks.size(); ++i) {
+        const BodyHook &h = m_hooks[i];
+        if (h.path == path && h.bytes >= from && h.bytes <= to) {
+            *at = h.bytes;
+            return m_hooks.takeAt(i).hook;
+        }
+    }
+    return {};
+}
+
+// ---- on a thread of its own ------------------------------------------------
+
+LoopbackFakeThread::LoopbackFakeThread(LoopbackFake::Mode mode)
+{
+    m_thread = new QThread;
+    m_thread->start();
+    m_anchor = new QObject;
+    m_anchor->moveToThread(m_thread);
+    QMetaObject::invokeMethod(
+        m_anchor,
+        [this, mode] {
+            m_fake = new LoopbackFake(mode, 0, m_anchor);
+            m_url = m_fake->url(QString());
+            m_port = m_fake->port();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+LoopbackFakeThread::~LoopbackFakeThread()
+{
+    QMetaObject::invokeMethod(m_anchor, [this] { delete m_anchor; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void LoopbackFakeThread::setup(const std::function<void(LoopbackFake &)> &fn)
+{
+    QMetaObject::invokeMethod(m_anchor, [this, &fn] { fn(*m_fake); }, Qt::BlockingQueuedConnection);
 }
 
 void LoopbackFake::incomingConnection(qintptr socketDescriptor)
 {
+    m_connections.fetchAndAddRelaxed(1);
     switch (m_mode) {
     case Mode::Plain: {
         auto *socket = new QTcpSocket;

@@ -19,8 +19,21 @@
 //
 // A FakeResponse scripts the answer: status, headers (in order), body, a delay
 // before the headers, hang (never answer), drip (body in chunks at an
-// interval), close mid-body (after N body bytes), redirects. Answers carry
-// "Connection: close" and the connection closes after the body.
+// interval), close mid-body (after N body bytes), stall mid-body (after N body
+// bytes the connection stays open and silent), redirects. Answers carry
+// "Connection: close" and the connection closes after the body, unless
+// setKeepAlive(true): then a connection serves request after request.
+//
+// Hooks and counters: connectionCount() counts accepted connections;
+// onBodyBytesSent(path, n, hook) runs the hook once, right after the first n
+// body bytes of an answer to that path were handed to the socket (the rest
+// follows after the hook). Count- and header-dependent answers are plain
+// handlers.
+//
+// Off the test's thread: LoopbackFakeThread runs a fake on a thread of its own
+// (for benchmarks, or for peers in another process such as ffmpeg, which need
+// the fake to answer while the test's thread waits). requestCount() and
+// requestsSnapshot() may be read from any thread.
 //
 // Modes:
 // - Plain: HTTP.
@@ -34,7 +47,10 @@
 // with nothing listening.
 
 #include <QByteArray>
+#include <QAtomicInt>
 #include <QHash>
+#include <QMutex>
+#include <QThread>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -72,6 +88,7 @@ struct FakeResponse {
     int dripIntervalMs = 0;    //       at this interval
     qint64 closeAfterBytes = -1; // >= 0: drop the connection after this many body bytes
     bool omitContentLength = false; // body ends with the connection
+    qint64 stallAfterBytes = -1; // >= 0: after this many body bytes send nothing more, keep the connection
 
     static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
                              int status = 200);
@@ -87,6 +104,7 @@ struct FakeResponse {
     FakeResponse &withDelay(int ms);
     FakeResponse &withDrip(int chunkBytes, int intervalMs);
     FakeResponse &closingAfter(qint64 bodyBytes);
+    FakeResponse &stallingAfter(qint64 bodyBytes);
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest &)>;
@@ -121,6 +139,18 @@ public:
     // A port on 127.0.0.1 where nothing listens (connections are refused).
     static quint16 closedPort();
 
+    // Answers without "Connection: close"; a connection serves several requests.
+    void setKeepAlive(bool on) { m_keepAlive = on; }
+    bool keepAlive() const { return m_keepAlive; }
+    // Connections accepted so far (any thread).
+    int connectionCount() const { return m_connections.loadRelaxed(); }
+    // Requests received so far (any thread).
+    int requestCount() const;
+    QList<RecordedRequest> requestsSnapshot() const;
+    // Runs `hook` once, on the fake's thread, right after the first `bytes`
+    // body bytes of an answer to `path` were written.
+    void onBodyBytesSent(const QString &path, qint64 bytes, std::function<void()> hook);
+
 signals:
     void requestReceived(const yj::test::RecordedRequest &request);
 
@@ -134,12 +164,47 @@ private:
         QString path;
         FakeHandler handler;
     };
+    struct BodyHook {
+        QString path;
+        qint64 bytes = 0;
+        std::function<void()> hook;
+    };
     FakeResponse answer(const RecordedRequest &request);
     void record(const RecordedRequest &request);
+    // The hook due after `sent` body bytes of an answer to `path`, removed.
+    std::function<void()> takeHook(const QString &path, qint64 from, qint64 to, qint64 *at);
 
     Mode m_mode;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
+    bool m_keepAlive = false;
+    QAtomicInt m_connections;
+    mutable QMutex m_mutex;
+    QList<BodyHook> m_hooks;
+};
+
+// A LoopbackFake living on a thread of its own. setup() runs on that thread
+// and waits for it; everything the fake does happens there.
+class LoopbackFakeThread {
+public:
+    explicit LoopbackFakeThread(LoopbackFake::Mode mode = LoopbackFake::Mode::Plain);
+    ~LoopbackFakeThread();
+    LoopbackFakeThread(const LoopbackFakeThread &) = delete;
+    LoopbackFakeThread &operator=(const LoopbackFakeThread &) = delete;
+
+    // Runs `fn` with the fake on its thread and returns when it has run.
+    void setup(const std::function<void(LoopbackFake &)> &fn);
+    QString url(const QString &path = QStringLiteral("/")) const { return m_url + path; }
+    quint16 port() const { return m_port; }
+    // For thread-safe reads (connectionCount, requestCount, requestsSnapshot).
+    const LoopbackFake &fake() const { return *m_fake; }
+
+private:
+    QThread *m_thread = nullptr;
+    QObject *m_anchor = nullptr;
+    LoopbackFake *m_fake = nullptr;
+    QString m_url;
+    quint16 m_port = 0;
 };
 
 } // namespace yj::test

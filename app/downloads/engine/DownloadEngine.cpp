@@ -1,0 +1,707 @@
+#include "downloads/engine/DownloadEngine.h"
+
+#include "downloads/controller/DownloadController.h"
+#include "downloads/engine/DownloadPaths.h"
+#include "downloads/tasks/DownloadLog.h"
+#include "frame/net/HttpClient.h"
+#include "platform/time/Clock.h"
+#include "platform/time/WallClock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+namespace yj {
+
+namespace paths = download_paths;
+
+// ---- SpeedSample -----------------------------------------------------------
+
+void SpeedSample::reset(const QDateTime &now)
+{
+    startTime = now;
+    lastTime = now;
+    lastCount = 0;
+    lastSampleCount = 0;
+}
+
+std::optional<double> SpeedSample::hlsUpdate(qint64 successes, const QDateTime &now)
+{
+    const qint64 seconds = startTime.msecsTo(now) / 1000; // whole seconds, truncated
+    if (seconds <= 0 || successes <= lastSampleCount)
+        return std::nullopt;
+    const double speed = static_cast<double>(successes - lastSampleCount) / static_cast<double>(seconds) * 500.0;
+    lastSampleCount = successes;
+    return speed;
+}
+
+std::optional<double> SpeedSample::mp4Update(qint64 received, const QDateTime &now)
+{
+    const qint64 ms = lastTime.msecsTo(now);
+    if (ms < 500 || received <= lastCount)
+        return std::nullopt;
+    const double speed = static_cast<double>(received - lastCount) * 1000.0 / static_cast<double>(ms) / 1024.0;
+    lastCount = received;
+    lastTime = now;
+    return speed;
+}
+
+// ---- runs ------------------------------------------------------------------
+
+struct DownloadEngine::Run {
+    TaskPtr task;
+    std::shared_ptr<HttpCancelToken> token;
+    std::shared_ptr<SpeedSample> sample;
+    QString downloadsDir;
+    quint64 serial = 0;
+    // Coalesced writes of the task's progress.
+    QElapsedTimer sinceWrite;
+    std::optional<DownloadStatus> writtenStatus;
+    QTimer *deferred = nullptr;
+};
+
+namespace {
+
+QString lastPathPart(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+QList<QPair<QByteArray, QByteArray>> browserHeaders(const QString &url)
+{
+    return {{"User-Agent", DownloadEngine::DesktopUserAgent}, {"Referer", hls::originOf(url).toUtf8()}};
+}
+
+// Makes the downloads folder when it is missing; false when it cannot be made.
+bool ensureFolder(const QString &dir) { return QDir(dir).exists() || QDir().mkpath(dir); }
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
+} // namespace
+
+DownloadEngine::DownloadEngine(DownloadEngineOptions options, std::shared_ptr<TaskStore> store, QObject *parent)
+    : QObject(parent), m_options(options), m_store(store ? std::move(store) : std::make_shared<TaskStore>())
+{
+}
+
+DownloadEngine::~DownloadEngine()
+{
+    // Runs still in flight end quietly: they find the engine gone.
+    for (const RunPtr &run : std::as_const(m_runs))
+        run->token->cancel();
+}
+
+DownloadController *DownloadEngine::controller() const { return static_cast<DownloadController *>(m_controller.data()); }
+void DownloadEngine::setController(DownloadController *controller) { m_controller = controller; }
+
+bool DownloadEngine::live(const RunPtr &run) const { return !run->token->isCancelled(); }
+
+// ---- startDownload ---------------------------------------------------------
+
+QCoro::Task<void> DownloadEngine::startDownload(TaskPtr task, DownloadController *controller)
+{
+    QPointer<DownloadEngine> self(this);
+    m_controller = static_cast<QObject *>(controller);
+    const QString id = task->id;
+    downloadLog(QStringLiteral("startDownload 被调用, task: ") + id);
+    if (m_runs.contains(id)) {
+        downloadLog(QStringLiteral("任务已在下载中: ") + id);
+        co_return;
+    }
+    downloadLog(QStringLiteral("开始下载任务: ") + id);
+    downloadLog(QStringLiteral("下载URL: ") + task->url);
+
+    auto run = std::make_shared<Run>();
+    run->task = task;
+    run->token = std::make_shared<HttpCancelToken>();
+    run->sample = std::make_shared<SpeedSample>();
+    run->sample->reset(WallClock::now());
+    run->downloadsDir = paths::downloadsDir();
+    run->serial = ++m_serial;
+    run->deferred = new QTimer(this);
+    run->deferred->setSingleShot(true);
+    run->deferred->setTimerType(Qt::PreciseTimer);
+    std::weak_ptr<Run> weak = run;
+    connect(run->deferred, &QTimer::timeout, this, [this, weak] {
+        if (RunPtr r = weak.lock())
+            writeNow(r);
+    });
+    m_runs.insert(id, run);
+
+    task->status = DownloadStatus::downloading;
+    task->errorMsg.reset();
+    co_await writeNow(run);
+    if (!self)
+        co_return;
+
+    Outcome outcome;
+    if (!live(run)) {
+        outcome.kind = Outcome::Stopped;
+    } else if (!task->url.toLower().contains(QLatin1String(".mp4"))) {
+        downloadLog(QStringLiteral("检测到M3U8格式"));
+        QList<TsSegment> segments = co_await parseM3u8Playlist(task->url, 0, run->token);
+        if (!self)
+            co_return;
+        if (!live(run)) {
+            outcome.kind = Outcome::Stopped;
+        } else if (segments.isEmpty()) {
+            outcome = {Outcome::Failed, QStringLiteral("Exception: M3U8解析失败，未找到任何TS片段")};
+        } else {
+            downloadLog(QStringLiteral("成功解析M3U8，共%1个片段").arg(segments.size()));
+            for (int i = 0; i < std::min<qsizetype>(3, segments.size()); ++i)
+                downloadLog(QStringLiteral("片段%1 原始时长: %2秒").arg(i + 1).arg(segments[i].duration));
+            outcome = co_await runHls(run, std::move(segments));
+            if (!self)
+                co_return;
+        }
+    } else {
+        downloadLog(QStringLiteral("检测到MP4格式"));
+        outcome = co_await runMp4(run);
+        if (!self)
+            co_return;
+    }
+
+    if (outcome.kind == Outcome::Failed && live(run)) {
+        downloadLog(QStringLiteral("下载失败: %1, 错误: %2").arg(id, outcome.error));
+        task->status = DownloadStatus::failed;
+        task->errorMsg = outcome.error;
+        co_await writeNow(run);
+        if (!self)
+            co_return;
+    }
+    endRun(run);
+}
+
+void DownloadEngine::endRun(const RunPtr &run)
+{
+    run->deferred->stop();
+    run->deferred->deleteLater();
+    run->deferred = nullptr;
+    // A newer run of the same task (a resume after a pause) keeps its entry.
+    auto it = m_runs.find(run->task->id);
+    if (it != m_runs.end() && it.value() == run)
+        m_runs.erase(it);
+}
+
+// ---- writes ----------------------------------------------------------------
+
+void DownloadEngine::noteProgress(const RunPtr &run)
+{
+    if (!live(run) || !run->deferred)
+        return;
+    const bool statusChanged = run->writtenStatus != run->task->status;
+    const qint64 since = run->sinceWrite.isValid() ? run->sinceWrite.elapsed() : std::numeric_limits<qint64>::max();
+    if (statusChanged || since >= m_options.progressWriteIntervalMs) {
+        writeNow(run);
+        return;
+    }
+    if (!run->deferred->isActive())
+        run->deferred->start(static_cast<int>(m_options.progressWriteIntervalMs - since));
+}
+
+QCoro::Task<void> DownloadEngine::writeNow(RunPtr run)
+{
+    if (!live(run))
+        co_return;
+    if (run->deferred)
+        run->deferred->stop();
+    run->sinceWrite.start();
+    run->writtenStatus = run->task->status;
+    QPointer<DownloadEngine> self(this);
+    const bool ok = co_await m_store->updateTask(*run->task);
+    if (!self || !ok || !live(run))
+        co_return;
+    if (DownloadController *c = controller())
+        c->replaceTaskInList(run->task);
+}
+
+QCoro::Task<bool> DownloadEngine::persistTaskProgress(TaskPtr task)
+{
+    QPointer<DownloadEngine> self(this);
+    const bool ok = co_await m_store->updateTask(*task);
+    if (!self || !ok)
+        co_return false;
+    if (DownloadController *c = controller())
+        c->replaceTaskInList(task);
+    co_return true;
+}
+
+// ---- playlists -------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString address,
+                                                                      std::shared_ptr<HttpCancelToken> token)
+{
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const bool withHeaders = attempt == 2;
+        downloadLog((withHeaders ? QStringLiteral("第2次尝试（浏览器请求头）: ") : QStringLiteral("第1次尝试（无请求头）: "))
+                    + address);
+        HttpRequest r;
+        r.url = address;
+        r.connectTimeoutMs = m_options.connectTimeoutMs;
+        r.receiveTimeoutMs = m_options.playlistTimeoutMs;
+        r.responseType = HttpRequest::ResponseType::Text;
+        if (withHeaders)
+            r.headers = browserHeaders(address);
+        r.cancel = token.get();
+        const HttpResult result = co_await HttpClient::send(r);
+        if (result.ok() && result.reply->status == 200 && !result.reply->raw.isEmpty())
+            co_return result.reply->text;
+        if (result.failure) {
+            downloadLog(QStringLiteral("第%1次尝试失败: %2").arg(attempt).arg(describeNetworkError(*result.failure)));
+            if (result.failure->kind == FailureKind::Cancelled)
+                co_return std::nullopt;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<TsSegment>> DownloadEngine::parseM3u8Playlist(QString address, int depth,
+                                                                std::shared_ptr<HttpCancelToken> token)
+{
+    downloadLog(QStringLiteral("解析M3U8 depth=%1: %2").arg(depth).arg(address));
+    if (depth >= MaxPlaylistDepth)
+        co_return {};
+    QPointer<DownloadEngine> self(this);
+    const std::optional<QString> text = co_await fetchPlaylistText(address, token);
+    if (!self)
+        co_return {};
+    if (!text || text->isEmpty()) {
+        downloadLog(QStringLiteral("获取M3U8内容失败"));
+        co_return {};
+    }
+    QList<TsSegment> segments;
+    for (PlaylistItem &item : hls::scan(*text, address)) {
+        if (item.segment) {
+            segments.append(std::move(*item.segment));
+            continue;
+        }
+        if (token && token->isCancelled())
+            co_return {};
+        const QList<TsSegment> nested = co_await parseM3u8Playlist(item.nestedUrl, depth + 1, token);
+        if (!self)
+            co_return {};
+        segments.append(nested);
+    }
+    downloadLog(QStringLiteral("解析到TS片段数量: %1").arg(segments.size()));
+    co_return segments;
+}
+
+// ---- files -----------------------------------------------------------------
+
+QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, QString path,
+                                                                   QList<QPair<QByteArray, QByteArray>> headers,
+                                                                   std::shared_ptr<HttpCancelToken> token,
+                                                                   std::function<void(qint64, qint64)> onProgress)
+{
+    // Each attempt has a name of its own: a stopped run winding down never
+    // removes the file of a newer run.
+    const QString temp = path + QStringLiteral(".%1.part").arg(++m_serial);
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        co_return Transfer{false, false, QStringLiteral("文件写入失败: ") + path};
+
+    HttpRequest r;
+    r.url = url;
+    r.headers = std::move(headers);
+    r.connectTimeoutMs = m_options.connectTimeoutMs;
+    r.receiveTimeoutMs = m_options.receiveTimeoutMs;
+    r.responseType = HttpRequest::ResponseType::Bytes;
+    r.maxBodyBytes = 0;
+    r.sink = &file;
+    r.onProgress = std::move(onProgress);
+    r.cancel = token.get();
+    const HttpResult result = co_await HttpClient::send(r);
+    const bool flushed = file.flush();
+    file.close();
+
+    Transfer t;
+    if (!result.ok()) {
+        QFile::remove(temp);
+        t.cancelled = result.failure->kind == FailureKind::Cancelled || (token && token->isCancelled());
+        t.error = describeNetworkError(*result.failure);
+        co_return t;
+    }
+    if (token && token->isCancelled()) {
+        QFile::remove(temp);
+        t.cancelled = true;
+        co_return t;
+    }
+    if (!flushed || file.error() != QFileDevice::NoError || !replaceFile(temp, path)) {
+        QFile::remove(temp);
+        t.error = QStringLiteral("文件写入失败: ") + path;
+        co_return t;
+    }
+    t.ok = true;
+    co_return t;
+}
+
+QCoro::Task<bool> DownloadEngine::downloadSegment(QString address, QString path, std::shared_ptr<HttpCancelToken> token,
+                                                  bool dropHeaders)
+{
+    QPointer<DownloadEngine> self(this);
+    const int attempts = std::max(1, m_options.segmentAttempts);
+    for (int k = 1; k <= attempts; ++k) {
+        // Locals, not temporaries, in the awaited call (GCC 12 destroys
+        // temporaries of a co_await expression twice).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!dropHeaders)
+            headers = browserHeaders(address);
+        std::function<void(qint64, qint64)> noProgress;
+        const Transfer t = co_await fetchToFile(address, path, std::move(headers), token, std::move(noProgress));
+        if (!self)
+            co_return false;
+        if (t.ok)
+            co_return true;
+        downloadLog(QStringLiteral("TS下载失败 %1/%2: %3, 错误: %4").arg(k).arg(attempts).arg(address, t.error));
+        if (t.cancelled || (token && token->isCancelled()))
+            co_return false;
+        if (k < attempts) {
+            co_await Clock::delay(m_options.retryDelayMs);
+            if (!self || (token && token->isCancelled()))
+                co_return false;
+        }
+    }
+    co_return false;
+}
+
+QByteArray DownloadEngine::placeholderBytes()
+{
+    QByteArray packet(188, char(0xFF));
+    packet[0] = char(0x47);
+    packet[1] = char(0x40);
+    packet[2] = char(0x00);
+    packet[3] = char(0x10);
+    return packet.repeated(10);
+}
+
+bool DownloadEngine::createPlaceholderSegment(const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = placeholderBytes();
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (ok)
+        downloadLog(QStringLiteral("创建最小有效TS文件: %1 (%2 bytes)").arg(path).arg(QFileInfo(path).size()));
+    return ok;
+}
+
+bool DownloadEngine::writeLocalPlaylist(const QString &folder, const QList<hls::LocalEntry> &entries)
+{
+    const QString path = folder + QStringLiteral("/index.m3u8");
+    QSaveFile file(path);
+    const QByteArray text = hls::localPlaylist(entries);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return false;
+    double largest = 0, total = 0;
+    for (const auto &e : entries) {
+        largest = std::max(largest, e.duration);
+        total += e.duration;
+    }
+    downloadLog(QStringLiteral("M3U8文件已生成: ") + path);
+    downloadLog(QStringLiteral("总片段数: %1").arg(entries.size()));
+    downloadLog(QStringLiteral("最大片段时长: %1秒").arg(largest));
+    downloadLog(QStringLiteral("总时长: %1秒").arg(QString::number(total, 'f', 2)));
+    return true;
+}
+
+// ---- HLS -------------------------------------------------------------------
+
+QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<TsSegment> segments)
+{
+    QPointer<DownloadEngine> self(this);
+    const TaskPtr task = run->task;
+    const QString id = task->id;
+    const QString dir = run->downloadsDir;
+    const QString folder = paths::taskFolder(dir, id);
+    const auto fsFailure = [](const QString &what) { return Outcome{Outcome::Failed, what}; };
+
+    if (!ensureFolder(dir))
+        co_return fsFailure(QStringLiteral("无法创建文件夹: ") + dir);
+    if (!paths::isDirectChild(dir, folder))
+        co_return fsFailure(QStringLiteral("路径不在下载文件夹内: ") + folder);
+    if (QFileInfo::exists(folder) && !paths::removeChild(dir, folder))
+        co_return fsFailure(QStringLiteral("无法删除: ") + folder);
+    if (!QDir().mkpath(folder))
+        co_return fsFailure(QStringLiteral("无法创建文件夹: ") + folder);
+
+    const qsizetype count = segments.size();
+    task->localFilePath = folder;
+    task->isM3U8 = 1;
+    task->totalSize = count;
+    noteProgress(run);
+    downloadLog(QStringLiteral("M3U8保存文件夹: ") + folder);
+    downloadLog(QStringLiteral("开始下载 %1 个TS片段").arg(count));
+
+    // AES-128 keys: one local file per distinct key address, fetched before
+    // the segments; the player decrypts with them.
+    QHash<QString, QString> keyFiles;
+    for (const TsSegment &seg : std::as_const(segments)) {
+        if (!seg.key || keyFiles.contains(seg.key->url))
+            continue;
+        if (!live(run))
+            co_return Outcome{Outcome::Stopped, {}};
+        const QString name = QStringLiteral("key%1.key").arg(keyFiles.size());
+        bool ok = co_await downloadSegment(seg.key->url, folder + QLatin1Char('/') + name, run->token, false);
+        if (!self)
+            co_return Outcome{Outcome::Stopped, {}};
+        if (!ok && live(run))
+            ok = co_await downloadSegment(seg.key->url, folder + QLatin1Char('/') + name, run->token, true);
+        if (!self || !live(run))
+            co_return Outcome{Outcome::Stopped, {}};
+        if (!ok)
+            co_return Outcome{Outcome::Failed, QStringLiteral("Exception: 密钥下载失败: ") + seg.key->url};
+        keyFiles.insert(seg.key->url, name);
+    }
+
+    run->sample->reset(WallClock::now());
+    qint64 successes = 0;
+    qint64 failures = 0;
+    QString lastGood;
+    hls::LocalEntry lastGoodEntry;
+    QList<hls::LocalEntry> entries;
+    entries.reserve(count);
+
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!live(run)) {
+            downloadLog(QStringLiteral("下载被取消: ") + id);
+            co_return Outcome{Outcome::Stopped, {}};
+        }
+        const TsSegment &seg = segments[i];
+        const QString name = QString::number(i).rightJustified(5, QLatin1Char('0')) + QStringLiteral(".ts");
+        const QString path = folder + QLatin1Char('/') + name;
+        hls::LocalEntry entry{name, seg.duration, {}, {}};
+        if (seg.key) {
+            entry.keyFile = keyFiles.value(seg.key->url);
+            entry.iv = seg.key->iv.value_or(hls::sequenceIv(seg.sequence));
+        }
+        qInfo().noquote() << QStringLiteral("下载TS %1/%2, 原始时长: %3秒").arg(i + 1).arg(count).arg(seg.duration);
+
+        bool ok = co_await downloadSegment(seg.url, path, run->token, false);
+        if (!self)
+            co_return Outcome{Outcome::Stopped, {}};
+        if (!ok && live(run)) {
+            downloadLog(QStringLiteral("TS下载失败，尝试移除请求头重试: ") + seg.url);
+            ok = co_await downloadSegment(seg.url, path, run->token, true);
+            if (!self)
+                co_return Outcome{Outcome::Stopped, {}};
+        }
+        if (!live(run)) {
+            downloadLog(QStringLiteral("下载被取消: ") + id);
+            co_return Outcome{Outcome::Stopped, {}};
+        }
+
+        if (ok) {
+            downloadLog(QStringLiteral("TS下载成功: ") + name);
+            ++successes;
+            lastGood = path;
+            lastGoodEntry = entry;
+        } else {
+            // A copy plays with the key of the segment it copies; a
+            // placeholder is plain.
+            if (!lastGood.isEmpty() && QFileInfo::exists(lastGood)) {
+                const QString temp = path + QStringLiteral(".copy.part");
+                QFile::remove(temp);
+                if (!QFile::copy(lastGood, temp) || !replaceFile(temp, path)) {
+                    QFile::remove(temp);
+                    co_return fsFailure(QStringLiteral("文件写入失败: ") + path);
+                }
+                downloadLog(QStringLiteral("TS下载失败，复制成功TS替代: %1 -> %2").arg(lastPathPart(lastGood), name));
+                entry.keyFile = lastGoodEntry.keyFile;
+                entry.iv = lastGoodEntry.iv;
+            } else {
+                if (!createPlaceholderSegment(path))
+                    co_return fsFailure(QStringLiteral("文件写入失败: ") + path);
+                downloadLog(QStringLiteral("TS下载失败，创建最小有效TS替代: ") + name);
+                entry.keyFile.clear();
+                entry.iv.clear();
+            }
+            ++failures;
+        }
+        entries.append(entry);
+
+        task->downloadedSize = successes;
+        task->progress = static_cast<double>(successes) / static_cast<double>(count);
+        if (const auto speed = run->sample->hlsUpdate(successes, WallClock::now()))
+            task->speed = *speed;
+        if (i % 10 == 0 || i == count - 1)
+            downloadLog(QStringLiteral("TS下载进度: %1/%2, 失败: %3, 速度: %4KB/s")
+                            .arg(successes)
+                            .arg(count)
+                            .arg(failures)
+                            .arg(QString::number(task->speed, 'f', 2)));
+        noteProgress(run);
+    }
+
+    if (!live(run))
+        co_return Outcome{Outcome::Stopped, {}};
+    // More than 20 %, compared in whole numbers.
+    if (failures * 5 > count) {
+        paths::removeChild(dir, folder);
+        co_return Outcome{Outcome::Failed,
+                          QStringLiteral("Exception: TS片段下载失败过多: %1/%2 (超过20%)").arg(failures).arg(count)};
+    }
+    if (!writeLocalPlaylist(folder, entries))
+        co_return fsFailure(QStringLiteral("文件写入失败: ") + folder + QStringLiteral("/index.m3u8"));
+
+    task->localFilePath = folder + QStringLiteral("/index.m3u8");
+    task->status = DownloadStatus::completed;
+    task->progress = 1;
+    task->speed = 0;
+    if (failures > 0) {
+        task->errorMsg = QStringLiteral("下载完成，但有 %1 个片段使用了替代文件（可播放）").arg(failures);
+        downloadLog(QStringLiteral("警告: %1 个TS片段下载失败，已用替代文件").arg(failures));
+    }
+    co_await writeNow(run);
+    if (!self)
+        co_return Outcome{Outcome::Stopped, {}};
+    downloadLog(QStringLiteral("M3U8下载完成，成功: %1, 失败(已替代): %2").arg(successes).arg(failures));
+    co_return Outcome{Outcome::Done, {}};
+}
+
+// ---- MP4 -------------------------------------------------------------------
+
+QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
+{
+    QPointer<DownloadEngine> self(this);
+    const TaskPtr task = run->task;
+    const QString dir = run->downloadsDir;
+    if (!ensureFolder(dir))
+        co_return Outcome{Outcome::Failed, QStringLiteral("无法创建文件夹: ") + dir};
+    const QString path = paths::mp4File(dir, task->id);
+    if (!paths::isDirectChild(dir, path))
+        co_return Outcome{Outcome::Failed, QStringLiteral("路径不在下载文件夹内: ") + path};
+
+    paths::removeStaleMp4Parts(dir, task->id);
+    task->localFilePath = path;
+    task->isM3U8 = 0;
+    noteProgress(run);
+    downloadLog(QStringLiteral("MP4保存路径: ") + path);
+    run->sample->reset(WallClock::now());
+
+    std::weak_ptr<Run> weak = run;
+    auto onProgress = [this, weak](qint64 received, qint64 total) {
+        RunPtr r = weak.lock();
+        if (!r || !live(r))
+            return;
+        DownloadTask &t = *r->task;
+        t.downloadedSize = received;
+        t.totalSize = total;
+        t.progress = total < 1 ? 0.0 : static_cast<double>(received) / static_cast<double>(total);
+        if (const auto speed = r->sample->mp4Update(received, WallClock::now())) {
+            t.speed = *speed;
+            downloadLog(QStringLiteral("下载进度: %1%, 速度: %2KB/s")
+                            .arg(QString::number(t.progress * 100, 'f', 1), QString::number(t.speed, 'f', 1)));
+        }
+        noteProgress(r);
+    };
+    QList<QPair<QByteArray, QByteArray>> noHeaders;
+    std::function<void(qint64, qint64)> progress = onProgress;
+    const Transfer t = co_await fetchToFile(task->url, path, std::move(noHeaders), run->token, std::move(progress));
+    if (!self || !live(run) || t.cancelled)
+        co_return Outcome{Outcome::Stopped, {}};
+    if (!t.ok)
+        co_return Outcome{Outcome::Failed, t.error};
+
+    task->status = DownloadStatus::completed;
+    task->progress = 1;
+    task->speed = 0;
+    co_await writeNow(run);
+    if (!self)
+        co_return Outcome{Outcome::Stopped, {}};
+    downloadLog(QStringLiteral("MP4下载完成: ") + task->id);
+    co_return Outcome{Outcome::Done, {}};
+}
+
+// ---- pause, resume, delete -------------------------------------------------
+
+QCoro::Task<void> DownloadEngine::pauseDownloadTask(QString id)
+{
+    QPointer<DownloadEngine> self(this);
+    if (const RunPtr run = m_runs.take(id)) {
+        run->token->cancel();
+        if (run->deferred)
+            run->deferred->stop();
+        downloadLog(QStringLiteral("暂停下载: ") + id);
+    }
+    std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
+    if (!self || !row)
+        co_return;
+    if (row->status == DownloadStatus::downloading || row->status == DownloadStatus::pending) {
+        row->status = DownloadStatus::paused;
+        co_await persistTaskProgress(std::make_shared<DownloadTask>(std::move(*row)));
+    }
+}
+
+QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadController *controller)
+{
+    QPointer<DownloadEngine> self(this);
+    QPointer<DownloadController> ctl(controller);
+    std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
+    if (!self || !row)
+        co_return;
+    const bool fromFailed = row->status == DownloadStatus::failed;
+    if (row->status == DownloadStatus::paused)
+        downloadLog(QStringLiteral("恢复下载: ") + id);
+    else if (fromFailed)
+        downloadLog(QStringLiteral("重试失败任务: ") + id);
+    else
+        co_return;
+
+    const QString dir = paths::downloadsDir();
+    if (row->isM3U8 == 1) {
+        QString error;
+        if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
+            downloadLog(QStringLiteral("删除文件夹失败: ") + error);
+    } else if (row->localFilePath && !row->localFilePath->isEmpty() && QFileInfo::exists(*row->localFilePath)) {
+        paths::removeStaleMp4Parts(dir, id);
+        QString error;
+        if (!paths::removeChild(dir, *row->localFilePath, &error))
+            downloadLog(QStringLiteral("删除文件失败: ") + error);
+    }
+
+    auto task = std::make_shared<DownloadTask>(std::move(*row));
+    task->status = DownloadStatus::pending;
+    task->progress = 0;
+    task->downloadedSize = 0;
+    if (fromFailed)
+        task->errorMsg.reset();
+    co_await persistTaskProgress(task);
+    if (!self)
+        co_return;
+    DownloadController *target = ctl ? ctl.data() : this->controller();
+    co_await startDownload(task, target);
+}
+
+QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
+{
+    QPointer<DownloadEngine> self(this);
+    downloadLog(QStringLiteral("删除下载: ") + id);
+    co_await pauseDownloadTask(id);
+    if (!self)
+        co_return;
+    const std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
+    if (!self)
+        co_return;
+    if (row && row->isM3U8 != 1)
+        paths::removeStaleMp4Parts(paths::downloadsDir(), id);
+    if (row && row->localFilePath && !row->localFilePath->isEmpty()) {
+        const QString dir = paths::downloadsDir();
+        QString error;
+        if (row->isM3U8 == 1) {
+            downloadLog(QStringLiteral("删除M3U8文件夹: ") + *row->localFilePath);
+            if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
+                downloadLog(QStringLiteral("删除文件夹失败: ") + error);
+        } else if (QFileInfo::exists(*row->localFilePath)) {
+            downloadLog(QStringLiteral("删除MP4文件: ") + *row->localFilePath);
+            if (!paths::removeChild(dir, *row->localFilePath, &error))
+                downloadLog(QStringLiteral("删除文件失败: ") + error);
+        }
+    }
+    co_await m_store->deleteTaskRow(id);
+}
+
+} // namespace yj

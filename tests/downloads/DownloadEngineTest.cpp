@@ -1,0 +1,495 @@
+// The download engine against loopback peers: playlists, segments and their
+// fallbacks, MP4 files, stopping, speeds, coalesced writes, keys and paths.
+#include "DownloadTestSupport.h"
+#include "downloads/engine/DownloadEngine.h"
+#include "downloads/engine/DownloadPaths.h"
+#include "frame/net/HttpClient.h"
+#include "frame/net/HttpTypes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace yj;
+using namespace yj::test;
+
+namespace {
+
+using TaskPtr = DownloadEngine::TaskPtr;
+
+QByteArray segmentBody(int i) { return "segment-" + QByteArray::number(i) + "-" + QByteArray(997, char('a' + i % 26)); }
+
+class DownloadEngineTest : public DownloadsFixture {
+protected:
+    void SetUp() override
+    {
+        DownloadsFixture::SetUp();
+        makeEngine(fastOptions());
+    }
+    void makeEngine(const DownloadEngineOptions &options)
+    {
+        engine = std::make_unique<DownloadEngine>(options, store);
+    }
+
+    TaskPtr add(const QString &episode, const QString &url, const QString &name = "剧")
+    {
+        auto t = std::make_shared<DownloadTask>(downloadTaskId(name, episode), name, episode, url, downloadsDir(), "");
+        EXPECT_TRUE(await(store->insertTask(*t)));
+        return t;
+    }
+    TaskPtr run(const QString &episode, const QString &url, const QString &name = "剧")
+    {
+        TaskPtr t = add(episode, url, name);
+        await(engine->startDownload(t, nullptr));
+        return t;
+    }
+    DownloadTask row(const QString &id)
+    {
+        auto r = await(store->findTaskById(id));
+        EXPECT_TRUE(r.has_value()) << id.toStdString();
+        return r.value_or(task("?", "?"));
+    }
+    // A playlist at `path` naming segments /s/<prefix><i>.ts; `dead` ones answer 404.
+    void servePlaylist(const QString &path, int count, const QSet<int> &dead = {}, const QString &prefix = "")
+    {
+        QByteArray text = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n";
+        for (int i = 0; i < count; ++i) {
+            const QString seg = "/s/" + prefix + QString::number(i) + ".ts";
+            text += "#EXTINF:10.0,\n" + seg.toUtf8() + "\n";
+            if (dead.contains(i))
+                fake.route(seg, FakeResponse::status(404, "<html>error page</html>"));
+            else
+                fake.route(seg, FakeResponse::bytes(segmentBody(i), "video/mp2t"));
+        }
+        text += "#EXT-X-ENDLIST\n";
+        fake.route(path, FakeResponse::text(text, "application/vnd.apple.mpegurl"));
+    }
+    QString folderOf(const TaskPtr &t) const { return download_paths::taskFolder(downloadsDir(), t->id); }
+    bool anyPartFiles() const
+    {
+        for (const QString &f : filesUnder())
+            if (f.endsWith(".part"))
+                return true;
+        return false;
+    }
+
+    std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+    std::unique_ptr<DownloadEngine> engine;
+};
+
+TEST(DownloadEngineOptionsTest, DefaultsAreTheProductValues)
+{
+    const DownloadEngineOptions o;
+    EXPECT_EQ(o.connectTimeoutMs, 30000);
+    EXPECT_EQ(o.receiveTimeoutMs, 30000);
+    EXPECT_EQ(o.playlistTimeoutMs, 10000);
+    EXPECT_EQ(o.segmentAttempts, 3);
+    EXPECT_EQ(o.retryDelayMs, 1000);
+    EXPECT_EQ(o.progressWriteIntervalMs, 250);
+}
+
+TEST_F(DownloadEngineTest, HlsRunWritesSegmentsAndTheLocalPlaylist)
+{
+    fake.route("/v/list.m3u8", FakeResponse::text("#EXTM3U\n#EXTINF:9.5,\na.ts\n#EXTINF:10.01,\n./b.ts\n/v/c.ts\n"));
+    for (const char *s : {"/v/a.ts", "/v/b.ts", "/v/c.ts"})
+        fake.route(s, FakeResponse::bytes(QByteArray(s).repeated(50), "video/mp2t"));
+    const TaskPtr t = run("第1集", fake.url("/v/list.m3u8"));
+
+    const DownloadTask stored = row(t->id);
+    EXPECT_EQ(stored.status, DownloadStatus::completed);
+    EXPECT_EQ(stored.progress, 1.0);
+    EXPECT_EQ(stored.totalSize, 3);
+    EXPECT_EQ(stored.downloadedSize, 3);
+    EXPECT_EQ(stored.isM3U8, 1);
+    EXPECT_FALSE(stored.errorMsg.has_value());
+    const QString folder = downloadsDir() + "/剧_第1集";
+    EXPECT_EQ(stored.localFilePath, folder + "/index.m3u8");
+    EXPECT_EQ(readAll(folder + "/00000.ts"), QByteArray("/v/a.ts").repeated(50));
+    EXPECT_EQ(readAll(folder + "/00002.ts"), QByteArray("/v/c.ts").repeated(50));
+    EXPECT_EQ(readAll(folder + "/index.m3u8"),
+              "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:11\n#EXT-X-MEDIA-SEQUENCE:0\n"
+              "#EXTINF:9.500000,\n00000.ts\n#EXTINF:10.010000,\n00001.ts\n#EXTINF:10.010000,\n00002.ts\n"
+              "#EXT-X-ENDLIST\n");
+    EXPECT_FALSE(anyPartFiles());
+
+    // Segments go with the desktop User-Agent and the origin (with its port) as Referer.
+    const RecordedRequest seg = fake.requestsTo("/v/a.ts").value(0);
+    EXPECT_EQ(seg.header("User-Agent"), DownloadEngine::DesktopUserAgent);
+    EXPECT_EQ(seg.header("Referer"), fake.url("").toUtf8());
+    // The first playlist request carries no headers of ours.
+    EXPECT_NE(fake.requestsTo("/v/list.m3u8").value(0).header("User-Agent"), DownloadEngine::DesktopUserAgent);
+}
+
+TEST_F(DownloadEngineTest, NestedPlaylistsAreFollowedFiveLevelsDeep)
+{
+    for (int level = 0; level < 8; ++level)
+        fake.route(QString("/n%1.m3u8").arg(level),
+                   FakeResponse::text(QString("s%1.ts\nn%2.m3u8\n").arg(level).arg(level + 1).toUtf8()));
+    const QList<TsSegment> segments = await(engine->parseM3u8Playlist(fake.url("/n0.m3u8")));
+    QStringList names;
+    for (const auto &s : segments)
+        names << s.url.section('/', -1);
+    EXPECT_EQ(names, (QStringList{"s0.ts", "s1.ts", "s2.ts", "s3.ts", "s4.ts", "s5.ts"}));
+    EXPECT_TRUE(fake.requestsTo("/n6.m3u8").isEmpty());
+}
+
+TEST_F(DownloadEngineTest, MasterPlaylistFetchesOnlyTheHigherVariant)
+{
+    fake.route("/m/master.m3u8", FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000\nlow/index.m3u8\n"
+                                                    "#EXT-X-STREAM-INF:BANDWIDTH=1600000\nhigh/index.m3u8\n"));
+    fake.route("/m/low/index.m3u8", FakeResponse::text("low.ts\n"));
+    servePlaylist("/m/high/index.m3u8", 2);
+    const TaskPtr t = run("第1集", fake.url("/m/master.m3u8"));
+    EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(t->id).totalSize, 2);
+    EXPECT_TRUE(fake.requestsTo("/m/low/index.m3u8").isEmpty());
+}
+
+TEST_F(DownloadEngineTest, PlaylistRefusedWithoutBrowserHeadersSucceedsOnTheSecondTry)
+{
+    servePlaylist("/open.m3u8", 1);
+    const QByteArray playlist = fake.requestsTo("/open.m3u8").isEmpty() ? QByteArray() : QByteArray();
+    Q_UNUSED(playlist);
+    const QByteArray origin = fake.url("").toUtf8();
+    fake.route("/guarded.m3u8", [origin](const RecordedRequest &r) {
+        if (r.header("User-Agent") == DownloadEngine::DesktopUserAgent && r.header("Referer") == origin)
+            return FakeResponse::text("/s/0.ts\n");
+        return FakeResponse::status(403, "forbidden");
+    });
+    const TaskPtr t = run("第1集", fake.url("/guarded.m3u8"));
+    EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_EQ(fake.requestsTo("/guarded.m3u8").size(), 2);
+}
+
+TEST_F(DownloadEngineTest, TheAddressDecidesBetweenPlaylistAndMp4)
+{
+    // A dead ".flv" link: asked for as a playlist, twice (the second time
+    // with browser headers), and the run fails as a playlist would.
+    fake.route("/clip.flv", FakeResponse::status(404));
+    fake.route("/movie.MP4", FakeResponse::bytes("mp4-bytes", "video/mp4"));
+    const TaskPtr flv = run("flv", fake.url("/clip.flv"));
+    EXPECT_EQ(row(flv->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(flv->id).errorMsg, "Exception: M3U8解析失败，未找到任何TS片段");
+    ASSERT_EQ(fake.requestsTo("/clip.flv").size(), 2);
+    EXPECT_EQ(fake.requestsTo("/clip.flv")[1].header("User-Agent"), DownloadEngine::DesktopUserAgent);
+
+    const TaskPtr mp4 = run("mp4", fake.url("/movie.MP4?x=1"));
+    const DownloadTask stored = row(mp4->id);
+    EXPECT_EQ(stored.status, DownloadStatus::completed);
+    EXPECT_EQ(stored.isM3U8, 0);
+    EXPECT_EQ(stored.localFilePath, downloadsDir() + "/剧_mp4.mp4");
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_mp4.mp4"), "mp4-bytes");
+}
+
+TEST_F(DownloadEngineTest, SegmentIsRetriedWithHeadersThenWithout)
+{
+    struct Case {
+        int failures;
+        int requests;
+        int waits;
+    };
+    for (const Case c : {Case{3, 4, 2}, Case{5, 6, 4}}) {
+        fake.clearRequests();
+        Clock::clearRequested();
+        const QString seg = QString("/r%1/0.ts").arg(c.failures);
+        auto served = std::make_shared<int>(0);
+        fake.route(seg, [served, c](const RecordedRequest &) {
+            return ++*served > c.failures ? FakeResponse::bytes("ok", "video/mp2t") : FakeResponse::status(502);
+        });
+        fake.route(QString("/r%1/list.m3u8").arg(c.failures), FakeResponse::text("0.ts\n"));
+        const TaskPtr t = run(QString::number(c.failures), fake.url(QString("/r%1/list.m3u8").arg(c.failures)));
+        EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
+        EXPECT_FALSE(row(t->id).errorMsg.has_value());
+        const auto requests = fake.requestsTo(seg);
+        ASSERT_EQ(requests.size(), c.requests);
+        for (int k = 0; k < c.requests; ++k)
+            EXPECT_EQ(requests[k].header("User-Agent") == DownloadEngine::DesktopUserAgent, k < 3) << "attempt " << k + 1;
+        EXPECT_EQ(Clock::requested().count(1000), c.waits);
+    }
+}
+
+TEST_F(DownloadEngineTest, DeadSegmentsAreReplacedUpToOneFifth)
+{
+    // 2 of 10: placeholders until the first good one, copies after it.
+    servePlaylist("/two.m3u8", 10, {0, 5}, "two");
+    const TaskPtr two = run("two", fake.url("/two.m3u8"));
+    const DownloadTask stored = row(two->id);
+    EXPECT_EQ(stored.status, DownloadStatus::completed);
+    EXPECT_EQ(stored.errorMsg, "下载完成，但有 2 个片段使用了替代文件（可播放）");
+    EXPECT_EQ(stored.downloadedSize, 8);
+    const QString folder = folderOf(two);
+    const QByteArray placeholder = readAll(folder + "/00000.ts");
+    ASSERT_EQ(placeholder.size(), 1880);
+    QByteArray packet(188, char(0xFF));
+    packet[0] = char(0x47), packet[1] = char(0x40), packet[2] = char(0x00), packet[3] = char(0x10);
+    EXPECT_EQ(placeholder, packet.repeated(10));
+    EXPECT_EQ(readAll(folder + "/00005.ts"), segmentBody(4)) << "a copy of the last real segment";
+    EXPECT_FALSE(filesUnder().join('\n').contains(".part"));
+    for (const QString &f : QDir(folder).entryList(QDir::Files))
+        EXPECT_FALSE(readAll(folder + "/" + f).contains("error page")) << f.toStdString();
+
+    // 3 of 10: failed, nothing left.
+    servePlaylist("/three.m3u8", 10, {1, 2, 3}, "three");
+    const TaskPtr three = run("three", fake.url("/three.m3u8"));
+    EXPECT_EQ(row(three->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(three->id).errorMsg, "Exception: TS片段下载失败过多: 3/10 (超过20%)");
+    EXPECT_FALSE(QFileInfo::exists(folderOf(three)));
+}
+
+TEST_F(DownloadEngineTest, StallFailsAfterTheReceiveTimeoutWhileASteadySlowBodyDoesNot)
+{
+    DownloadEngineOptions o = fastOptions();
+    o.receiveTimeoutMs = 1000;
+    makeEngine(o);
+    fake.route("/stall.mp4", FakeResponse::bytes(QByteArray(4000, 's'), "video/mp4").stallingAfter(100));
+    // 12 pieces 150 ms apart: longer than the time-out in total, never silent that long.
+    fake.route("/slow.mp4", FakeResponse::bytes(QByteArray(1200, 'w'), "video/mp4").withDrip(100, 150));
+    const TaskPtr stalled = run("stall", fake.url("/stall.mp4"));
+    EXPECT_EQ(row(stalled->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(stalled->id).errorMsg, "服务器响应超时");
+    const TaskPtr slow = run("slow", fake.url("/slow.mp4"));
+    EXPECT_EQ(row(slow->id).status, DownloadStatus::completed);
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_slow.mp4"), QByteArray(1200, 'w'));
+    EXPECT_FALSE(anyPartFiles());
+}
+
+TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)
+{
+    fake.route("/sized.mp4", FakeResponse::bytes(QByteArray(3000, 'm'), "video/mp4").withDrip(1000, 200));
+    auto chunked = FakeResponse::bytes(QByteArray(3000, 'c'), "video/mp4").withDrip(1000, 200);
+    chunked.omitContentLength = true;
+    fake.route("/chunked.mp4", chunked);
+
+    const TaskPtr sized = run("sized", fake.url("/sized.mp4"));
+    EXPECT_EQ(row(sized->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(sized->id).totalSize, 3000);
+    EXPECT_EQ(row(sized->id).downloadedSize, 3000);
+
+    const TaskPtr open = add("chunked", fake.url("/chunked.mp4"));
+    auto running = engine->startDownload(open, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return open->downloadedSize > 0; }));
+    EXPECT_LT(open->totalSize, 1);
+    EXPECT_EQ(open->progress, 0.0) << "no total: progress 0";
+    await(std::move(running));
+    EXPECT_EQ(row(open->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(open->id).progress, 1.0);
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_chunked.mp4"), QByteArray(3000, 'c'));
+}
+
+TEST_F(DownloadEngineTest, Mp4TransferErrorStoresTheClientsText)
+{
+    fake.route("/gone.mp4", FakeResponse::status(404, "<html>not here</html>"));
+    const TaskPtr t = run("gone", fake.url("/gone.mp4"));
+    EXPECT_EQ(row(t->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(t->id).errorMsg, "服务器返回错误（状态码：404）");
+    EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_gone.mp4")) << "the error page is no MP4";
+    EXPECT_FALSE(anyPartFiles());
+}
+
+TEST_F(DownloadEngineTest, PauseStopsEveryWriteOfTheRun)
+{
+    // HLS: segment 1 never answers; the pause comes while it is asked for.
+    servePlaylist("/p.m3u8", 3);
+    fake.route("/s/1.ts", FakeResponse::hanging());
+    const TaskPtr hlsTask = add("hls", fake.url("/p.m3u8"));
+    auto hlsRun = engine->startDownload(hlsTask, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !fake.requestsTo("/s/1.ts").isEmpty(); }));
+    await(engine->pauseDownloadTask(hlsTask->id));
+    const int writesAtPause = store->updatesOf(hlsTask->id);
+    await(std::move(hlsRun));
+    EXPECT_EQ(store->updatesOf(hlsTask->id), writesAtPause) << "nothing written after the pause";
+    EXPECT_EQ(store->updates.last().task.status, DownloadStatus::paused);
+    EXPECT_EQ(row(hlsTask->id).status, DownloadStatus::paused);
+    EXPECT_FALSE(row(hlsTask->id).errorMsg.has_value());
+    EXPECT_EQ(QDir(folderOf(hlsTask)).entryList(QDir::Files), QStringList{"00000.ts"}) << "no fallback, no playlist";
+
+    // MP4: paused while the body is on its way.
+    fake.route("/big.mp4", FakeResponse::bytes(QByteArray(1000000, 'b'), "video/mp4").withDrip(16000, 20));
+    const TaskPtr mp4 = add("mp4", fake.url("/big.mp4"));
+    auto mp4Run = engine->startDownload(mp4, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return mp4->downloadedSize > 0; }));
+    await(engine->pauseDownloadTask(mp4->id));
+    const int mp4Writes = store->updatesOf(mp4->id);
+    await(std::move(mp4Run));
+    EXPECT_EQ(store->updatesOf(mp4->id), mp4Writes);
+    EXPECT_EQ(row(mp4->id).status, DownloadStatus::paused);
+    EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_mp4.mp4"));
+    EXPECT_FALSE(anyPartFiles());
+    EXPECT_FALSE(engine->isRunning(mp4->id));
+}
+
+TEST_F(DownloadEngineTest, AResumeWhileTheOldRunWindsDownKeepsItsOwnEntry)
+{
+    fake.route("/w.m3u8", FakeResponse::text("/w/0.ts\n"));
+    auto served = std::make_shared<int>(0);
+    fake.route("/w/0.ts", [served](const RecordedRequest &) {
+        // The first run waits forever; the resumed one gets its answer a little later.
+        return ++*served == 1 ? FakeResponse::hanging() : FakeResponse::bytes("new", "video/mp2t").withDelay(300);
+    });
+    const TaskPtr t = add("w", fake.url("/w.m3u8"));
+    auto first = engine->startDownload(t, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return *served == 1; }));
+    await(engine->pauseDownloadTask(t->id));
+    LogCapture log;
+    auto second = engine->resumeDownloadTask(t->id, nullptr);
+    await(std::move(first));
+    EXPECT_TRUE(engine->isRunning(t->id)) << "the old run left the new run's entry alone";
+    await(engine->startDownload(t, nullptr));
+    EXPECT_TRUE(log.contains("===== 任务已在下载中: 剧_w ====="));
+    await(std::move(second));
+    EXPECT_FALSE(engine->isRunning(t->id));
+    EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_EQ(readAll(folderOf(t) + "/00000.ts"), "new");
+}
+
+TEST(SpeedSampleTest, HlsAndMp4Formulas)
+{
+    const QDateTime t0(QDate(2026, 1, 1), QTime(8, 0));
+    SpeedSample s;
+    s.reset(t0);
+    EXPECT_FALSE(s.hlsUpdate(2, t0.addMSecs(999))) << "no whole second yet";
+    EXPECT_NEAR(*s.hlsUpdate(2, t0.addSecs(3)), 333.33, 0.01);
+    EXPECT_FALSE(s.hlsUpdate(2, t0.addSecs(4))) << "no new segment";
+
+    s.reset(t0);
+    EXPECT_FALSE(s.mp4Update(1024, t0.addMSecs(499)));
+    EXPECT_NEAR(*s.mp4Update(1024 * 50, t0.addMSecs(500)), 100.0, 1e-9);
+    EXPECT_FALSE(s.mp4Update(1024 * 60, t0.addMSecs(900))) << "samples are at least 500 ms apart";
+}
+
+TEST_F(DownloadEngineTest, HlsSpeedUsesTheWallClock)
+{
+    ScopedWallClock clock;
+    servePlaylist("/sp.m3u8", 2);
+    // Three seconds pass while segment 1 is on its way.
+    fake.route("/s/1.ts", [&clock](const RecordedRequest &) {
+        clock.advance(3000);
+        return FakeResponse::bytes("x", "video/mp2t");
+    });
+    LogCapture log;
+    run("sp", fake.url("/sp.m3u8"));
+    EXPECT_TRUE(log.contains("===== TS下载进度: 2/2, 失败: 0, 速度: 333.33KB/s ====="));
+}
+
+TEST_F(DownloadEngineTest, ProgressWritesAreCoalescedToFourASecond)
+{
+    fake.route("/drip.mp4", FakeResponse::bytes(QByteArray(600000, 'd'), "video/mp4").withDrip(8000, 20));
+    const TaskPtr t = run("drip", fake.url("/drip.mp4"));
+    EXPECT_EQ(t->downloadedSize, 600000) << "the object follows every report";
+    QList<RecordingStore::Write> writes;
+    for (const auto &w : store->updates)
+        if (w.task.id == t->id)
+            writes << w;
+    ASSERT_GE(writes.size(), 3);
+    EXPECT_EQ(writes.first().task.status, DownloadStatus::downloading);
+    EXPECT_EQ(writes.last().task.status, DownloadStatus::completed) << "written at once at the end";
+    for (qsizetype i = 1; i + 1 < writes.size(); ++i) {
+        if (writes[i].task.status == writes[i - 1].task.status)
+            EXPECT_GE(writes[i].atMs - writes[i - 1].atMs, 240) << "write " << i;
+    }
+}
+
+TEST_F(DownloadEngineTest, Aes128KeysAreFetchedOnceAndNamedInTheLocalPlaylist)
+{
+    fake.route("/k/list.m3u8", FakeResponse::text("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:5\n#EXTINF:4,\n0.ts\n"
+                                                  "#EXT-X-KEY:METHOD=AES-128,URI=\"one.key\"\n#EXTINF:4,\n1.ts\n#EXTINF:4,\n2.ts\n"
+                                                  "#EXT-X-KEY:METHOD=AES-128,URI=\"/two.key\",IV=0x00000000000000000000000000000abc\n"
+                                                  "#EXTINF:4,\n3.ts\n#EXT-X-KEY:METHOD=AES-128,URI=\"one.key\"\n#EXTINF:4,\n4.ts\n"
+                                                  "#EXT-X-KEY:METHOD=NONE\n#EXTINF:4,\n5.ts\n"));
+    for (int i = 0; i < 6; ++i)
+        fake.route(QString("/k/%1.ts").arg(i), FakeResponse::bytes(segmentBody(i), "video/mp2t"));
+    fake.route("/k/one.key", FakeResponse::bytes("0123456789abcdef", "application/octet-stream"));
+    fake.route("/two.key", FakeResponse::bytes("fedcba9876543210", "application/octet-stream"));
+    const TaskPtr t = run("aes", fake.url("/k/list.m3u8"));
+    ASSERT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_EQ(fake.requestsTo("/k/one.key").size(), 1);
+    const QString folder = folderOf(t);
+    EXPECT_EQ(readAll(folder + "/key0.key"), "0123456789abcdef");
+    EXPECT_EQ(readAll(folder + "/key1.key"), "fedcba9876543210");
+    EXPECT_EQ(readAll(folder + "/index.m3u8"),
+              "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:0\n"
+              "#EXTINF:4.000000,\n00000.ts\n"
+              "#EXT-X-KEY:METHOD=AES-128,URI=\"key0.key\",IV=0x00000000000000000000000000000006\n"
+              "#EXTINF:4.000000,\n00001.ts\n"
+              "#EXT-X-KEY:METHOD=AES-128,URI=\"key0.key\",IV=0x00000000000000000000000000000007\n"
+              "#EXTINF:4.000000,\n00002.ts\n"
+              "#EXT-X-KEY:METHOD=AES-128,URI=\"key1.key\",IV=0x00000000000000000000000000000abc\n"
+              "#EXTINF:4.000000,\n00003.ts\n"
+              "#EXT-X-KEY:METHOD=AES-128,URI=\"key0.key\",IV=0x00000000000000000000000000000009\n"
+              "#EXTINF:4.000000,\n00004.ts\n"
+              "#EXT-X-KEY:METHOD=NONE\n#EXTINF:4.000000,\n00005.ts\n#EXT-X-ENDLIST\n");
+
+    // A key that cannot be fetched fails the run.
+    fake.route("/bad/list.m3u8", FakeResponse::text("#EXT-X-KEY:METHOD=AES-128,URI=\"gone.key\"\n0.ts\n"));
+    fake.route("/bad/0.ts", FakeResponse::bytes("x", "video/mp2t"));
+    const TaskPtr bad = run("bad", fake.url("/bad/list.m3u8"));
+    EXPECT_EQ(row(bad->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(bad->id).errorMsg, "Exception: 密钥下载失败: " + fake.url("/bad/gone.key"));
+    EXPECT_TRUE(fake.requestsTo("/bad/0.ts").isEmpty());
+}
+
+TEST_F(DownloadEngineTest, OnlyHttpAndHttpsAddressesAreFetched)
+{
+    QFile secret(tmp.filePath("secret.ts"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    const QString fileUrl = QUrl::fromLocalFile(tmp.filePath("secret.ts")).toString();
+    const QString filePlaylist = QString(fileUrl).replace(".ts", ".m3u8");
+    fake.route("/fs/seg.m3u8", FakeResponse::text(fileUrl.toUtf8() + "\n"));
+    fake.route("/fs/nested.m3u8", FakeResponse::text("file:///tmp/x.m3u8\n"));
+    fake.route("/fs/key.m3u8", FakeResponse::text("#EXT-X-KEY:METHOD=AES-128,URI=\"" + fileUrl.toUtf8() + "\"\n/s/0.ts\n"));
+    fake.route("/s/0.ts", FakeResponse::bytes("x", "video/mp2t"));
+    struct Case {
+        QString episode, url, error;
+    };
+    const QList<Case> cases = {
+        {"mp4", QUrl::fromLocalFile(tmp.filePath("secret.mp4")).toString(), "网络异常或未知错误"},
+        {"task", filePlaylist, "Exception: M3U8解析失败，未找到任何TS片段"},
+        {"nested", fake.url("/fs/nested.m3u8"), "Exception: M3U8解析失败，未找到任何TS片段"},
+        {"segment", fake.url("/fs/seg.m3u8"), "Exception: TS片段下载失败过多: 1/1 (超过20%)"},
+        {"key", fake.url("/fs/key.m3u8"), "Exception: 密钥下载失败: " + QUrl::fromLocalFile(tmp.filePath("secret.ts")).toString()},
+    };
+    for (const Case &c : cases) {
+        const TaskPtr t = run(c.episode, c.url);
+        EXPECT_EQ(row(t->id).status, DownloadStatus::failed) << c.episode.toStdString();
+        EXPECT_EQ(row(t->id).errorMsg, c.error) << c.episode.toStdString();
+    }
+    for (const QString &f : filesUnder("Documents"))
+        EXPECT_FALSE(f.endsWith(".ts") && readAll(tmp.filePath(f)) == "secret") << f.toStdString();
+}
+
+TEST_F(DownloadEngineTest, TaskIdsNeverLeadOutOfTheDownloadsFolder)
+{
+    fake.route("/id.mp4", FakeResponse::bytes("mp4", "video/mp4"));
+    servePlaylist("/id.m3u8", 1);
+    const QString longName = QString("很长的名字").repeated(20); // 300 UTF-8 bytes
+    const QStringList episodes = {"../../x", "..", ".x", "a\\b", QString("n") + QChar(0) + "ul", "c\x01tl", longName};
+    for (const QString &episode : episodes) {
+        const TaskPtr mp4 = run(episode, fake.url("/id.mp4"), ".");
+        EXPECT_EQ(row(mp4->id).status, DownloadStatus::completed) << mp4->id.toStdString();
+        const TaskPtr hlsTask = run(episode + "hls", fake.url("/id.m3u8"), ".");
+        EXPECT_EQ(row(hlsTask->id).status, DownloadStatus::completed) << hlsTask->id.toStdString();
+    }
+    for (const QString &f : filesUnder()) {
+        if (f.startsWith("Documents/downloads/") || f.startsWith("databases"))
+            continue;
+        EXPECT_TRUE(f == "Documents" || f == "Documents/downloads" || !f.contains('/') ) << f.toStdString();
+    }
+    for (const QFileInfo &fi : QDir(downloadsDir()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        EXPECT_TRUE(fi.fileName().startsWith("_")) << fi.fileName().toStdString();
+
+    // A stored path outside downloads/ is never deleted; the row goes anyway.
+    QFile keep(tmp.filePath("keep.mp4"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    DownloadTask outside = task("剧", "outside");
+    outside.localFilePath = tmp.filePath("keep.mp4");
+    ASSERT_TRUE(await(store->insertTask(outside)));
+    LogCapture log;
+    await(engine->deleteDownloadTask(outside.id));
+    EXPECT_TRUE(QFile::exists(tmp.filePath("keep.mp4")));
+    EXPECT_FALSE(await(store->findTaskById(outside.id)).has_value());
+    EXPECT_TRUE(log.containsPart("删除文件失败: 路径不在下载文件夹内"));
+}
+
+} // namespace
