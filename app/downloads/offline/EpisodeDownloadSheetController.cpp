@@ -2,6 +2,7 @@
 
 #include "catalogue/detail/EpisodeRange.h"
 #include "downloads/tasks/DownloadLog.h"
+#include "frame/theme/ThemeState.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/overlays/SnackBarService.h"
 #include "platform/time/Clock.h"
@@ -27,6 +28,17 @@ EpisodeDownloadSheetController::EpisodeDownloadSheetController(QObject *parent) 
 }
 
 EpisodeDownloadSheetController::~EpisodeDownloadSheetController() { m_closed = true; }
+
+namespace {
+// The sheet's snack bars: at the top, on the theme's background.
+void sheetSnack(const QString &message, int ms)
+{
+    const bool dark = ThemeState::instance().isDark();
+    SnackBarService::instance().showTitled(QString::fromUtf8("提示"), message, ms,
+                                           dark ? QStringLiteral("#1E1E1E") : QStringLiteral("#FFFFFF"),
+                                           dark ? QStringLiteral("#FFFFFF") : QStringLiteral("#1B1C22"));
+}
+} // namespace
 
 QString EpisodeDownloadSheetController::statusMessage(DownloadStatus status)
 {
@@ -100,16 +112,14 @@ QCoro::Task<void> EpisodeDownloadSheetController::tapAsync(int place)
     const QString name = m_groups.at(m_group).at(place).name;
     const QString key = keyOf(name);
     if (const auto it = m_status.constFind(key); it != m_status.constEnd()) {
-        SnackBarService::instance().showTitled(QString::fromUtf8("提示"),
-                                               QString::fromUtf8("「") + name + QString::fromUtf8("」") + statusMessage(*it),
-                                               2000);
+        sheetSnack(QString::fromUtf8("「") + name + QString::fromUtf8("」") + statusMessage(*it), 2000);
         co_return;
     }
     const QString address = m_episodes.value(globalIndex(m_group, place)).url;
     downloadLog(QString::fromUtf8("原始URL: ") + address);
     m_status.insert(key, DownloadStatus::pending);
     emit changed();
-    SnackBarService::instance().showTitled(QString::fromUtf8("提示"), QString::fromUtf8("已添加下载任务: ") + name, 1000);
+    sheetSnack(QString::fromUtf8("已添加下载任务: ") + name, 1000);
 
     QPointer<EpisodeDownloadSheetController> self(this);
     m_adding.insert(key);
