@@ -25,6 +25,11 @@ public:
     // The dark bar style: a black navigation bar with light icons. A desktop
     // window has no system bars, so it is only recorded ("barStyle dark").
     void setDarkBarStyle() { record(QStringLiteral("barStyle dark")); }
+    // Immersive sticky: the bars hide and come back over the content for a
+    // moment on a swipe. A desktop window has none: only recorded.
+    void setImmersiveSticky() { record(QStringLiteral("systemUi immersiveSticky")); }
+    // A heavy haptic impulse; the desktop has no vibrator: only recorded.
+    void heavyImpact() { record(QStringLiteral("haptic heavy")); }
     // The logical size of the screen (before any rotation the lock forces).
     virtual QSizeF screenSize() const = 0;
 

@@ -121,7 +121,8 @@ QCoro::Task<VideoInitResult> MpvVideoPlayer::doInitialize()
     m_gate = gate;
 
     const QString url = source().url;
-    if (!isPlayableAddress(url))
+    const bool localFile = m_options.localFile && QUrl(url).isLocalFile();
+    if (!localFile && !isPlayableAddress(url))
         co_return VideoInitResult::failure(QStringLiteral("不支持的视频地址"), url);
 
     m_core = MpvCore::create();
@@ -178,11 +179,13 @@ QCoro::Task<VideoInitResult> MpvVideoPlayer::doInitialize()
     // Playlists from the network may name further addresses: only network
     // protocols, never local files or libavformat's special ones.
     char key[] = "protocol_whitelist";
+    // A local file player reads its one file.
     char whitelist[] = "http,https,tls,tcp,crypto,httpproxy";
+    char fileOnly[] = "file";
     char *keys[] = {key};
     mpv_node wlValue;
     wlValue.format = MPV_FORMAT_STRING;
-    wlValue.u.string = whitelist;
+    wlValue.u.string = localFile ? fileOnly : whitelist;
     mpv_node_list wlList{1, &wlValue, keys};
     mpv_node wlNode;
     wlNode.format = MPV_FORMAT_NODE_MAP;

@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 
+#include <QUrl>
+
 namespace yj {
 
 namespace {
@@ -35,6 +37,16 @@ VideoPlayer *VideoPlayerFactory::create(const VideoSource &source, QObject *pare
     if (customMaker())
         return customMaker()(source, parent);
     return new MpvVideoPlayer(source, currentOptions(), parent);
+}
+
+VideoPlayer *VideoPlayerFactory::createLocalFile(const QString &path, QObject *parent)
+{
+    const VideoSource source{QUrl::fromLocalFile(path).toString(), {}, VideoFormatHint::Other};
+    if (customMaker())
+        return customMaker()(source, parent);
+    VideoPlayerOptions options = currentOptions();
+    options.localFile = true;
+    return new MpvVideoPlayer(source, options, parent);
 }
 
 void VideoPlayerFactory::setMaker(Maker maker) { customMaker() = std::move(maker); }

@@ -25,6 +25,9 @@ struct VideoPlayerOptions {
     // In Surface mode, loading waits this long for a surface to appear before
     // it starts anyway (the picture then comes when a surface attaches).
     int surfaceWaitMs = 3000;
+    // Plays a local file ("file://" address) and nothing else: set only by
+    // createLocalFile, never for network addresses.
+    bool localFile = false;
 
     // Output::Auto resolved for the running application.
     Output resolvedOutput() const;
@@ -37,6 +40,9 @@ public:
     // A new, not yet initialised player for the source. The caller owns it
     // (or `parent` does): dispose() it, then deleteLater() it.
     static VideoPlayer *create(const VideoSource &source, QObject *parent = nullptr);
+    // A player for a local file (downloaded MP4s): the source's address is
+    // the file's "file://" URL; the real player reads that file only.
+    static VideoPlayer *createLocalFile(const QString &path, QObject *parent = nullptr);
 
     // Replaces how players are made (tests); an empty maker restores the real one.
     static void setMaker(Maker maker);
