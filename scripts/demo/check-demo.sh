@@ -42,6 +42,16 @@ expect_in "$base/parse/?url=$base/web/play/302-1.html&token=0" "\"url\":\"$base/
 body="$(curl -fsS "$base/parse2/?url=$base/web/play/gone.html&token=0")"
 if [[ "$body" != *'"url"'* ]]; then ok "parse of a page without a video answers without url"; else bad "gone.html parsed: $body"; fi
 
+# The book site: three sources, UTF-8 and GBK search, the legacy POST behind a 302.
+expect_in "$base/novels/recommended-sources.json" '"UTF-8书源"' '"GBK书源"' '"旧版书源"'
+expect_in "$base/novels/s.php?k=%E6%96%97%E7%BD%97&p=1" '>斗罗大陆</a>' # 斗罗
+gbk="$(curl -fsS "$base/novels/gbk/s.php?k=%B6%B7%C2%DE&p=1" | iconv -f GB18030 -t UTF-8)" # 斗罗 in GBK
+if [[ "$gbk" == *'>斗罗大陆</a>'* ]]; then ok "GBK search answers in GBK"; else bad "GBK search: $gbk"; fi
+code="$(curl -sS -o /dev/null -w '%{http_code}' -X POST -d 'k=x' "$base/novels/s/search.php")"
+if [[ "$code" == 302 ]]; then ok "legacy POST search answers 302"; else bad "legacy POST search answers $code"; fi
+expect_in "$base/novels/toc/1.html" '/novels/toc/1_p2.html'
+expect_in "$base/novels/c/1/2_2.html" '第2页的正文'
+
 for n in 1 2 3; do
   expect_media "$base/media/hls/$n/index.m3u8" "application/vnd.apple.mpegurl"
   expect_media "$base/media/hls/$n/seg000.ts" "video/mp2t"

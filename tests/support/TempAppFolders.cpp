@@ -3,6 +3,7 @@
 #include "AsyncTest.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
+#include "novels/database/NovelDatabase.h"
 
 namespace yj::test {
 
@@ -28,6 +29,8 @@ TempAppFolders::~TempAppFolders()
 {
     if (VideoDatabase::isOpen())
         await(VideoDatabase::close());
+    // yuedu.db lives in the same folder: close it and forget the connection.
+    novels::NovelDatabase::closeForTests();
     auto &settings = FrameSettings::instance();
     for (std::size_t i = 0; i < Keys.size(); ++i)
         settings.setValue(Keys[i], m_previous[i]);

@@ -10,7 +10,8 @@ namespace yj::test {
 
 // Points the application's folders (Documents, databases, temporary,
 // Support) at subfolders of a fresh temporary folder for as long as it lives.
-// On destruction it closes mydb.sql when it is open (it lives in that folder),
+// On destruction it closes mydb.sql and yuedu.db when they are open (they live
+// in that folder),
 // puts back the folder settings it found and removes the folder.
 class TempAppFolders {
 public:

@@ -111,6 +111,13 @@ FailureKind classifyQtError(QNetworkReply::NetworkError error, bool sawSslErrors
     }
 }
 
+// Errors that only say what the status said (the body came whole).
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int e = int(error);
+    return (e >= 201 && e <= 299) || (e >= 401 && e <= 499) || error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
 } // namespace
 
 QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
@@ -134,7 +141,9 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     QNetworkAccessManager *manager = freshClient ? lease.manager() : request.manager;
 
     QNetworkRequest nr(url);
-    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.followRedirects
+                        ? QNetworkRequest::UserVerifiedRedirectPolicy
+                        : QNetworkRequest::ManualRedirectPolicy);
     nr.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     nr.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (request.preferCache)
@@ -277,13 +286,13 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result.failure = *run->refused;
     } else if (run->cancelled) {
         result = failed(FailureKind::Cancelled, QStringLiteral("cancelled"));
-    } else if (status && (*status < 200 || *status > 299)) {
+    } else if (status && (*status < 200 || *status > 299) && !request.replyForEveryStatus) {
         result = failed(FailureKind::BadResponse, errorText, status);
         if (!sink) {
             const QByteArray body = reply->readAll();
             result.failure->body = cap > 0 ? body.left(cap) : body;
         }
-    } else if (error != QNetworkReply::NoError) {
+    } else if (error != QNetworkReply::NoError && !(request.replyForEveryStatus && status && isStatusError(error))) {
         result = failed(classifyQtError(error, run->sawSslErrors), errorText, status);
     } else if (!status) {
         result = failed(FailureKind::Other, QStringLiteral("reply without an HTTP status"));

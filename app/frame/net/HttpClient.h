@@ -89,6 +89,13 @@ struct HttpRequest {
     bool preferCache = false;
     QPointer<HttpCancelToken> cancel;
 
+    // Every status comes back as a reply (headers and body), 3xx, 4xx and 5xx
+    // included; only transport failures are failures.
+    bool replyForEveryStatus = false;
+    // False: a redirect is not followed; the 3xx reply itself is the answer
+    // (a failure of kind BadResponse unless replyForEveryStatus is set).
+    bool followRedirects = true;
+
     // Convenience for the usual request: same seconds for connect and receive.
     static HttpRequest get(const QString &url, int seconds);
     HttpRequest &withHeader(const QByteArray &name, const QByteArray &value);

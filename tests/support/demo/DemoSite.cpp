@@ -2,6 +2,7 @@
 
 #include "demo/DemoVideoCms.h"
 #include "demo/DemoWebEndpoints.h"
+#include "demo/DemoBookSite.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     m_fake.route(QStringLiteral("/web/search"), [this](const RecordedRequest &request) { return answerWebSearch(*this, request); });
     for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
+    installBookSite(m_fake, QStringLiteral("/novels"));
 }
 
 std::optional<QString> DemoSite::fileForPath(const QString &path) const

@@ -1,0 +1,87 @@
+#include "novels/importer/BookSourceImporter.h"
+
+#include "novels/core/NovelError.h"
+#include "novels/database/NovelDatabase.h"
+
+namespace yj::novels {
+
+namespace {
+
+BookSourceImporter *g_importer = nullptr;
+
+QString addressOf(const Json &map)
+{
+    auto it = map.find("bookSourceUrl");
+    if (it == map.end() || it->is_null())
+        return QStringLiteral("null");
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+} // namespace
+
+BookSourceImporter &BookSourceImporter::instance()
+{
+    if (!g_importer)
+        g_importer = new BookSourceImporter;
+    return *g_importer;
+}
+
+void BookSourceImporter::resetForTests()
+{
+    delete g_importer;
+    g_importer = nullptr;
+}
+
+QList<BookSourceBean> BookSourceImporter::parseBookSourceJson(QString text)
+{
+    m_log.clear();
+    write(QStringLiteral("---解析---\n"));
+    text.remove(QStringLiteral(",{webView:“true”}'"));
+    text.remove(QStringLiteral(",{\\\"webView\\\":true}"));
+
+    Json value;
+    try {
+        value = Json::parse(text.toStdString());
+    } catch (const std::exception &e) {
+        write(QStringLiteral("json解析异常:") + QString::fromUtf8(e.what()) + QLatin1Char('\n'));
+        return {};
+    }
+
+    QList<BookSourceBean> accepted;
+    auto accept = [&](Json &map) {
+        BookSourceBean bean = BookSourceBean::fromMap(map);
+        write(QStringLiteral("[兼容]->【") + bean.bookSourceName + QStringLiteral(" 】") + bean.bookSourceUrl);
+        accepted.append(std::move(bean));
+    };
+    if (text.startsWith(QLatin1Char('{'))) {
+        if (checkSourceCompatibility(value)) {
+            accept(value);
+            write(QStringLiteral("\n---解析结束---\n"));
+        } else {
+            write(QStringLiteral("[x不兼容过滤]->") + addressOf(value) + QLatin1Char('\n'));
+        }
+        return accepted;
+    }
+    if (!value.is_array())
+        throw NovelError(QStringLiteral("书源格式错误:不是书源列表"));
+    for (Json &element : value) {
+        if (!element.is_object())
+            throw NovelError(QStringLiteral("书源格式错误:列表元素不是对象"));
+        if (checkSourceCompatibility(element))
+            accept(element);
+        else
+            write(QStringLiteral("[x不兼容过滤]->") + addressOf(element));
+        write(QStringLiteral("\n"));
+    }
+    write(QStringLiteral("---解析结束---\n"));
+    return accepted;
+}
+
+int BookSourceImporter::saveBookSources(const QList<BookSourceBean> &sources)
+{
+    return NovelDatabase::instance().saveBookSources(sources, [this](const QString &line) { write(line); });
+}
+
+} // namespace yj::novels

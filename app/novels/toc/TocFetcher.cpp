@@ -1,0 +1,195 @@
+#include "novels/toc/TocFetcher.h"
+
+#include "novels/core/NovelError.h"
+#include "novels/core/NovelLog.h"
+#include "novels/database/NovelDatabase.h"
+#include "novels/parser/PageRules.h"
+#include "novels/parser/RuleParserSession.h"
+#include "novels/requests/RuleRequests.h"
+#include "platform/time/WallClock.h"
+
+#include <chrono>
+
+namespace yj::novels {
+
+namespace {
+
+constexpr int TocConnectMs = 15000;
+constexpr int TocReceiveMs = 10000;
+
+TocFetcher *g_fetcher = nullptr;
+
+} // namespace
+
+TocFetcher &TocFetcher::instance()
+{
+    if (!g_fetcher)
+        g_fetcher = new TocFetcher;
+    return *g_fetcher;
+}
+
+void TocFetcher::resetForTests()
+{
+    delete g_fetcher;
+    g_fetcher = nullptr;
+}
+
+void TocFetcher::cancel(const QString &taskId)
+{
+    if (!taskId.isEmpty())
+        m_cancelled.append(taskId);
+}
+
+void TocFetcher::checkCancelled(const QString &taskId)
+{
+    if (m_cancelled.removeOne(taskId))
+        throw NovelError(QStringLiteral("用户取消"));
+}
+
+QString TocFetcher::newTaskId()
+{
+    const QDateTime now = WallClock::now();
+    // Microseconds of the current second from the system clock (QDateTime
+    // keeps milliseconds only).
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count()
+        % 1000;
+    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+}
+
+void TocFetcher::enqueueNextTocLink(const QString &pageUrl, const QString &link, QStringList &queue, QStringList &queued)
+{
+    if (link == QLatin1String("null"))
+        return;
+    const QString next = resolveAbsoluteUrl(pageUrl, link).trimmed();
+    if (next == QLatin1String("null") || next.isEmpty() || queued.contains(next))
+        return;
+    queue.append(next);
+    queued.append(next);
+}
+
+QList<BookChapterBean> TocFetcher::loadStoredChapters(qint64 bookId)
+{
+    return NovelDatabase::instance().loadChapters(bookId);
+}
+
+QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 bookId, qint64 sourceId,
+                                                                     TocFetchOptions options)
+{
+    const QString taskId = newTaskId();
+    if (options.onTaskId)
+        options.onTaskId(taskId);
+    NovelDatabase &db = NovelDatabase::instance();
+    const BookInfoBean book = options.book ? *options.book : db.loadBookWithSource(bookId, sourceId);
+    if (!book.source)
+        throw NovelError(QStringLiteral("书源不存在"));
+    const BookTocRuleBean tocRules = tocRulesOf(*book.source);
+    std::optional<BookInfoRuleBean> infoRules;
+    if (!book.source->ruleBookInfo.columnText().isEmpty())
+        infoRules = bookInfoRulesOf(*book.source);
+
+    const QString bookUrl = book.bookUrl.value_or(QString());
+    QString listUrl = bookUrl;
+    // One header set for every request of the fetch, host included.
+    const HeaderMap headers = buildRuleHeaders(bookUrl, QLatin1String(HtmlContentType), nullptr);
+    auto get = [&](const QString &url) -> QCoro::Task<RuleResponse> {
+        RuleRequest r;
+        r.url = url;
+        r.headers = headers;
+        r.connectTimeoutMs = TocConnectMs;
+        r.receiveTimeoutMs = TocReceiveMs;
+        co_return co_await sendRuleRequest(r);
+    };
+
+    QList<BookChapterBean> result;
+    try {
+        if (infoRules && infoRules->tocUrl && !infoRules->tocUrl->isEmpty()) {
+            checkCancelled(taskId);
+            const RuleResponse page = co_await get(bookUrl);
+            if (page.status == 200) {
+                const QString found = evalFirstRuleResult(page.text, *infoRules, listUrl);
+                novelLog(QStringLiteral("解析真正的目录请求[") + bookUrl + QStringLiteral("] 结果[") + found
+                         + QStringLiteral("] 规则[") + *infoRules->tocUrl + QLatin1Char(']'));
+                const QString resolved = resolveAbsoluteUrl(bookUrl, found);
+                if (!resolved.isEmpty())
+                    listUrl = resolved;
+            } else {
+                novelLog(QStringLiteral("解析真正的目录请求失败 ") + bookUrl);
+            }
+        }
+
+        QStringList queue{listUrl};
+        QStringList queued{listUrl};
+        int pages = 0;
+        while (!queue.isEmpty()) {
+            if (++pages > MaxListPages) {
+                novelLog(QStringLiteral("目录分页超过500页"));
+                break;
+            }
+            const QString address = queue.takeFirst();
+            novelLog(QStringLiteral("目录请求 ") + address);
+            checkCancelled(taskId);
+            const RuleResponse page = co_await get(address);
+            checkCancelled(taskId);
+            if (page.status == 200) {
+                novelLog(QStringLiteral("目录解析 ") + address);
+                QList<BookChapterBean> entries = parseTocEntries(page.text, tocRules);
+                if (tocRules.nextTocUrl && !tocRules.nextTocUrl->trimmed().isEmpty()) {
+                    QString next;
+                    {
+                        RuleParserSession session(page.text);
+                        const QStringList found = session.parseStr(tocRules.nextTocUrl);
+                        session.end();
+                        if (!found.isEmpty())
+                            next = found.first();
+                    }
+                    for (const QString &part : next.split(QLatin1Char(',')))
+                        enqueueNextTocLink(address, part, queue, queued);
+                }
+                QList<BookChapterBean> kept;
+                for (BookChapterBean &entry : entries) {
+                    // An entry without an address (a volume heading) is left
+                    // out; the rest of the list stays readable.
+                    if (!entry.url || entry.url->trimmed().isEmpty() || entry.url->trimmed() == QLatin1String("null"))
+                        continue;
+                    entry.url = resolveAbsoluteUrl(address, entry.url);
+                    entry.bookId = book.id;
+                    entry.sourceId = book.sourceId;
+                    kept.append(std::move(entry));
+                }
+                if (entries.isEmpty())
+                    break;
+                if (options.latestOnly) {
+                    if (!kept.isEmpty())
+                        result.append(kept.last());
+                } else {
+                    result.append(kept);
+                }
+            } else if (page.status == 404) {
+                continue;
+            } else {
+                novelLog(QStringLiteral("目录解析错误:") + listUrl + QStringLiteral(",网络错误") + QString::number(page.status));
+                throw NovelError(QStringLiteral("网络错误") + QString::number(page.status));
+            }
+        }
+        novelLog(QStringLiteral("目录解析完成,目录数量:") + QString::number(result.size()));
+    } catch (const std::exception &e) {
+        m_cancelled.removeOne(taskId);
+        const QString text = errorText(e);
+        novelLog(listUrl + QStringLiteral(" 目录解析错误[使用规则") + tocRules.toString() + QStringLiteral("]:") + text);
+        throw NovelError(text);
+    }
+    m_cancelled.removeOne(taskId);
+
+    if (result.isEmpty() || options.dontSave)
+        co_return result;
+    novelLog(QStringLiteral("目录插入开始 ") + logTime());
+    db.insertChapters(result);
+    novelLog(QStringLiteral("目录插入结束 ") + logTime());
+    QList<BookChapterBean> stored = db.loadChapters(book.id);
+    novelLog(QStringLiteral("目录二查结束 ") + logTime());
+    co_return stored;
+}
+
+} // namespace yj::novels

@@ -1,0 +1,314 @@
+// Novel services.
+//
+// BM_NovelSearchRound/<hosts>: one search round over 20 book sources, each
+// answering a 30-book page (~80 KB; every fourth source in GBK) after 200 ms,
+// served from a thread of their own on 20 loopback ports (hosts 20) or one
+// (hosts 1). Counters: ms to "---***搜索结束***---" and the longest stall of
+// the UI loop while the answers are parsed and stored. The gate of 8 makes
+// three waves, so the floor is 3 x 200 ms.
+// BM_TocStoreReload/<pages>: 3,000 chapters (the Gleanor corpus page, or the
+// same chapters on 30 linked pages): parse + insertChapters + loadChapters,
+// network excluded. BM_GleanorTocFlow: Gleanor's own flow on that page.
+// BM_LoadBookshelf: 50 shelf books of 3,000 chapters each.
+
+#include "fake/LoopbackFake.h"
+#include "frame/core/FrameSettings.h"
+#include "gleanor.h"
+#include "novels/database/NovelDatabase.h"
+#include "novels/parser/PageRules.h"
+#include "novels/requests/GbkText.h"
+#include "novels/search/BookSearcher.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace yj;
+using namespace yj::novels;
+
+namespace {
+
+const char *const SearchRules
+    = R"({"bookList":"@css:div.book","name":"@css:h3.name a@text","author":"@css:.author@text","kind":"@css:.kind@text","intro":"@css:.intro@text","lastChapter":"@css:.latest a@text","bookUrl":"@css:h3.name a@href","coverUrl":"@css:img.cover@src","wordCount":"@css:.words@text"})";
+
+class Folders {
+public:
+    Folders()
+    {
+        auto &settings = FrameSettings::instance();
+        settings.setValue(settings_keys::DatabasesDir, m_tmp.filePath("databases"));
+        NovelDatabase::closeForTests();
+    }
+    ~Folders()
+    {
+        NovelDatabase::closeForTests();
+        FrameSettings::instance().resetToDefaults();
+    }
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+// A search page of 30 books, about 80 KB.
+QByteArray searchPage(int site)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>搜索结果</title></head><body><div class=\"nav\">");
+    for (int i = 0; html.size() < 30000; ++i)
+        html += QStringLiteral("<a href=\"/rank/%1.html\">排行榜第%1名推荐作品</a>").arg(i);
+    html += QStringLiteral("</div><div class=\"list\">");
+    for (int b = 0; b < 30; ++b) {
+        html += QStringLiteral("<div class=\"book\"><img class=\"cover\" src=\"/cover/%1.jpg\"><h3 class=\"name\"><a href=\"/b/%1.html\">"
+                               "星辰剑主%1</a></h3><span class=\"author\">作者：墨青衫%2</span><span class=\"kind\">玄幻</span>"
+                               "<p class=\"intro\">%3</p><span class=\"latest\"><a href=\"/c/%1.html\">第%1章 风起</a></span>"
+                               "<span class=\"words\">%1万字</span></div>\n")
+                    .arg(b)
+                    .arg(site % 3)
+                    .arg(QString(40, QChar(0x8BF4)));
+    }
+    html += QStringLiteral("</div></body></html>");
+    return html.toUtf8();
+}
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+class ServerThread {
+public:
+    ServerThread()
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [&] { m_fakes.clear(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    test::LoopbackFake *addSite(const std::function<void(test::LoopbackFake &)> &setup)
+    {
+        test::LoopbackFake *made = nullptr;
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [&] {
+                auto fake = std::make_unique<test::LoopbackFake>();
+                setup(*fake);
+                made = fake.get();
+                m_fakes.push_back(std::move(fake));
+            },
+            Qt::BlockingQueuedConnection);
+        return made;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::vector<std::unique_ptr<test::LoopbackFake>> m_fakes;
+};
+
+void BM_NovelSearchRound(benchmark::State &state)
+{
+    const int hosts = int(state.range(0));
+    Folders folders;
+    ServerThread servers;
+    QList<BookSourceBean> sources;
+    std::vector<test::LoopbackFake *> sites;
+    for (int h = 0; h < hosts; ++h) {
+        sites.push_back(servers.addSite([](test::LoopbackFake &fake) {
+            for (int s = 0; s < 20; ++s) {
+                const QByteArray page = searchPage(s);
+                const bool gbk = s % 4 == 3;
+                fake.route(QStringLiteral("/s%1").arg(s),
+                           gbk ? test::FakeResponse::bytes(encodeGbk(QString::fromUtf8(page)), "text/html; charset=gbk").withDelay(200)
+                               : test::FakeResponse::html(page).withDelay(200));
+            }
+        }));
+    }
+    for (int s = 0; s < 20; ++s) {
+        Json m = Json::object();
+        test::LoopbackFake *site = sites[size_t(s % hosts)];
+        m["bookSourceName"] = "源" + std::to_string(s);
+        m["bookSourceUrl"] = site->url(QStringLiteral("/site%1").arg(s)).toStdString();
+        m["enabled"] = true;
+        m["searchUrl"] = site->url(QStringLiteral("/s%1?k={{key}}").arg(s)).toStdString()
+            + (s % 4 == 3 ? ",{\"charset\":\"gbk\"}" : "");
+        m["ruleSearch"] = Json::parse(SearchRules);
+        sources << BookSourceBean::fromMap(m);
+    }
+    NovelDatabase::instance().saveBookSources(sources, [](const QString &) {});
+
+    double totalMs = 0, worstStall = 0, worstBusy = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0, stall = 0, lastCpu = threadCpuNs(), busy = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
+            stall = std::max(stall, now - last);
+            busy = std::max(busy, cpu - lastCpu);
+            last = now;
+            lastCpu = cpu;
+        });
+        hits = 0;
+        clock.start();
+        tick.start();
+        QCoro::waitFor(runBookSearchRounds(BookSearcher::instance(), QStringLiteral("星辰"), QStringLiteral("test"),
+                                           [&](const BookInfoBean &) { ++hits; }));
+        const double ms = clock.nsecsElapsed() / 1e6;
+        tick.stop();
+        totalMs += ms;
+        worstStall = std::max(worstStall, stall / 1e6);
+        worstBusy = std::max(worstBusy, busy / 1e6);
+        state.SetIterationTime(ms / 1000.0);
+        if (hits != 600)
+            state.SkipWithError("missing hits");
+    }
+    state.counters["to_end_ms"] = totalMs / double(state.iterations());
+    state.counters["max_loop_stall_ms"] = worstStall;
+    state.counters["max_busy_stall_ms"] = worstBusy;
+}
+BENCHMARK(BM_NovelSearchRound)->Arg(20)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+QString corpusToc()
+{
+    QFile f(QStringLiteral(NOVELS_BENCH_CORPUS "/toc.html"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The corpus chapters on 30 pages of 100.
+QStringList thirtyPages()
+{
+    QStringList pages;
+    for (int p = 0; p < 30; ++p) {
+        QString html = QStringLiteral("<html><body><dl id=\"list\">");
+        for (int c = p * 100 + 1; c <= (p + 1) * 100; ++c)
+            html += QStringLiteral("<dd><a href=\"/book/1/%1.html\">第%1章 测试</a></dd>").arg(c);
+        html += QStringLiteral("</dl><a class=\"next\" href=\"/toc/%1.html\">下一页</a></body></html>").arg(p + 2);
+        pages << html;
+    }
+    return pages;
+}
+
+const BookTocRuleBean TocRules{QStringLiteral("@css:#list dd a"), QStringLiteral("text"), QStringLiteral("href"),
+                               std::nullopt};
+
+void BM_TocStoreReload(benchmark::State &state)
+{
+    const int pagesWanted = int(state.range(0));
+    const QString toc = corpusToc();
+    if (toc.isEmpty())
+        return state.SkipWithError("no corpus");
+    const QStringList pages = pagesWanted == 1 ? QStringList{toc} : thirtyPages();
+    Folders folders;
+    NovelDatabase &db = NovelDatabase::instance();
+    BookInfoBean hit;
+    hit.name = QStringLiteral("万古剑主");
+    hit.author = QStringLiteral("墨青衫");
+    hit.sourceId = 1;
+    hit.bookUrl = QStringLiteral("http://site/book/1/");
+    const qint64 book = db.upsertSearchedBook(hit);
+    db.loadBookWithSource(book, -1);
+    double storeMs = 0;
+    for (auto _ : state) {
+        QList<BookChapterBean> all;
+        for (const QString &page : pages) {
+            QList<BookChapterBean> entries = parseTocEntries(page, TocRules);
+            for (BookChapterBean &c : entries) {
+                c.url = resolveAbsoluteUrl(QStringLiteral("http://site/toc/"), c.url);
+                c.bookId = book;
+                c.sourceId = 1;
+            }
+            all.append(entries);
+        }
+        QElapsedTimer store;
+        store.start();
+        db.insertChapters(all);
+        const QList<BookChapterBean> stored = db.loadChapters(book);
+        storeMs += store.nsecsElapsed() / 1e6;
+        if (stored.size() != 3000)
+            state.SkipWithError("wrong chapter count");
+        state.PauseTiming();
+        QSqlQuery(db.connection()).exec(QStringLiteral("DELETE FROM book_chapter"));
+        state.ResumeTiming();
+    }
+    state.counters["store_reload_ms"] = storeMs / double(state.iterations());
+}
+BENCHMARK(BM_TocStoreReload)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_GleanorTocFlow(benchmark::State &state)
+{
+    const QByteArray toc = corpusToc().toUtf8();
+    if (toc.isEmpty())
+        return state.SkipWithError("no corpus");
+    auto first = [](char **a) {
+        std::string s = a && a[0] ? a[0] : "";
+        FreeSlice(a);
+        return s;
+    };
+    for (auto _ : state) {
+        char *tid = StartTransaction(toc.constData());
+        char *bid = ParseRuleRaw(tid, "@css:#list dd a");
+        const int64_t n = QueryBatchResultSize(bid);
+        std::vector<std::pair<std::string, std::string>> out(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            out[size_t(i)] = {first(ParseRuleStrForParent(bid, "text", i)), first(ParseRuleStrForParent(bid, "href", i))};
+        EndTransaction(bid);
+        EndTransaction(tid);
+        FreeStr(bid);
+        FreeStr(tid);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_GleanorTocFlow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LoadBookshelf(benchmark::State &state)
+{
+    Folders folders;
+    NovelDatabase &db = NovelDatabase::instance();
+    for (int b = 0; b < 50; ++b) {
+        BookInfoBean hit;
+        hit.name = QStringLiteral("书%1").arg(b);
+        hit.author = QStringLiteral("人");
+        hit.sourceId = 1;
+        hit.bookUrl = QStringLiteral("http://site/%1").arg(b);
+        const qint64 id = db.upsertSearchedBook(hit);
+        db.loadBookWithSource(id, -1);
+        db.addBookToShelf(id);
+        QList<BookChapterBean> list;
+        for (int c = 1; c <= 3000; ++c) {
+            BookChapterBean ch;
+            ch.bookId = id;
+            ch.sourceId = 1;
+            ch.name = QStringLiteral("第%1章 标题").arg(c);
+            ch.url = QStringLiteral("http://site/%1/%2.html").arg(b).arg(c);
+            list << ch;
+        }
+        db.insertChapters(list);
+        db.saveReadingProgress(id, QStringLiteral("第%1章").arg(1000 + b), 1);
+    }
+    for (auto _ : state) {
+        const QList<BookshelfEntry> shelf = db.loadBookshelf(1);
+        if (shelf.size() != 50)
+            state.SkipWithError("wrong shelf");
+        benchmark::DoNotOptimize(shelf);
+    }
+}
+BENCHMARK(BM_LoadBookshelf)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
