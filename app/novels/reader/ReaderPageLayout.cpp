@@ -182,6 +182,7 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
 
     QString rest = body.text + QLatin1Char(' ');
     bool firstPage = true;
+    qsizetype previousCut = 0;
     while (rest.size() > 1) {
         ReaderTextPage page;
         if (firstPage) {
@@ -203,8 +204,21 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
             return over;
         };
         const qsizetype length = rest.size();
-        if (overflowGuess < length)
-            tooHigh(overflowGuess);
+        // A bound on the cut from one layout of a generous slice (twice the
+        // last page, or a count that surely overflows for the first): where
+        // its first line past the page starts, checked like any probe before
+        // it is relied on. Probes then lay out about one page each.
+        const qsizetype guess = previousCut > 0 ? previousCut * 2 + 64 : overflowGuess;
+        if (guess < length) {
+            QTextLayout hint(layoutText(rest.left(guess)), body.font);
+            hint.setTextOption(optionFor(body));
+            if (std::ceil(layLines(hint, body, width, available)) > available) {
+                knownOverflow = guess;
+                const qsizetype start = hint.lineAt(hint.lineCount() - 1).textStart();
+                if (start + 1 < knownOverflow)
+                    tooHigh(start + 1);
+            }
+        }
 
         qsizetype lo = 0, hi = length, m = 0;
         for (;;) {
@@ -237,6 +251,7 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
         page.bodyText = std::make_shared<ReaderLaidOutText>(slice, width);
         pages.push_back(std::move(page));
         rest.remove(0, m);
+        previousCut = m;
         firstPage = false;
     }
     return pages;
