@@ -2,6 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace yj::novels {
 
@@ -9,8 +13,11 @@ namespace yj::novels {
 // notifies the listeners synchronously (connect them directly).
 class ReaderCommandBus : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     static ReaderCommandBus &instance();
+    static ReaderCommandBus *create(QQmlEngine *, QJSEngine *);
 
     qint64 reloadTarget() const { return m_reloadTarget; }
     QString chapterName() const { return m_chapterName; }

@@ -55,6 +55,12 @@ ReaderController::ReaderController(qint64 bookId, OptText chapterName, ReaderSer
 {
 }
 
+ReaderController::ReaderController(QObject *parent)
+    : QObject(parent)
+    , m_services(ReaderServices::standard())
+{
+}
+
 ReaderController::~ReaderController()
 {
     dispose();

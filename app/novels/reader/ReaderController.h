@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 
@@ -31,6 +32,9 @@ struct ReaderServices {
 // into which chapters are laid out as the reader reaches their edges.
 class ReaderController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double bookId READ bookIdReal WRITE setBookIdReal)
+    Q_PROPERTY(QString chapterName READ chapterNameText WRITE setChapterNameText)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(double firstPageIndex READ firstPageIndexReal NOTIFY pagesChanged)
     Q_PROPERTY(int revision READ revision NOTIFY pagesChanged)
@@ -42,7 +46,14 @@ public:
 
     ReaderController(qint64 bookId, OptText chapterName, ReaderServices services = ReaderServices::standard(),
                      QObject *parent = nullptr);
+    // From QML: set bookId (and chapterName, "" for the last-read chapter), then begin().
+    explicit ReaderController(QObject *parent = nullptr);
     ~ReaderController() override;
+    Q_INVOKABLE void begin() { start(); }
+    double bookIdReal() const { return double(m_bookId); }
+    void setBookIdReal(double id) { m_bookId = qint64(id); }
+    QString chapterNameText() const { return m_chapterName.value_or(QString()); }
+    void setChapterNameText(const QString &name) { m_chapterName = name.isEmpty() ? OptText() : OptText(name); }
 
     // Initialisation: clears the page cache, registers the listeners and
     // starts the reader 400 ms later.
@@ -90,7 +101,7 @@ private:
     void jumpTo(qint64 index);
     void dispose();
 
-    qint64 m_bookId;
+    qint64 m_bookId = -1;
     OptText m_chapterName;
     ReaderServices m_services;
     std::optional<BookInfoBean> m_book;
