@@ -97,3 +97,27 @@ TEST(ReadingSettingsTest, EveryChangeWritesTheWholeRowAndDismissalNothing)
     EXPECT_EQ(settings.trailingText(QStringLiteral("fontPath")), QStringLiteral("HarmonyOS_Sans"));
     resetDisplayConfigForTests();
 }
+
+#include "QmlPageHarness.h"
+#include <QQuickItem>
+#include <QTest>
+
+TEST(ReadingSettingsTest, SettingsPageAndWheelScreenshots)
+{
+    test::NovelFixture fixture;
+    defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReadingSettingsPage.qml")), {}, {390, 844});
+    ASSERT_NE(page, nullptr);
+    harness.screenshot(QStringLiteral("reading-settings"));
+    QObject *list = harness.find(QStringLiteral("readingSettingsList"));
+    ASSERT_NE(list, nullptr);
+    QMetaObject::invokeMethod(list, "openWheel", Q_ARG(QVariant, QStringLiteral("lineSpace")), Q_ARG(QVariant, 0.8),
+                              Q_ARG(QVariant, 3), Q_ARG(QVariant, 1));
+    QObject *wheel = harness.find(QStringLiteral("numberWheel"));
+    ASSERT_NE(wheel, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(wheel->property("currentIndex").toInt(), 4, 5000); // "1.2"
+    QTest::qWait(300); // the popup's opening transition (drawn frames only)
+    harness.screenshot(QStringLiteral("reading-settings-wheel"));
+    resetDisplayConfigForTests();
+}
