@@ -160,8 +160,70 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 24
             Button { text: "上一章"; onClicked: ReaderCommandBus.sendPreviousChapter() }
+            Button { objectName: "readerTocButton"; text: "目录"; onClicked: page.openChapterList() }
             Button { text: "刷新"; onClicked: ReaderCommandBus.sendReload(-1) }
             Button { text: "下一章"; onClicked: ReaderCommandBus.sendNextChapter() }
+        }
+    }
+
+    function openChapterList() {
+        page.menuShown = false
+        reader.fillChapterList(chapterModel)
+        drawer.open()
+        Qt.callLater(function() {
+            if (chapterModel.readingRow >= 0)
+                chapterList.contentY = chapterModel.readingRow * (52 + 4)
+        })
+    }
+
+    ChapterListModel { id: chapterModel }
+
+    // The chapter list: the chapter being read marked "阅读中" and scrolled to.
+    Drawer {
+        id: drawer
+        objectName: "chapterDrawer"
+        edge: Qt.LeftEdge
+        width: Math.min(page.width * 0.82, 420)
+        height: page.height
+        background: Rectangle { color: Theme.page }
+        ListView {
+            id: chapterList
+            objectName: "chapterList"
+            anchors.fill: parent
+            anchors.topMargin: 8
+            clip: true
+            spacing: 4
+            model: chapterModel
+            ScrollBar.vertical: ScrollBar { interactive: true; policy: ScrollBar.AsNeeded }
+            delegate: Rectangle {
+                required property int index
+                required property string name
+                required property bool reading
+                required property bool stored
+                width: chapterList.width
+                height: 52
+                color: reading ? Theme.accentSoft : Theme.card
+                Text {
+                    anchors { left: parent.left; leftMargin: 16; right: mark.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    text: name
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                    color: reading ? Theme.accent : Theme.ink
+                    font.pixelSize: 15
+                }
+                Text {
+                    id: mark
+                    anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                    text: reading ? "阅读中" : (stored ? "✓" : "")
+                    color: reading ? Theme.accent : Theme.faintInk
+                    font.pixelSize: 12
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: { reader.openChapter(index); drawer.close() }
+                }
+            }
         }
     }
 }

@@ -89,6 +89,7 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
             defaultDisplayConfig().textColor = 0xFFB0B0B0;
             defaultDisplayConfig().titleColor = 0xFFD0D0D0;
         }
+        NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
         test::QmlPageHarness harness;
         QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
                                          {{"bookId", double(bookId)}}, look.size);
@@ -113,6 +114,20 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         QTRY_VERIFY_WITH_TIMEOUT(page->property("menuShown").toBool(), 5000);
         QTest::qWait(400); // the page view's move animation (drawn frames only)
         harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-menu"));
+
+        // The chapter list: the chapter being read is marked; a tap opens another.
+        QMetaObject::invokeMethod(page, "openChapterList");
+        auto *chapters = harness.find(QStringLiteral("chapterList"));
+        ASSERT_NE(chapters, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(chapters->property("count").toInt(), 3, 5000);
+        QTest::qWait(400); // the drawer's slide (drawn frames only)
+        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-chapters"));
+        QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(60, 8 + 2 * 56 + 26));
+        QTRY_VERIFY_WITH_TIMEOUT(ReaderPageCache::instance().get(ReaderController::BaseIndex)
+                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->chapterIndex == 2
+                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
+                                         == ReaderPageEntry::Text,
+                                 5000);
     }
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);

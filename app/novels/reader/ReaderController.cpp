@@ -3,6 +3,7 @@
 #include "novels/content/ChapterText.h"
 #include "novels/core/NovelError.h"
 #include "novels/database/NovelDatabase.h"
+#include "novels/reader/ChapterListModel.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/Clock.h"
@@ -365,6 +366,31 @@ QCoro::Task<void> ReaderController::runChapterCommand(int delta)
         co_return;
     jumpTo(BaseIndex);
     onReaderPageChanged(BaseIndex);
+}
+
+QCoro::Task<void> ReaderController::openChapterAt(int chapterIndex)
+{
+    QPointer<ReaderController> self(this);
+    if (chapterIndex < 0 || chapterIndex >= m_chapters.size())
+        co_return;
+    ReaderPageCache::instance().clear();
+    m_firstPageIndex = BaseIndex;
+    rebuild();
+    const int n = co_await loadChapterIntoPages(chapterIndex, BaseIndex, false);
+    if (!self || n == LoadFailed || n == LoadStale)
+        co_return;
+    jumpTo(BaseIndex);
+    onReaderPageChanged(BaseIndex);
+}
+
+void ReaderController::fillChapterList(QObject *model) const
+{
+    if (auto *list = qobject_cast<ChapterListModel *>(model)) {
+        OptText current;
+        if (m_currentChapterIndex >= 0 && m_currentChapterIndex < m_chapters.size())
+            current = m_chapters.at(m_currentChapterIndex).name;
+        list->setChapters(m_chapters, current);
+    }
 }
 
 QCoro::Task<void> ReaderController::goToPreviousChapter()

@@ -74,6 +74,11 @@ public:
     QCoro::Task<void> goToPreviousChapter();
     QCoro::Task<void> goToNextChapter();
     QCoro::Task<void> reloadCurrentChapter();
+    // The chapter list's choice: that chapter's first page, all else dropped.
+    Q_INVOKABLE void openChapter(int chapterIndex) { openChapterAt(chapterIndex); }
+    QCoro::Task<void> openChapterAt(int chapterIndex);
+    // Fills a chapter list with this view's chapters, the current one marked.
+    Q_INVOKABLE void fillChapterList(QObject *model) const;
     QCoro::Task<void> retryAt(qint64 index);
     void turnPage(int delta);
 
