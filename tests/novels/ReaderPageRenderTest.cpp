@@ -39,7 +39,7 @@ qint64 storeDemoBook()
     const qint64 bookId = db.upsertSearchedBook(hit);
     db.setCurrentSource(bookId, hit.sourceId);
     QList<BookChapterBean> chapters;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         BookChapterBean c;
         c.bookId = bookId;
         c.sourceId = hit.sourceId;
@@ -49,6 +49,8 @@ qint64 storeDemoBook()
     }
     db.insertChapters(chapters);
     for (const auto &c : db.loadChapters(bookId)) {
+        if (c.url == QStringLiteral("http://127.0.0.1:9/c/3"))
+            continue; // its text is fetched from a closed port: the failed page
         QString text;
         for (int p = 0; p < 40; ++p)
             text += QStringLiteral("%1，第%2段。夜色渐深，山间的风带着松针的气味吹过石阶，他提着灯慢慢往上走，心里想着明天的事情。\n")
@@ -119,7 +121,7 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         QMetaObject::invokeMethod(page, "openChapterList");
         auto *chapters = harness.find(QStringLiteral("chapterList"));
         ASSERT_NE(chapters, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(chapters->property("count").toInt(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(chapters->property("count").toInt(), 4, 5000);
         QTest::qWait(400); // the drawer's slide (drawn frames only)
         harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-chapters"));
         QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(60, 8 + 2 * 56 + 26));
@@ -128,6 +130,18 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
                                      && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
                                          == ReaderPageEntry::Text,
                                  5000);
+
+        // A chapter whose text cannot be fetched shows its error and 重新加载.
+        reader->openChapter(3);
+        QTRY_VERIFY_WITH_TIMEOUT(ReaderPageCache::instance().get(ReaderController::BaseIndex)
+                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
+                                         == ReaderPageEntry::Error,
+                                 10000);
+        QObject *drawer = harness.find(QStringLiteral("chapterDrawer"));
+        ASSERT_NE(drawer, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(drawer->property("position").toDouble(), 0.0, 5000);
+        QTest::qWait(100); // one frame with the error page drawn
+        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-failed"));
     }
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);
