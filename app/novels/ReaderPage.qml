@@ -22,7 +22,8 @@ Rectangle {
         bookId: page.bookId
         chapterName: page.chapterName
         onMoveRequested: (index, animated) => pager.moveTo(index)
-        Component.onCompleted: begin()
+        Component.onCompleted: { applyOrientation(); begin() }
+        Component.onDestruction: releaseOrientation()
     }
 
     Connections {

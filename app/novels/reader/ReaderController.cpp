@@ -5,6 +5,7 @@
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ChapterListModel.h"
 #include "novels/reader/ReaderCommandBus.h"
+#include "novels/reader/ReaderOrientation.h"
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/Clock.h"
 
@@ -65,6 +66,16 @@ ReaderController::ReaderController(QObject *parent)
 ReaderController::~ReaderController()
 {
     dispose();
+}
+
+void ReaderController::applyOrientation() const
+{
+    applyReaderOrientation(defaultDisplayConfig().direction);
+}
+
+void ReaderController::releaseOrientation() const
+{
+    allowAllOrientations();
 }
 
 bool ReaderController::animPage() const

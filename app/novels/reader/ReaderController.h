@@ -50,6 +50,9 @@ public:
     explicit ReaderController(QObject *parent = nullptr);
     ~ReaderController() override;
     Q_INVOKABLE void begin() { start(); }
+    // The reader page's orientation rule (on start, after 阅读设置) and its release.
+    Q_INVOKABLE void applyOrientation() const;
+    Q_INVOKABLE void releaseOrientation() const;
     double bookIdReal() const { return double(m_bookId); }
     void setBookIdReal(double id) { m_bookId = qint64(id); }
     QString chapterNameText() const { return m_chapterName.value_or(QString()); }
