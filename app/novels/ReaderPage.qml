@@ -9,8 +9,10 @@ import Yunjian.Novels
 Rectangle {
     id: page
     objectName: "readerPage"
-    property real bookId: -1
-    property string chapterName: ""
+    // Route arguments: bookId, and chapterName (absent: the last-read chapter).
+    property var routeArgs: ({})
+    property real bookId: routeArgs && routeArgs.bookId !== undefined ? routeArgs.bookId : -1
+    property string chapterName: routeArgs && routeArgs.chapterName ? routeArgs.chapterName : ""
     property bool menuShown: false
     property string chapterTitle: ""
     color: Qt.rgba(0.96, 0.96, 0.96, 1)
