@@ -1,0 +1,94 @@
+// Reader page layout.
+//
+// BM_PaginateChapter/<chars>/<width>/<single>: paginate (BM_Normalize apart) a chapter
+// of 3,000, 10,000 or 40,000 characters at 390 x 844 or 820 x 1180, single or
+// double page. Counter "pages"; compare with BM_LayOutOnce (the same chapter
+// laid out once at the page width) for the cost of the bisection.
+// BM_PaintPage: painting one stored page into an image (no layout).
+
+#include "novels/reader/ReaderPageLayout.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+using namespace yj::novels;
+
+namespace {
+
+QString chapterOf(int chars)
+{
+    const QString paragraph = QStringLiteral("夜色渐深，山间的风带着松针的气味吹过石阶，他提着灯慢慢往上走，心里想着明天的事情，"
+                                             "远处传来几声犬吠，又很快安静下来。\n");
+    QString text;
+    while (text.size() < chars)
+        text += paragraph;
+    text.truncate(chars);
+    return text;
+}
+
+DisplayConfig configFor(bool single)
+{
+    DisplayConfig config;
+    config.isSinglePage = single ? 1 : 0;
+    return config;
+}
+
+void BM_PaginateChapter(benchmark::State &state)
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const QString raw = chapterOf(int(state.range(0)));
+    const QSizeF area = state.range(1) == 390 ? QSizeF(390, 844) : QSizeF(820, 1180);
+    const DisplayConfig config = configFor(state.range(2) == 1);
+    size_t pages = 0;
+    const PaginationInput input{readerBodyText(normalizeParagraphs(raw, config), config),
+                                readerTitleText(QStringLiteral("第一章 山路"), config), pageContentSize(area, config),
+                                config.titleMargin};
+    for (auto _ : state) {
+        pages = paginateChapter(input).size();
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_PaginateChapter)
+    ->ArgsProduct({{3000, 10000, 40000}, {390, 820}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LayOutOnce(benchmark::State &state)
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig config = configFor(true);
+    const QString text = normalizeParagraphs(chapterOf(int(state.range(0))), config);
+    for (auto _ : state) {
+        ReaderLaidOutText laid(readerBodyText(text, config), 350);
+        benchmark::DoNotOptimize(laid.height());
+    }
+}
+BENCHMARK(BM_LayOutOnce)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_Normalize(benchmark::State &state)
+{
+    const QString raw = chapterOf(int(state.range(0)));
+    const DisplayConfig config = configFor(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(normalizeParagraphs(raw, config));
+}
+BENCHMARK(BM_Normalize)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintPage(benchmark::State &state)
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig config = configFor(true);
+    const auto pages = paginateChapter({readerBodyText(normalizeParagraphs(chapterOf(3000), config), config),
+                                        readerTitleText(QStringLiteral("第一章"), config), {350, 804}, 0});
+    QImage image(390, 844, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ReaderPagePainter(pages.at(1)).paint(&painter);
+    }
+}
+BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
+
+} // namespace

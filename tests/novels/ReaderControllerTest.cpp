@@ -1,0 +1,346 @@
+// The reader view against fake book and chapter-text services: where a book
+// opens, how chapters are placed around the start index in both page modes,
+// failures and retries, progress, stale loads, and the page cache's eviction.
+
+#include "AsyncTest.h"
+#include "ScopedClockScale.h"
+#include "novels/core/NovelError.h"
+#include "novels/reader/ReaderCommandBus.h"
+#include "novels/reader/ReaderController.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QCoroSignal>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace yj;
+using namespace yj::novels;
+using yj::test::await;
+using yj::test::spinUntil;
+
+namespace {
+
+constexpr qint64 Base = ReaderController::BaseIndex;
+
+// Releases chapter texts that a test holds back.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+struct FakeBook {
+    BookInfoBean row;
+    QList<BookChapterBean> chapters;
+    QHash<qint64, int> paragraphs; // chapter id -> paragraphs of text (default 30)
+    QSet<qint64> failing;
+    QSet<qint64> held;
+    Gate gate;
+    QList<std::tuple<qint64, QString, qint64>> progress;
+    QList<std::pair<qint64, bool>> textCalls;
+    bool fetchFails = false;
+    QList<BookChapterBean> fetched;
+
+    FakeBook(int chapterCount)
+    {
+        row.id = 7;
+        row.name = QStringLiteral("测试书");
+        for (int i = 0; i < chapterCount; ++i) {
+            BookChapterBean c;
+            c.id = 100 + i;
+            c.bookId = 7;
+            c.name = QStringLiteral("第%1章").arg(i);
+            chapters.append(c);
+        }
+    }
+
+    ReaderServices services()
+    {
+        ReaderServices s;
+        s.loadBook = [this](qint64) { return std::optional<BookInfoBean>(row); };
+        s.loadBookWithSource = s.loadBook;
+        s.loadStoredChapters = [this](qint64) { return chapters; };
+        s.fetchChapters = [this](qint64, std::function<void(const QString &)> onTaskId) -> QCoro::Task<QList<BookChapterBean>> {
+            onTaskId(QStringLiteral("task-1"));
+            co_await qCoro(&gate, &Gate::opened);
+            if (fetchFails)
+                throw NovelError(QStringLiteral("目录请求失败"));
+            co_return fetched;
+        };
+        s.cancelFetch = [](const QString &) {};
+        s.chapterText = [this](qint64 id, std::optional<qint64>, bool force) -> QCoro::Task<QString> {
+            textCalls.append({id, force});
+            if (held.contains(id))
+                co_await qCoro(&gate, &Gate::opened);
+            if (failing.contains(id))
+                throw NovelError(QStringLiteral("章节请求失败 %1").arg(id));
+            QString text;
+            for (int p = 0; p < paragraphs.value(id, 30); ++p)
+                text += QStringLiteral("第%1章第%2段，风吹过山岗，灯火一盏一盏亮起来，他慢慢走回家去。\n").arg(id).arg(p);
+            co_return text;
+        };
+        s.saveProgress = [this](qint64 bookId, const OptText &name, qint64 page) {
+            progress.append({bookId, name.value_or(QString()), page});
+        };
+        return s;
+    }
+};
+
+class ReaderControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFont = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+        savedConfig = defaultDisplayConfig();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        defaultDisplayConfig() = savedConfig;
+        QGuiApplication::setFont(savedFont);
+    }
+
+    // A started view whose page area is measured; waits for the first page.
+    ReaderController &open(FakeBook &book, OptText chapterName = std::nullopt, bool waitForPage = true)
+    {
+        view = std::make_unique<ReaderController>(book.row.id, chapterName, book.services());
+        view->setPageAreaSize(390, 800);
+        view->start();
+        if (waitForPage)
+            EXPECT_TRUE(spinUntil([&] { return !book.progress.isEmpty(); }));
+        return *view;
+    }
+    const ReaderPageEntry *at(qint64 index) { return ReaderPageCache::instance().get(index); }
+
+    test::ScopedClockScale fast{0.01};
+    std::unique_ptr<ReaderController> view;
+    DisplayConfig savedConfig;
+    QFont savedFont;
+};
+
+} // namespace
+
+TEST_F(ReaderControllerTest, OpensTheSavedChapterAndLoadsItsNeighboursAroundTheBase)
+{
+    FakeBook book(10);
+    book.row.lastReadChapter = QStringLiteral("  第5章 ");
+    book.row.lastReadPage = 1;
+    auto &reader = open(book);
+    ASSERT_TRUE(at(Base));
+    EXPECT_EQ(at(Base)->chapterIndex, 5);
+    EXPECT_EQ(at(Base)->pageNumber, 1);
+    EXPECT_EQ(reader.currentChapterIndex(), 5);
+    EXPECT_EQ(book.progress.first(), std::make_tuple(qint64(7), QStringLiteral("第5章"), qint64(1)));
+
+    // Landing on page 1 loaded chapter 4 backward: its last page sits just before.
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base - 1)->chapterIndex, 4);
+    EXPECT_EQ(at(Base - 1)->pageNumber, *at(Base - 1)->pageCount);
+
+    // The last page of chapter 5 loads chapter 6 after it, once.
+    const int count = *at(Base)->pageCount;
+    const qint64 last = Base + count - 1;
+    reader.onReaderPageChanged(last);
+    ASSERT_TRUE(spinUntil([&] { return at(last + 1) && at(last + 1)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(last + 1)->chapterIndex, 6);
+    const int calls = int(book.textCalls.size());
+    reader.onReaderPageChanged(last);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book.textCalls.size(), calls);
+}
+
+TEST_F(ReaderControllerTest, StartChapterAndPageFollowTheSavedPlace)
+{
+    struct Case {
+        const char *what;
+        OptText lastRead;
+        qint64 lastPage;
+        OptText asked;
+        bool single;
+        int chapter;
+        bool lastEntry; // clamped to the chapter's last entry
+        qint64 page;
+    };
+    const Case cases[] = {
+        {"first time", std::nullopt, 1, std::nullopt, true, 0, false, 1},
+        {"saved name not in this source", QStringLiteral("别的章"), 2, std::nullopt, true, 0, false, 2},
+        {"saved page past the end", QStringLiteral("第3章"), 999, std::nullopt, true, 3, true, 0},
+        {"double page past the end", QStringLiteral("第3章"), 999, std::nullopt, false, 3, true, 0},
+        {"asked chapter is the saved one", QStringLiteral("第2章"), 2, QStringLiteral("第2章"), true, 2, false, 2},
+        {"asked chapter opens at 1", QStringLiteral("第2章"), 2, QStringLiteral("第4章"), true, 4, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaultDisplayConfig().isSinglePage = c.single ? 1 : 0;
+        FakeBook book(6);
+        book.row.lastReadChapter = c.lastRead;
+        book.row.lastReadPage = c.lastPage;
+        auto &reader = open(book, c.asked);
+        const qint64 shown = qint64(reader.viewPage());
+        const ReaderPageEntry *e = at(shown);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->chapterIndex, c.chapter);
+        if (c.lastEntry)
+            EXPECT_EQ(e->pageNumber, *e->pageCount);
+        else
+            EXPECT_EQ(e->pageNumber, c.page);
+        EXPECT_EQ(std::get<2>(book.progress.first()), e->pageNumber);
+        view.reset();
+    }
+}
+
+TEST_F(ReaderControllerTest, BackwardLoadsPlaceEntriesAndTheEndPageInBothModes)
+{
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single" : "double");
+        defaultDisplayConfig().isSinglePage = single ? 1 : 0;
+        FakeBook book(3);
+        book.row.lastReadChapter = QStringLiteral("第1章");
+        auto &reader = open(book);
+        ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+        const int entries = *at(Base - 1)->pageCount;
+        EXPECT_EQ(at(Base - 1)->chapterIndex, 0);
+        // Chapter 0 runs without a gap down to firstPageIndex; below it the end page.
+        EXPECT_EQ(reader.firstPageIndex(), Base - entries);
+        for (qint64 i = reader.firstPageIndex(); i < Base; ++i) {
+            ASSERT_TRUE(at(i)) << i;
+            EXPECT_EQ(at(i)->pageNumber, i - reader.firstPageIndex() + 1);
+        }
+        EXPECT_TRUE(reader.isEndPage(double(reader.firstPageIndex() - 1)));
+        EXPECT_TRUE(reader.reachable(double(reader.firstPageIndex() - 1)));
+        if (!single) {
+            ASSERT_GE(entries, 2);
+            // Every spread but the last holds two pages.
+            EXPECT_TRUE(at(reader.firstPageIndex())->secondPage.has_value());
+        }
+        // Turning back from the first page of chapter 0 reaches the end page.
+        QSignalSpy moves(&reader, &ReaderController::moveRequested);
+        reader.setViewPage(double(reader.firstPageIndex()));
+        ReaderCommandBus::instance().sendPreviousPage();
+        ASSERT_EQ(moves.size(), 1);
+        EXPECT_EQ(qint64(moves.at(0).at(0).toDouble()), reader.firstPageIndex() - 1);
+        view.reset();
+    }
+}
+
+TEST_F(ReaderControllerTest, OutOfRangeNoSizeAndTurnsWithoutEntries)
+{
+    FakeBook book(2);
+    auto &reader = open(book);
+    EXPECT_EQ(await(reader.loadChapterIntoPages(-1, Base - 50, true)), ReaderController::LoadOutOfRange);
+    EXPECT_EQ(await(reader.loadChapterIntoPages(2, Base + 50, false)), ReaderController::LoadOutOfRange);
+    EXPECT_FALSE(at(Base - 50));
+    EXPECT_FALSE(at(Base + 50));
+
+    // The next page past a chapter with no entry yet: nothing moves.
+    QSignalSpy moves(&reader, &ReaderController::moveRequested);
+    reader.setViewPage(double(Base + 400));
+    ReaderCommandBus::instance().sendNextPage();
+    EXPECT_TRUE(moves.isEmpty());
+    // animPage decides the animation of a turn.
+    defaultDisplayConfig().animPage = false;
+    reader.setViewPage(Base - 0.5); // a turn starts from the ceiling of the fractional page
+    ReaderCommandBus::instance().sendNextPage();
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves.at(0).at(0).toDouble(), double(Base + 1));
+    EXPECT_FALSE(moves.at(0).at(1).toBool());
+    view.reset();
+
+    // A page area without a size starts nothing.
+    FakeBook unsized(2);
+    view = std::make_unique<ReaderController>(7, std::nullopt, unsized.services());
+    view->start();
+    await(view->startReader());
+    EXPECT_TRUE(Clock::requested().contains(400));
+    EXPECT_TRUE(unsized.textCalls.isEmpty());
+    EXPECT_EQ(ReaderPageCache::instance().size(), 0);
+}
+
+TEST_F(ReaderControllerTest, FailedChapterShowsItsErrorAndRetriesInPlace)
+{
+    FakeBook book(4);
+    book.row.lastReadChapter = QStringLiteral("第2章");
+    book.failing = {101};
+    auto &reader = open(book);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Error; }));
+    const ReaderPageEntry failed = *at(Base - 1);
+    EXPECT_EQ(failed.chapterIndex, 1);
+    EXPECT_EQ(failed.startIndex, Base - 1);
+    EXPECT_TRUE(failed.backward.value_or(false));
+    EXPECT_TRUE(failed.errorText.contains(QStringLiteral("章节请求失败 101")));
+
+    // Showing the failed entry writes no progress and loads nothing after it.
+    book.progress.clear();
+    reader.onReaderPageChanged(Base - 1);
+    EXPECT_TRUE(book.progress.isEmpty());
+
+    book.failing.clear();
+    ReaderCommandBus::instance().sendReload(Base - 1);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base - 1)->chapterIndex, 1);
+    EXPECT_EQ(at(Base - 1)->pageNumber, *at(Base - 1)->pageCount); // placed backward again
+}
+
+TEST_F(ReaderControllerTest, ChapterCommandsAndReloadDropStaleLoads)
+{
+    FakeBook book(8);
+    book.row.lastReadChapter = QStringLiteral("第5章");
+    auto &reader = open(book);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+
+    // Previous chapter from chapter 5: chapter 4 at the base, page 1.
+    ReaderCommandBus::instance().sendPreviousChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 4 && at(Base)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base)->pageNumber, 1);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->chapterIndex == 3; }));
+
+    // 刷新 refetches the current chapter; a clear of the pages while its text
+    // is on the way (a new view, a command) leaves that load placing nothing.
+    book.held = {104};
+    book.textCalls.clear();
+    ReaderCommandBus::instance().sendReload(-1);
+    ASSERT_FALSE(book.textCalls.isEmpty());
+    EXPECT_EQ(book.textCalls.first(), std::make_pair(qint64(104), true));
+    ASSERT_TRUE(at(Base));
+    EXPECT_EQ(at(Base)->kind, ReaderPageEntry::Loading);
+    ReaderPageCache::instance().clear();
+    book.held.clear();
+    emit book.gate.opened();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(at(Base));
+
+    ReaderCommandBus::instance().sendReload(-1);
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base)->chapterIndex, 4);
+    EXPECT_EQ(at(Base)->pageNumber, 1);
+}
+
+TEST(ReaderPageCacheTest, EvictsTheOlderHalfOnceMoreThanTwentyBatchesAreListed)
+{
+    auto &cache = ReaderPageCache::instance();
+    cache.clear();
+    const quint64 generation = cache.generation();
+    for (int batch = 0; batch < 21; ++batch) {
+        QList<qint64> indices{batch * 10, batch * 10 + 1};
+        for (qint64 i : indices)
+            cache.put(i, ReaderPageEntry{});
+        cache.addBatch(indices);
+        if (batch < 20)
+            EXPECT_EQ(cache.size(), 2 * (batch + 1));
+    }
+    EXPECT_EQ(cache.batchCount(), 21);
+    for (int batch = 0; batch < 21; ++batch)
+        EXPECT_EQ(cache.contains(batch * 10), batch >= 11) << batch;
+    // The list keeps growing: the 22nd batch drops the first 11 again (nothing more).
+    cache.put(500, ReaderPageEntry{});
+    cache.addBatch({500});
+    EXPECT_EQ(cache.size(), 2 * 10 + 1);
+    cache.clear();
+    EXPECT_GT(cache.generation(), generation);
+    EXPECT_EQ(cache.size(), 0);
+}
+
+#include "ReaderControllerTest.moc"
