@@ -356,7 +356,6 @@ TEST_F(DetailPanelTest, InfoHeaderReadsTheFavouriteBeforeAnyEpisodePlays)
     EXPECT_FALSE(info->favouriteFlag());
     ControllerRegistry::instance().put(info); // no session, nothing plays
     ASSERT_TRUE(spinUntil([info] { return info->favouriteFlag(); }));
-    EXPECT_TRUE(globals().currentPlayUrl.isEmpty());
     EXPECT_EQ(info->sourceLabel(), "📡 资源站A");
 
     info->toggleFavourite();

@@ -235,7 +235,8 @@ void DetailPanelController::showAllEpisodesSheet()
     }
     showRange(index);
     closeSheet();
-    m_sheetRoute = BottomSheetService::instance().open(QUrl(QString::fromLatin1(SheetPage)));
+    m_sheetRoute = BottomSheetService::instance().open(QUrl(QString::fromLatin1(SheetPage)),
+                                                       {{QStringLiteral("dismissible"), true}});
     after(SheetScrollDelayMs, this, [this, p] { scrollGridToCurrent(p); });
 }
 

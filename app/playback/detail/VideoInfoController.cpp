@@ -48,7 +48,7 @@ bool VideoInfoController::openSheetOrPlaceholder(const char *page, const QString
 {
     const QUrl url(QString::fromLatin1(page));
     if (QFile::exists(QLatin1Char(':') + url.path())) {
-        BottomSheetService::instance().open(url);
+        BottomSheetService::instance().open(url, {{QStringLiteral("dismissible"), true}});
         return true;
     }
     Navigator::instance().pushPage(QUrl(QString::fromLatin1(UnderDevelopmentPage)),
