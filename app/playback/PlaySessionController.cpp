@@ -369,6 +369,12 @@ void PlaySessionController::selectEpisode(int index)
         panel->rebuildEpisodeList();
 }
 
+void PlaySessionController::clearPositions()
+{
+    PlayerGlobals::instance().savedPositionMs = 0;
+    setPositionMs(0);
+}
+
 void PlaySessionController::retryEpisode()
 {
     const auto &g = PlayerGlobals::instance();

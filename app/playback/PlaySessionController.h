@@ -82,6 +82,8 @@ public:
     Q_INVOKABLE void selectEpisode(int index);
     // The failure view's "重试": the current episode again.
     Q_INVOKABLE void retryEpisode();
+    // Forgets the saved and the published position (another episode starts).
+    void clearPositions();
     // The failure view's "换源": another line, or at the last line back to
     // the search.
     Q_INVOKABLE void switchSourceAction();

@@ -1,6 +1,7 @@
 // Opening the fullscreen episode panel over a line of 5,000 episodes: the
 // groups, their labels and the current group (the panel's state), then the
 // first layout of one group in the panel's view.
+#include "playback/controllers/DetailPanelController.h"
 #include "playback/panels/EpisodePanelState.h"
 #include "playback/state/PlayerGlobals.h"
 
@@ -67,5 +68,34 @@ void BM_EpisodePanelFirstLayout5000(benchmark::State &state)
     state.SetLabel("5000 episodes, EpisodePanel.qml built and laid out");
 }
 BENCHMARK(BM_EpisodePanelFirstLayout5000)->Unit(benchmark::kMillisecond);
+
+// The detail panel's full rebuild (strip and grid buttons, the ranges, range
+// 0 shown, the model resets the views see) in either order.
+void BM_DetailPanelRebuild5000(benchmark::State &state)
+{
+    fillEpisodes(5000, 4321);
+    yj::DetailPanelController panel;
+    if (state.range(0) != 0)
+        panel.toggleEpisodeOrder();
+    for (auto _ : state)
+        panel.rebuildEpisodeList();
+    state.SetLabel(state.range(0) ? "5000 episodes, reversed" : "5000 episodes, natural");
+}
+BENCHMARK(BM_DetailPanelRebuild5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Choosing a range of the all-episodes sheet: at most 30 rows copied.
+void BM_DetailPanelShowRange5000(benchmark::State &state)
+{
+    fillEpisodes(5000, 4321);
+    yj::DetailPanelController panel;
+    panel.rebuildEpisodeList();
+    int r = 0;
+    for (auto _ : state) {
+        panel.showRange(r);
+        r = (r + 1) % int(panel.ranges().size());
+    }
+    state.SetLabel("5000 episodes, one range of 30");
+}
+BENCHMARK(BM_DetailPanelShowRange5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

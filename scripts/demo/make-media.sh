@@ -146,6 +146,7 @@ run make_cover xiari 夏日海风 0x22B8CF
 run make_cover xuexian 雪线之上 0x8FA3B8
 run make_cover shibai 演示失败 0xE5484D
 run make_cover changye 长夜长歌 0xC2410C
+run make_cover wanli 万里长卷 0x2E9E6B
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 if ((status != 0)); then
   echo "make-media: a clip or cover could not be generated (see above)" >&2

@@ -119,10 +119,10 @@ TEST_F(PlayerPageTest, LoadsTheDetailUnderThePlayerAndPlays)
     ASSERT_TRUE(harness->waitFor("lineChip1"));
     ASSERT_TRUE(harness->waitFor("episode0"));
     EXPECT_FALSE(visible("noDataView"));
-    EXPECT_EQ(item("lineChip0")->property("text").toString(), "极速线路");
+    EXPECT_EQ(item("lineChip0")->property("text").toString(), "极速线路(24)");
     EXPECT_TRUE(item("lineChip0")->property("checked").toBool());
     EXPECT_TRUE(item("episode0")->property("checked").toBool());
-    EXPECT_EQ(item("episodeGrid")->property("count").toInt(), 24);
+    EXPECT_EQ(item("episodeStrip")->property("count").toInt(), 24);
 
     // the detail panel starts right under the 16:9 player
     QQuickItem *panel = item("videoDetailPanel");
@@ -150,7 +150,7 @@ TEST_F(PlayerPageTest, LoadsTheDetailUnderThePlayerAndPlays)
     // another line: its episodes, the chip selected, its first episode plays
     fakes.setScript(FakeVideoScript{}.withDuration(1'440'000).positionAt(50, 1'000));
     click("lineChip1");
-    ASSERT_TRUE(spinUntil([&] { return item("episodeGrid")->property("count").toInt() == 6; }));
+    ASSERT_TRUE(spinUntil([&] { return item("episodeStrip")->property("count").toInt() == 6; }));
     EXPECT_EQ(globals().lineIndex(), 1);
     EXPECT_TRUE(item("lineChip1")->property("checked").toBool());
     EXPECT_FALSE(item("lineChip0")->property("checked").toBool());

@@ -1,10 +1,14 @@
 #include "playback/detail/VideoInfoController.h"
 
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/navigation/Navigator.h"
+#include "platform/overlays/BottomSheetService.h"
+#include "platform/overlays/DialogService.h"
 #include "playback/cast/LanPlayerServer.h"
 #include "playback/PlaySessionController.h"
 #include "playback/state/PlayerGlobals.h"
 
+#include <QFile>
 #include <QPointer>
 
 namespace yj {
@@ -13,14 +17,51 @@ namespace {
 const bool declared = ControllerRegistry::declare<VideoInfoController>();
 } // namespace
 
+VideoInfoController::VideoInfoController(QObject *parent) : Controller(parent)
+{
+    connect(&PlayerGlobals::instance(), &PlayerGlobals::sourceNameChanged, this,
+            &VideoInfoController::sourceLabelChanged);
+}
+
 QCoro::Task<void> VideoInfoController::start()
 {
-    // The favourite check and the LAN web player start side by side: the
-    // server and the address are not waited for, and the address is not shown.
-    auto favourite = loadFavouriteFlag();
+    // In this order and none awaited: the flag down, the `star` check, the
+    // LAN web player (its address is not shown).
+    setFavouriteFlag(false);
+    loadFavouriteFlag();
     LanPlayerServer::start();
     pickLanAddress();
-    co_await std::move(favourite);
+    co_return;
+}
+
+QString VideoInfoController::sourceLabel() const
+{
+    return QStringLiteral("📡 ") + QString(PlayerGlobals::instance().sourceName()).remove(QLatin1Char('\n'));
+}
+
+void VideoInfoController::openHelp()
+{
+    DialogService::instance().open(QUrl(QString::fromLatin1(HelpDialogPage)), {{QStringLiteral("version"), 2}});
+}
+
+bool VideoInfoController::openSheetOrPlaceholder(const char *page, const QString &feature)
+{
+    const QUrl url(QString::fromLatin1(page));
+    if (QFile::exists(QLatin1Char(':') + url.path())) {
+        BottomSheetService::instance().open(url, {{QStringLiteral("dismissible"), true}});
+        return true;
+    }
+    Navigator::instance().pushPage(QUrl(QString::fromLatin1(UnderDevelopmentPage)),
+                                   {{QStringLiteral("featureName"), feature}});
+    return false;
+}
+
+void VideoInfoController::openDownloadSheet() { openSheetOrPlaceholder(DownloadSheetPage, QStringLiteral("下载")); }
+
+void VideoInfoController::shareFromDetail()
+{
+    Navigator::instance().pushPage(QUrl(QString::fromLatin1(UnderDevelopmentPage)),
+                                   {{QStringLiteral("featureName"), QStringLiteral("分享")}});
 }
 
 QString VideoInfoController::currentVideoName() const
