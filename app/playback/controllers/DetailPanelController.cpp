@@ -1,10 +1,12 @@
 #include "playback/controllers/DetailPanelController.h"
 
+
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/BottomSheetService.h"
 #include "platform/overlays/DialogService.h"
 #include "platform/time/Clock.h"
+#include "playback/controllers/DanmakuController.h"
 #include "playback/PlaySessionController.h"
 #include "playback/state/PlayerGlobals.h"
 
@@ -324,8 +326,8 @@ void DetailPanelController::openHelp()
 
 void DetailPanelController::openDanmakuComposer()
 {
-    Navigator::instance().pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Frame/UnderDevelopmentPage.qml")),
-                                   {{QStringLiteral("featureName"), QStringLiteral("发弹幕")}});
+    if (auto *danmaku = ControllerRegistry::instance().find<DanmakuController>())
+        danmaku->openDanmakuComposer();
 }
 
 void DetailPanelController::panelBuilt()

@@ -8,7 +8,6 @@
 #include "playback/PlaySessionController.h"
 #include "playback/state/PlayerGlobals.h"
 
-#include <QFile>
 #include <QPointer>
 
 namespace yj {
@@ -44,19 +43,10 @@ void VideoInfoController::openHelp()
     DialogService::instance().open(QUrl(QString::fromLatin1(HelpDialogPage)), {{QStringLiteral("version"), 2}});
 }
 
-bool VideoInfoController::openSheetOrPlaceholder(const char *page, const QString &feature)
+void VideoInfoController::openDownloadSheet()
 {
-    const QUrl url(QString::fromLatin1(page));
-    if (QFile::exists(QLatin1Char(':') + url.path())) {
-        BottomSheetService::instance().open(url, {{QStringLiteral("dismissible"), true}});
-        return true;
-    }
-    Navigator::instance().pushPage(QUrl(QString::fromLatin1(UnderDevelopmentPage)),
-                                   {{QStringLiteral("featureName"), feature}});
-    return false;
+    BottomSheetService::instance().open(QUrl(QString::fromLatin1(DownloadSheetPage)), {{QStringLiteral("dismissible"), true}});
 }
-
-void VideoInfoController::openDownloadSheet() { openSheetOrPlaceholder(DownloadSheetPage, QStringLiteral("下载")); }
 
 void VideoInfoController::shareFromDetail()
 {

@@ -46,10 +46,6 @@ public:
     Q_INVOKABLE void openDownloadSheet();
     // "分享": not built yet; the under-development page.
     Q_INVOKABLE void shareFromDetail();
-    // Opens `page` as a bottom sheet when it is built into the program, else
-    // the under-development page titled `feature`. Answers whether the page
-    // itself opened.
-    static bool openSheetOrPlaceholder(const char *page, const QString &feature);
 
 signals:
     void favouriteFlagChanged();
