@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+
 using namespace yj;
 using yj::test::FakeResponse;
 using yj::test::LoopbackFake;
@@ -88,15 +89,11 @@ TEST_F(DetailPage, ShowsLinesAndEpisodes)
     EXPECT_FALSE(visible(harness, "noDataView"));
     EXPECT_FALSE(visible(harness, "loadingView"));
     EXPECT_TRUE(harness.find("lineChip0")->property("checked").toBool());
-    EXPECT_EQ(harness.find("lineChip0")->property("text").toString(), "极速线路");
-    EXPECT_EQ(harness.find("episodeGrid")->property("count").toInt(), 24);
+    EXPECT_EQ(harness.find("lineChip0")->property("text").toString(), "极速线路(24)");
+    EXPECT_EQ(harness.find("episodeStrip")->property("count").toInt(), 24);
     EXPECT_EQ(PlayerGlobals::instance().currentPlayUrl, "http://m.example.com/a1.m3u8");
 
-    // Choosing the second line shows its episodes.
-    QMetaObject::invokeMethod(harness.find("lineChip1"), "clicked");
-    ASSERT_TRUE(yj::test::spinUntil([&] { return harness.find("episodeGrid")->property("count").toInt() == 6; }));
-    QMetaObject::invokeMethod(harness.find("lineChip0"), "clicked");
-    ASSERT_TRUE(yj::test::spinUntil([&] { return harness.find("episodeGrid")->property("count").toInt() == 24; }));
+    // Switching lines from the chips is the player page's (PlayerPageTest).
     yj::test::spinUntil([] { return false; }, 200);
     EXPECT_FALSE(harness.screenshot("watch-page-lines").isEmpty());
 }

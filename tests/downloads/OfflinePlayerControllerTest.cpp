@@ -2,7 +2,7 @@
 // rule, episode order, switching, speed, controls, fullscreen and leaving.
 #include "DownloadTestSupport.h"
 #include "downloads/engine/DownloadPaths.h"
-#include "downloads/offline/EpisodeSort.h"
+#include "catalogue/detail/EpisodeOrder.h"
 #include "downloads/offline/LocalMediaServer.h"
 #include "downloads/offline/OfflinePlayerController.h"
 #include "downloads/offline/VideoHistoryDatabase.h"
@@ -83,7 +83,7 @@ protected:
 TEST(EpisodeSort, NumbersThenDatesThenTheRestInTheirOrder)
 {
     auto sorted = [](const QStringList &titles) {
-        return sortEpisodesBy(titles, [](const QString &s) { return s; });
+        return sortEpisodes(titles, [](const QString &s) { return s; });
     };
     EXPECT_EQ(sorted({"第10集", "第2集", "第1集"}), QStringList({"第1集", "第2集", "第10集"}));
     EXPECT_EQ(sorted({"花絮", "第2集", "预告", "第1集"}), QStringList({"第1集", "第2集", "花絮", "预告"}));
@@ -98,7 +98,7 @@ TEST(EpisodeSort, NumbersThenDatesThenTheRestInTheirOrder)
     }
     const struct {
         const char *title;
-        std::optional<int> number;
+        std::optional<qint64> number;
     } keys[] = {{"第 12 话", 12}, {"EP07", 7}, {" 42 ", 42}, {"[08]", 8}, {"完结篇3", 3},
                 {"第十二集", 12}, {"二十五话", 25}, {"第三十", 30}, {"一百集", std::nullopt}, {"花絮", std::nullopt}};
     for (const auto &k : keys)

@@ -1,7 +1,7 @@
 #include "downloads/offline/OfflinePlayerController.h"
 
 #include "downloads/engine/DownloadPaths.h"
-#include "downloads/offline/EpisodeSort.h"
+#include "catalogue/detail/EpisodeOrder.h"
 #include "downloads/offline/LocalMediaServer.h"
 #include "downloads/offline/VideoHistoryDatabase.h"
 #include "downloads/tasks/DownloadLog.h"
@@ -67,7 +67,7 @@ QList<DownloadTask> OfflinePlayerController::sortEpisodes(const QList<DownloadTa
 {
     if (tasks.isEmpty())
         return tasks;
-    return sortEpisodesBy(tasks, [](const DownloadTask &t) { return t.episode; });
+    return yj::sortEpisodes(tasks, [](const DownloadTask &t) { return t.episode; });
 }
 
 QString OfflinePlayerController::formatMinutesSeconds(qint64 ms)
