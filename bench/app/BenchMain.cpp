@@ -1,4 +1,4 @@
-// The main of catalogue_bench: the benchmarks run inside a Qt application
+// The main of the application benchmarks: they run inside a Qt application
 // (offscreen, no window) so coroutines, timers and sockets have their loop.
 
 #include <QGuiApplication>
