@@ -1,4 +1,6 @@
 #include "fake/LoopbackFake.h"
+#include "platform/navigation/Navigator.h"
+#include "platform/overlays/DialogService.h"
 #include "support/AsyncTest.h"
 #include "support/QmlPageHarness.h"
 
@@ -57,6 +59,31 @@ TEST(StandardDialog, MarkupInEveryTextShowsLiterallyAndFetchesNothing)
     QObject *button = harness.find("dialogButton0");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("contentItem").value<QObject *>(), harness.find("dialogButtonLabel0"));
+}
+
+// A dialog route stands in the middle of the window, not where a side
+// panel slides in from (the right edge).
+TEST(StandardDialog, DialogRouteStandsCentredInTheWindow)
+{
+    QmlPageHarness harness;
+    ASSERT_NE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/UnderDevelopmentPage.qml"), {{"featureName", "对话框"}}), nullptr);
+    ASSERT_NE(harness.addOverlayRoutes(), nullptr);
+    auto &dialogs = yj::DialogService::instance();
+    auto answer = dialogs.ask(QStringLiteral("删除本地源"), QStringLiteral("确定要删除吗？"),
+                              {QStringLiteral("取消"), QStringLiteral("删除")}, true,
+                              {yj::DialogService::PlainButton, yj::DialogService::DangerButton});
+    ASSERT_TRUE(harness.waitFor("standardDialog"));
+    auto *dialog = qobject_cast<QQuickItem *>(harness.find("standardDialog"));
+    ASSERT_NE(dialog, nullptr);
+    harness.window()->grabWindow();
+    const qreal windowCentre = harness.window()->width() / 2.0;
+    ASSERT_TRUE(spinUntil([&] {
+        const QPointF topLeft = dialog->mapToScene(QPointF(0, 0));
+        return dialog->width() > 0 && qAbs(topLeft.x() + dialog->width() / 2 - windowCentre) < 2;
+    })) << "dialog at x " << dialog->mapToScene(QPointF(0, 0)).x() << ", width " << dialog->width();
+    dialogs.answer(dialogs.history().last().id, QStringLiteral("取消"));
+    EXPECT_EQ(await(std::move(answer)), QStringLiteral("取消"));
+    yj::Navigator::instance().reset();
 }
 
 } // namespace

@@ -59,13 +59,17 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: "关闭"
             }
+            // Side panels slide in from the right. Dialogs and sheets do not
+            // move: should the transition run for them anyway (a popup may run
+            // its enter transition whatever `enabled` says), it starts and
+            // ends where they stand.
             enter: Transition {
                 enabled: popup.side
                 NumberAnimation {
                     property: "x"
-                    from: host.width
-                    to: host.width - popup.width
-                    duration: 280
+                    from: popup.side ? host.width : (host.width - popup.width) / 2
+                    to: popup.side ? host.width - popup.width : (host.width - popup.width) / 2
+                    duration: popup.side ? 280 : 0
                     easing.type: Easing.BezierSpline
                     easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
                 }
