@@ -26,6 +26,28 @@ void reloadHomeRecent()
         home->reloadRecentHistory();
 }
 
+// A swipe's "删除" on a history or favourites row: asks first, tells the view
+// what was decided (so the row springs back or goes), and on "删除" runs
+// `remove` on the controller, if it still lives, and toasts.
+template <typename ListController, typename Remove>
+void confirmDeleteByName(ListController *controller, const QString &title, const QString &name, Remove remove)
+{
+    [](QPointer<ListController> self, QString title, QString name, Remove remove) -> QCoro::Task<void> {
+        const QString message = QString::fromUtf8("确定要删除「") + name + QString::fromUtf8("」吗？");
+        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
+        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
+        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
+        if (!self)
+            co_return;
+        const bool removed = choice == QString::fromUtf8("删除");
+        emit self->deleteDecided(name, removed);
+        if (!removed)
+            co_return;
+        remove(self.data(), name);
+        showTextToast(QString::fromUtf8("删除成功"));
+    }(QPointer<ListController>(controller), title, name, std::move(remove));
+}
+
 } // namespace
 
 void WatchHistoryController::setMenuOpen(bool open)
@@ -146,24 +168,11 @@ void WatchHistoryController::clearWatchRecords()
 
 void WatchHistoryController::requestDelete(const QString &name)
 {
-    QPointer<WatchHistoryController> self(this);
-    [](QPointer<WatchHistoryController> self, QString name) -> QCoro::Task<void> {
-        const QString title = QString::fromUtf8("删除记录");
-        const QString message = QString::fromUtf8("确定要删除「") + name + QString::fromUtf8("」吗？");
-        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
-        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
-        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
-        if (!self)
-            co_return;
-        const bool removed = choice == QString::fromUtf8("删除");
-        emit self->deleteDecided(name, removed);
-        if (!removed)
-            co_return;
+    confirmDeleteByName(this, QString::fromUtf8("删除记录"), name, [](WatchHistoryController *self, const QString &name) {
         WatchHistoryStore().deleteWatchRecordsByName(name);
         self->reloadWatchHistory();
         reloadHomeRecent();
-        showTextToast(QString::fromUtf8("删除成功"));
-    }(self, name);
+    });
 }
 
 void FavouritesController::clearFavourites()
@@ -184,23 +193,10 @@ void FavouritesController::clearFavourites()
 
 void FavouritesController::requestDelete(const QString &name)
 {
-    QPointer<FavouritesController> self(this);
-    [](QPointer<FavouritesController> self, QString name) -> QCoro::Task<void> {
-        const QString title = QString::fromUtf8("删除收藏");
-        const QString message = QString::fromUtf8("确定要删除「") + name + QString::fromUtf8("」吗？");
-        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
-        const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
-        const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
-        if (!self)
-            co_return;
-        const bool removed = choice == QString::fromUtf8("删除");
-        emit self->deleteDecided(name, removed);
-        if (!removed)
-            co_return;
+    confirmDeleteByName(this, QString::fromUtf8("删除收藏"), name, [](FavouritesController *self, const QString &name) {
         FavouritesStore().deleteFavouritesByName(name);
         self->reloadFavourites();
-        showTextToast(QString::fromUtf8("删除成功"));
-    }(self, name);
+    });
 }
 
 } // namespace yj
