@@ -123,8 +123,9 @@ TEST_F(NovelDatabaseTest, OlderVersionsAreUpgradedWithValuesKept)
                 "textSize REAL NOT NULL, textColor integer NOT NULL, titleSize REAL NOT NULL, titleColor integer NOT NULL, "
                 "titleMargin REAL NOT NULL, spaceParagraph integer NOT NULL, lineSpace REAL NOT NULL, "
                 "isTitleBold integer NOT NULL, isTextBold integer NOT NULL)")));
-            if (version == 2)
+            if (version == 2) {
                 ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE display_config ADD COLUMN fontPath TEXT")));
+            }
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO display_config VALUES (1, 0, 1, 5, 6, 7, 8, 123, 9, 30, 456, "
                                               "40, 789, 2, 3, 1.5, 0, 1%1)")
                                    .arg(version == 2 ? QStringLiteral(", 'kai'") : QString())));
