@@ -35,17 +35,17 @@ Rectangle {
     clip: true
 
     ChangeSourceController {
-        id: state
+        id: ctl
         objectName: "changeSourceController"
     }
     Component.onCompleted: {
-        state.bookId = root.bookId
-        state.open()
+        ctl.bookId = root.bookId
+        ctl.open()
     }
-    Component.onDestruction: state.close()
+    Component.onDestruction: ctl.close()
 
     function choose(row) {
-        var result = state.choose(row)
+        var result = ctl.choose(row)
         if (result.length === 0)
             return
         root.sourceChosen(result)
@@ -82,10 +82,10 @@ Rectangle {
                 objectName: "changeSourceSearch"
                 width: 38; height: 38
                 flat: true
-                text: state.searching ? "■" : "🔍"
+                text: ctl.searching ? "■" : "🔍"
                 ToolTip.visible: hovered
-                ToolTip.text: state.searching ? "停止搜索" : "重新搜索书源"
-                onClicked: state.toggleSearch()
+                ToolTip.text: ctl.searching ? "停止搜索" : "重新搜索书源"
+                onClicked: ctl.toggleSearch()
             }
             RoundButton {
                 objectName: "changeSourceRefresh"
@@ -95,7 +95,7 @@ Rectangle {
                 font.pixelSize: 18
                 ToolTip.visible: hovered
                 ToolTip.text: "刷新目录"
-                onClicked: state.refresh()
+                onClicked: ctl.refresh()
             }
         }
     }
@@ -103,14 +103,14 @@ Rectangle {
         id: progress
         objectName: "changeSourceProgress"
         anchors { left: parent.left; right: parent.right; top: header.bottom }
-        height: state.searching ? 2 : 0
+        height: ctl.searching ? 2 : 0
         Behavior on height { NumberAnimation { duration: 250 } }
         color: Theme.accent
     }
 
     Column {
         objectName: "changeSourceEmpty"
-        visible: state.count === 0
+        visible: ctl.count === 0
         anchors.centerIn: parent
         spacing: 8
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "📚"; font.pixelSize: 34 }
@@ -122,10 +122,10 @@ Rectangle {
         id: list
         objectName: "changeSourceList"
         anchors { left: parent.left; right: parent.right; top: progress.bottom; bottom: parent.bottom; margins: 10 }
-        visible: state.count > 0
+        visible: ctl.count > 0
         clip: true
         spacing: 8
-        model: state
+        model: ctl
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: Rectangle {
             id: row

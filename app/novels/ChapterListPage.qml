@@ -36,14 +36,14 @@ Rectangle {
     readonly property color bodyColor: Theme.isDark ? "#121212" : "#F7F8FA"
 
     ChapterListController {
-        id: state
+        id: ctl
         objectName: "chapterListController"
         onScrollRequested: row => list.jumpTo(row)
     }
     Component.onCompleted: {
-        state.bookId = root.bookId
-        state.currentChapterName = root.currentChapterName
-        state.refresh()
+        ctl.bookId = root.bookId
+        ctl.currentChapterName = root.currentChapterName
+        ctl.refresh()
     }
 
     function finish(name) {
@@ -77,12 +77,12 @@ Rectangle {
         }
         Rectangle {
             objectName: "chapterCountChip"
-            visible: state.count > 0
+            visible: ctl.count > 0
             anchors { left: title.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
             height: 22; radius: 11
             width: countText.implicitWidth + 16
             color: Theme.accentSoft
-            Text { id: countText; anchors.centerIn: parent; text: state.count + "章"; color: Theme.accent; font.pixelSize: 12 }
+            Text { id: countText; anchors.centerIn: parent; text: ctl.count + "章"; color: Theme.accent; font.pixelSize: 12 }
         }
         RoundButton {
             objectName: "chapterListClose"
@@ -98,7 +98,7 @@ Rectangle {
         id: progress
         objectName: "chapterListProgress"
         anchors { left: parent.left; right: parent.right; top: header.bottom }
-        height: state.loading ? 2 : 0
+        height: ctl.loading ? 2 : 0
         Behavior on height { NumberAnimation { duration: 250 } }
         color: Theme.accent
     }
@@ -110,22 +110,22 @@ Rectangle {
         // Empty: still loading, or nothing came (a tap tries again).
         Column {
             objectName: "chapterListEmpty"
-            visible: state.count === 0
+            visible: ctl.count === 0
             anchors.centerIn: parent
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: state.loading ? "⏳" : "📭"
+                text: ctl.loading ? "⏳" : "📭"
                 font.pixelSize: 34
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: state.loading ? "正在获取目录..." : "暂无章节"
+                text: ctl.loading ? "正在获取目录..." : "暂无章节"
                 color: Theme.softInk
                 font.pixelSize: 15
             }
             Text {
-                visible: !state.loading
+                visible: !ctl.loading
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "请尝试换源或刷新"
                 color: Theme.faintInk
@@ -135,8 +135,8 @@ Rectangle {
         MouseArea {
             objectName: "chapterListRetry"
             anchors.fill: parent
-            enabled: state.count === 0 && !state.loading
-            onClicked: state.refresh()
+            enabled: ctl.count === 0 && !ctl.loading
+            onClicked: ctl.refresh()
         }
 
         ListView {
@@ -144,10 +144,10 @@ Rectangle {
             objectName: "chapterList"
             anchors.fill: parent
             anchors.margins: 8
-            visible: state.count > 0
+            visible: ctl.count > 0
             clip: true
             spacing: 4
-            model: state.model
+            model: ctl.model
             boundsBehavior: Flickable.StopAtBounds
             property int scrolledTo: -1
             // Row × (first row's height + 4): rows are one line, so one
@@ -224,7 +224,7 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        var c = state.chapterAt(row.index)
+                        var c = ctl.chapterAt(row.index)
                         root.chapterChosen(c.name, c.chapterId)
                         root.finish(c.name)
                     }

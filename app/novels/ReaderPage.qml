@@ -208,16 +208,23 @@ Rectangle {
                     else if (offset !== 0)
                         contentY += Math.max(0, Math.min(offset, height - 1))
                 }
+                // A turn or jump of the reader: the page-change handler runs
+                // for it as for a swipe.
                 function moveTo(index, animated) {
+                    var changed = index !== current
                     current = index
                     rebuildWindow()
+                    if (changed)
+                        reader.viewIndexChanged(index)
                 }
                 function settledIndex() {
                     if (!view.vertical)
                         return currentIndex
                     return indexAt(contentX + width / 2, contentY + height / 2)
                 }
-                onMovementEnded: {
+                onMovementEnded: settle()
+                // The page in view once a movement has ended becomes current.
+                function settle() {
                     var at = settledIndex()
                     if (at >= 0 && at < rows.length && rows[at] !== current) {
                         current = rows[at]
@@ -284,7 +291,7 @@ Rectangle {
     // A round icon button of the menus; its label is the tooltip alone.
     component MenuButton: ToolButton {
         id: mb
-        property string icon: ""
+        property string glyph: ""
         property string tip: ""
         property int iconSize: 20
         width: 40; height: 40
@@ -294,7 +301,7 @@ Rectangle {
         Accessible.name: tip
         background: Rectangle { radius: 20; color: mb.down ? Theme.chip : "transparent" }
         contentItem: Text {
-            text: mb.icon
+            text: mb.glyph
             color: Theme.ink
             font.pixelSize: mb.iconSize
             horizontalAlignment: Text.AlignHCenter
@@ -316,7 +323,7 @@ Rectangle {
         visible: page.menuShown
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: topColumn.height
-        color: Theme.isDark ? "#F01E1F24" : "#F5FFFFFF"
+        color: Theme.card
         MouseArea { anchors.fill: parent } // the bar itself is not the scrim
         Column {
             id: topColumn
@@ -328,7 +335,7 @@ Rectangle {
                 MenuButton {
                     objectName: "readerCloseButton"
                     anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
-                    icon: "✕"; tip: "关闭"
+                    glyph: "✕"; tip: "关闭"
                     onClicked: { pageCtl.reloadShelfBook(); pageCtl.close() }
                 }
                 Row {
@@ -337,7 +344,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     MenuButton {
-                        icon: "⏮"; tip: "上一章"; iconSize: 22
+                        glyph: "⏮"; tip: "上一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendPreviousChapter() }
                     }
                     Text {
@@ -355,7 +362,7 @@ Rectangle {
                         font.bold: true
                     }
                     MenuButton {
-                        icon: "⏭"; tip: "下一章"; iconSize: 22
+                        glyph: "⏭"; tip: "下一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendNextChapter() }
                     }
                 }
@@ -364,13 +371,13 @@ Rectangle {
                     spacing: 2
                     MenuButton {
                         objectName: "readerChangeSourceButton"
-                        icon: "⇄"; tip: "换源"
+                        glyph: "⇄"; tip: "换源"
                         onClicked: pageCtl.changeSource()
                     }
                     MenuButton {
                         id: cacheButton
                         objectName: "readerCacheButton"
-                        icon: "⤓"; tip: "缓存"
+                        glyph: "⤓"; tip: "缓存"
                         onClicked: cacheMenu.open()
                         Menu {
                             id: cacheMenu
@@ -383,12 +390,12 @@ Rectangle {
                     }
                     MenuButton {
                         objectName: "readerStyleButton"
-                        icon: "Aa"; tip: "阅读样式"; iconSize: 17
+                        glyph: "Aa"; tip: "阅读样式"; iconSize: 17
                         onClicked: page.stylePanelVisible = !page.stylePanelVisible
                     }
                     MenuButton {
                         objectName: "readerTocButton"
-                        icon: "☰"; tip: "目录"
+                        glyph: "☰"; tip: "目录"
                         onClicked: page.openChapterList()
                     }
                 }
@@ -418,7 +425,7 @@ Rectangle {
                     id: refresh
                     objectName: "readerRefreshButton"
                     anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
-                    icon: "↻"; tip: "刷新"; iconSize: 16
+                    glyph: "↻"; tip: "刷新"; iconSize: 16
                     onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendReload(-1) }
                 }
             }
@@ -433,7 +440,7 @@ Rectangle {
         visible: page.stylePanelVisible
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: styleColumn.implicitHeight + 32 + ScreenMetrics.safeBottom
-        color: Theme.isDark ? "#F01E1F24" : "#F5FFFFFF"
+        color: Theme.card
         MouseArea { anchors.fill: parent }
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         Column {
