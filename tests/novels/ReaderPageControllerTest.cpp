@@ -256,4 +256,25 @@ TEST_F(ReaderPageControllerTest, BackGuardAsksOnceForTheViewsBookAndLetsAShelved
     nav.reset();
 }
 
+TEST_F(ReaderPageControllerTest, ClosingTheSettingsPageRestartsTheViewAndAppliesTheOrientation)
+{
+    auto &nav = Navigator::instance();
+    nav.reset();
+    nav.addRoute({QStringLiteral("reading"), QUrl(QStringLiteral("qrc:/none/Reader.qml")), nullptr});
+    nav.push(QStringLiteral("reading"));
+    FakePage fake;
+    ReaderPageController page(7, fake.services());
+    QSignalSpy restarts(&page, &ReaderPageController::restartRequested);
+    QSignalSpy closed(&page, &ReaderPageController::settingsClosed);
+    page.openSettings();
+    EXPECT_EQ(nav.depth(), 2);
+    EXPECT_EQ(nav.currentRoute(), QStringLiteral("ReadingSettingsPage"));
+    EXPECT_TRUE(restarts.isEmpty());
+    nav.goBack();
+    EXPECT_EQ(closed.size(), 1);
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_TRUE(restarts.first().at(0).toBool());
+    nav.reset();
+}
+
 #include "ReaderPageControllerTest.moc"
