@@ -129,8 +129,7 @@ Popup {
             }
 
             Grid {
-                columns: 2
-                columnSpacing: 16
+                columns: 1
                 rowSpacing: 4
                 Repeater {
                     model: [

@@ -6,6 +6,7 @@
 #include "ScopedClockScale.h"
 #include "novels/reader/ReaderController.h"
 #include "novels/reader/ReaderPageController.h"
+#include "platform/device/SystemUi.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 
@@ -266,7 +267,11 @@ TEST_F(ReaderPageControllerTest, ClosingTheSettingsPageRestartsTheViewAndApplies
     ReaderPageController page(7, fake.services());
     QSignalSpy restarts(&page, &ReaderPageController::restartRequested);
     QSignalSpy closed(&page, &ReaderPageController::settingsClosed);
+    auto ui = std::make_shared<RecordingSystemUi>();
+    SystemUi::setCurrent(ui);
+    defaultDisplayConfig().direction = 2;
     page.openSettings();
+    EXPECT_TRUE(ui->calls().isEmpty());
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_EQ(nav.currentRoute(), QStringLiteral("ReadingSettingsPage"));
     EXPECT_TRUE(restarts.isEmpty());
@@ -274,6 +279,11 @@ TEST_F(ReaderPageControllerTest, ClosingTheSettingsPageRestartsTheViewAndApplies
     EXPECT_EQ(closed.size(), 1);
     ASSERT_EQ(restarts.size(), 1);
     EXPECT_TRUE(restarts.first().at(0).toBool());
+    const QStringList calls = ui->calls();
+    SystemUi::setCurrent(nullptr);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].contains(SystemUi::orientationName(ScreenOrientation::LandscapeLeft)));
+    EXPECT_FALSE(calls[0].contains(SystemUi::orientationName(ScreenOrientation::PortraitUp)));
     nav.reset();
 }
 
