@@ -82,6 +82,7 @@ Rectangle {
                 objectName: "changeSourceSearch"
                 width: 38; height: 38
                 flat: true
+                contentItem: Text { text: parent.text; color: Theme.ink; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 text: ctl.searching ? "■" : "🔍"
                 ToolTip.visible: hovered
                 ToolTip.text: ctl.searching ? "停止搜索" : "重新搜索书源"
@@ -92,7 +93,7 @@ Rectangle {
                 width: 38; height: 38
                 flat: true
                 text: "↻"
-                font.pixelSize: 18
+                contentItem: Text { text: parent.text; color: Theme.ink; font.pixelSize: 18; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 ToolTip.visible: hovered
                 ToolTip.text: "刷新目录"
                 onClicked: ctl.refresh()

@@ -89,6 +89,7 @@ Rectangle {
             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
             width: 36; height: 36
             flat: true
+            contentItem: Text { text: parent.text; color: Theme.softInk; font.pixelSize: 15; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             text: "✕"
             ToolTip.text: "关闭"
             onClicked: { root.closeRequested(); root.finish("") }

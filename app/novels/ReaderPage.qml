@@ -309,6 +309,24 @@ Rectangle {
         }
     }
 
+    // A rounded button of the style panel in the theme's colours.
+    component PanelButton: Rectangle {
+        id: pb
+        property string text
+        property color ink: Theme.ink
+        signal clicked()
+        height: 40
+        radius: 20
+        color: pbTap.pressed ? Theme.accentSoft : Theme.chip
+        Text {
+            anchors.centerIn: parent
+            text: pb.text
+            color: pb.ink
+            font.pixelSize: 15
+        }
+        MouseArea { id: pbTap; anchors.fill: parent; onClicked: pb.clicked() }
+    }
+
     // Below the top bar: a tap anywhere outside the menus hides them.
     MouseArea {
         objectName: "readerMenuScrim"
@@ -450,16 +468,17 @@ Rectangle {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                RoundButton {
+                PanelButton {
                     objectName: "readerFontSmaller"
-                    width: 44; height: 44
+                    width: 56
                     text: "A−"
                     onClicked: pageCtl.smallerText()
                 }
                 Rectangle {
                     width: 140; height: 40; radius: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    color: Theme.chip
+                    color: "transparent"
+                    border.color: Theme.cardBorder
                     Text {
                         objectName: "readerFontSizeText"
                         anchors.centerIn: parent
@@ -468,9 +487,9 @@ Rectangle {
                         font.pixelSize: 15
                     }
                 }
-                RoundButton {
+                PanelButton {
                     objectName: "readerFontLarger"
-                    width: 44; height: 44
+                    width: 56
                     text: "A+"
                     onClicked: pageCtl.largerText()
                 }
@@ -478,13 +497,13 @@ Rectangle {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 12
-                Button {
+                PanelButton {
                     objectName: "readerScrollModeToggle"
                     width: (styleColumn.width - 12) / 2
                     text: pageCtl.scrollModeText
                     onClicked: pageCtl.toggleScrollMode()
                 }
-                Button {
+                PanelButton {
                     objectName: "readerPageModeToggle"
                     width: (styleColumn.width - 12) / 2
                     text: pageCtl.pageModeText
@@ -522,9 +541,11 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            PanelButton {
                 objectName: "readerMoreSettings"
                 width: parent.width
+                color: Theme.accent
+                ink: Theme.onAccent
                 text: "更多设置"
                 onClicked: {
                     page.topBarVisible = false
