@@ -213,9 +213,22 @@ Rectangle {
                 function moveTo(index, animated) {
                     var changed = index !== current
                     current = index
-                    rebuildWindow()
+                    var at = rows.indexOf(index)
+                    if (animated && !view.vertical && at >= 0 && Math.abs(at - currentIndex) === 1) {
+                        // A turn to a neighbour slides over 300 ms; the
+                        // window follows once it has arrived.
+                        currentIndex = at
+                        settleTimer.restart()
+                    } else {
+                        rebuildWindow()
+                    }
                     if (changed)
                         reader.viewIndexChanged(index)
+                }
+                Timer {
+                    id: settleTimer
+                    interval: pager.highlightMoveDuration + 20
+                    onTriggered: pager.rebuildWindow()
                 }
                 function settledIndex() {
                     if (!view.vertical)
