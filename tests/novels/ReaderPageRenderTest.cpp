@@ -227,6 +227,22 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         WAIT_TRUE(!DialogService::instance().isOpen(dialog), 5000);
         QCoreApplication::processEvents();
         EXPECT_EQ(page->property("chapterName").toString(), QStringLiteral("第2章 山路"));
+
+        // Choosing the row in use still closes with a result: the view starts
+        // over at the last-read chapter, the menus hidden.
+        const int keyBefore = page->property("readerKey").toInt();
+        page->setProperty("topBarVisible", true);
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("readerPageController")), "changeSource");
+        QQuickItem *rows = nullptr;
+        WAIT_TRUE((rows = harness.findAs<QQuickItem>(QStringLiteral("changeSourceList"))) && rows->isVisible()
+                      && rows->property("count").toInt() == 1,
+                  5000);
+        QTest::qWait(50); // one frame with the row laid out
+        QTest::mouseClick(window, Qt::LeftButton, {}, rows->mapToScene(QPointF(rows->width() / 2, 30)).toPoint());
+        WAIT_EQ(page->property("readerKey").toInt(), keyBefore + 1, 5000);
+        EXPECT_EQ(page->property("chapterName").toString(), QString());
+        EXPECT_FALSE(page->property("menuShown").toBool());
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text), 10000);
     }
     ThemeState::instance().setMode(ThemeState::Mode::System);
     defaultDisplayConfig() = savedConfig;
