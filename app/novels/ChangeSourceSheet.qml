@@ -12,7 +12,6 @@ import Yunjian.Novels
 //   signal sourceChosen(string result)   the source was changed; result is
 //                     the link's row id (its source id for a link the
 //                     sheet's own search found)
-//   signal closeRequested()
 // Shown as a dialog (DialogService::open with {"bookId": id}): a choice
 // answers the dialog with the result, so open() completes with a non-empty
 // text exactly when the source changed; dismissal gives "".
@@ -24,7 +23,6 @@ Rectangle {
     property var routeArgs: ({})
     property real bookId: routeArgs && routeArgs.bookId !== undefined ? routeArgs.bookId : -1
     signal sourceChosen(string result)
-    signal closeRequested()
 
     implicitWidth: Math.min(340, Math.max(240, ScreenMetrics.logicalScreenWidth - 80))
     implicitHeight: Math.min(460, Math.max(260, ScreenMetrics.logicalScreenHeight - 48))
