@@ -16,7 +16,7 @@ PACKAGES=(
   qml6-module-qt-labs-platform qml6-module-qtcore
   libmpv-dev libmodest-dev libre2-dev uuid-dev libxml2-dev libqrencode-dev
   nlohmann-json3-dev qcoro-qt6-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei fonts-noto-color-emoji xvfb xauth ffmpeg libgl1-mesa-dri
+  fonts-wqy-microhei fonts-noto-color-emoji fonts-arphic-ukai fonts-arphic-uming fonts-lxgw-wenkai xvfb xauth ffmpeg libgl1-mesa-dri
   chromium gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good iproute2 python3
 )
 # Debian's nodejs and npm, unless a node with npm is already on the PATH.

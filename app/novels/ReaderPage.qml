@@ -1,232 +1,594 @@
 import QtQuick
 import QtQuick.Controls
+import Yunjian.Platform
 import Yunjian.Frame
 import Yunjian.Novels
 
-// The novel reader: a page view over the reader's global page indices, kept
-// as a small window of rows around the current page and re-based as the
-// reader moves; tap zones and keys turn pages; the middle opens the menu.
+// The novel reader (route "reading", arguments bookId and optionally
+// initChapterName). Bottom to top: the reader view (a Loader recreated with
+// every new readerKey), the top bar and the style panel; the chapter list in
+// a drawer. Tap zones and keys turn pages; the middle shows or hides the menus.
 Rectangle {
     id: page
     objectName: "readerPage"
-    // Route arguments: bookId, and chapterName (absent: the last-read chapter).
+    property int routeId: -1
     property var routeArgs: ({})
     property real bookId: routeArgs && routeArgs.bookId !== undefined ? routeArgs.bookId : -1
-    property string chapterName: routeArgs && routeArgs.chapterName ? routeArgs.chapterName : ""
-    property bool menuShown: false
+    // The chapter the view opens; "" for the last-read one.
+    property string chapterName: routeArgs ? (routeArgs.initChapterName || routeArgs.chapterName || "") : ""
     property string chapterTitle: ""
-    color: Qt.rgba(0.96, 0.96, 0.96, 1)
+    property real currentChapterId: -1
+    property bool topBarVisible: false
+    property bool stylePanelVisible: false
+    readonly property bool menuShown: topBarVisible || stylePanelVisible
+    property int readerKey: 0
+    property size screenSize: Qt.size(-1, -1)
+    readonly property bool portrait: height >= width
+    readonly property real topInset: ScreenMetrics.safeTop
+    readonly property alias controller: pageCtl
+    color: pageCtl.backgroundColor
     focus: true
 
-    ReaderController {
-        id: reader
-        objectName: "readerController"
+    ReaderPageController {
+        id: pageCtl
+        objectName: "readerPageController"
         bookId: page.bookId
-        chapterName: page.chapterName
-        onMoveRequested: (index, animated) => pager.moveTo(index)
-        Component.onCompleted: { applyOrientation(); begin() }
-        Component.onDestruction: releaseOrientation()
+        onRestartRequested: keepChapter => {
+            if (!keepChapter) {
+                page.chapterName = ""
+                page.hideReaderMenus()
+            }
+            page.renewKey()
+        }
+        onSettingsClosed: { page.topBarVisible = false; page.stylePanelVisible = false; page.forceActiveFocus() }
     }
+
+    Component.onCompleted: {
+        pageCtl.applyOrientation()
+        pageCtl.installBackGuard(page.routeId)
+        Qt.callLater(page.checkScreen)
+    }
+    Component.onDestruction: {
+        if (pageCtl.reader)
+            pageCtl.reader.stop()
+        pageCtl.releaseOrientation()
+    }
+    onWidthChanged: Qt.callLater(page.checkScreen)
+    onHeightChanged: Qt.callLater(page.checkScreen)
 
     Connections {
         target: ReaderCommandBus
-        function onChapterChanged(name, id) { page.chapterTitle = name }
+        function onChapterChanged(name, id) {
+            page.chapterTitle = name
+            page.currentChapterId = id
+        }
     }
 
-    Item {
-        id: pageArea
-        objectName: "readerPageArea"
+    // A new size (or orientation) lays the book out again in a new view.
+    function checkScreen() {
+        if (width <= 0 || height <= 0)
+            return
+        if (screenSize.width === width && screenSize.height === height)
+            return
+        screenSize = Qt.size(width, height)
+        renewKey()
+    }
+    function renewKey() {
+        if (pageCtl.reader)
+            pageCtl.reader.stop()
+        readerKey += 1
+        viewLoader.active = false
+        viewLoader.active = true
+        page.forceActiveFocus()
+    }
+    function hideReaderMenus() {
+        if (topBarVisible || stylePanelVisible) {
+            topBarVisible = false
+            stylePanelVisible = false
+        }
+    }
+    function toggleMenus() {
+        var v = topBarVisible || stylePanelVisible
+        topBarVisible = !v
+        stylePanelVisible = !v
+    }
+    function previousPage() { hideReaderMenus(); ReaderCommandBus.sendPreviousPage() }
+    function nextPage() { hideReaderMenus(); ReaderCommandBus.sendNextPage() }
+    // A tap at x of the reader: a third each for back, the menus and forward.
+    function tapAt(x) {
+        if (x < width / 3)
+            previousPage()
+        else if (x > width * 2 / 3)
+            nextPage()
+        else
+            toggleMenus()
+    }
+    function openChapterList() {
+        hideReaderMenus()
+        drawer.open()
+    }
+    function chooseChapter(name) {
+        chapterName = name
+        topBarVisible = false
+        stylePanelVisible = false
+        drawer.close()
+        renewKey()
+    }
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_A || event.key === Qt.Key_Left) {
+            previousPage(); event.accepted = true
+        } else if (event.key === Qt.Key_D || event.key === Qt.Key_Right) {
+            nextPage(); event.accepted = true
+        }
+    }
+
+    Loader {
+        id: viewLoader
+        objectName: "readerViewLoader"
         anchors.fill: parent
-        onWidthChanged: reader.setPageAreaSize(width, height)
-        onHeightChanged: reader.setPageAreaSize(width, height)
-        Component.onCompleted: reader.setPageAreaSize(width, height)
+        active: false
+        sourceComponent: readerViewComponent
+    }
 
-        Text {
-            objectName: "readerStatus"
-            anchors.centerIn: parent
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: reader.statusText.length > 0 ? reader.statusText : "(●'◡'●)\n加载中..."
-            color: Theme.softInk
-        }
+    Component {
+        id: readerViewComponent
+        Item {
+            id: view
+            readonly property bool vertical: pageCtl.vertical
 
-        ListView {
-            id: pager
-            objectName: "readerPager"
-            anchors.fill: parent
-            orientation: ListView.Horizontal
-            snapMode: ListView.SnapOneItem
-            highlightRangeMode: ListView.StrictlyEnforceRange
-            boundsBehavior: Flickable.StopAtBounds
-            highlightMoveDuration: 300
-            clip: true
-            // The global index of every row: a few around the current page.
-            property real current: 1000000000
-            property var rows: []
-            model: rows
-
-            function reachable(i) { return reader.reachable(i) }
-            function rebuildWindow() {
-                var list = [current]
-                for (var i = 1; i <= 2 && reachable(current - i); ++i) list.unshift(current - i)
-                for (var j = 1; j <= 2 && reachable(current + j); ++j) list.push(current + j)
-                if (!reader.reachable(current)) list = []
-                rows = list
-                positionViewAtIndex(rows.indexOf(current), ListView.Beginning)
-                currentIndex = rows.indexOf(current)
-            }
-            function moveTo(index) { current = index; rebuildWindow() }
-            onMovementEnded: {
-                if (currentIndex >= 0 && currentIndex < rows.length && rows[currentIndex] !== current) {
-                    current = rows[currentIndex]
-                    reader.viewIndexChanged(current)
-                    rebuildWindow()
+            ReaderController {
+                id: reader
+                objectName: "readerController"
+                bookId: page.bookId
+                chapterName: page.chapterName
+                onMoveRequested: (index, animated) => pager.moveTo(index, animated)
+                Component.onCompleted: {
+                    pageCtl.reader = reader
+                    setPageAreaSize(view.width, view.height)
+                    begin()
                 }
             }
-            Connections {
-                target: reader
-                function onPagesChanged() { pager.rebuildWindow() }
+            onWidthChanged: reader.setPageAreaSize(width, height)
+            onHeightChanged: reader.setPageAreaSize(width, height)
+
+            Text {
+                objectName: "readerStatus"
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: reader.statusText.length > 0 ? reader.statusText : "(●'◡'●)\n加载中..."
+                color: pageCtl.textColor
+                font.pixelSize: 16
             }
 
-            delegate: Item {
-                width: pager.width
-                height: pager.height
-                required property var modelData
-                readonly property var info: { reader.revision; return reader.entryInfo(modelData) }
-                ReaderPageItem {
-                    anchors.fill: parent
-                    globalIndex: modelData
-                    firstPageIndex: reader.firstPageIndex
-                    revision: reader.revision
+            ListView {
+                id: pager
+                objectName: "readerPager"
+                anchors.fill: parent
+                orientation: view.vertical ? ListView.Vertical : ListView.Horizontal
+                snapMode: view.vertical ? ListView.NoSnap : ListView.SnapOneItem
+                highlightRangeMode: view.vertical ? ListView.NoHighlightRange : ListView.StrictlyEnforceRange
+                boundsBehavior: Flickable.StopAtBounds
+                highlightMoveDuration: 300
+                clip: true
+                // Global index of every row: a few around the current page,
+                // re-based as the reader moves.
+                property real current: 1000000000
+                property var rows: []
+                model: rows
+
+                function windowAround(c) {
+                    var list = []
+                    if (!reader.reachable(c))
+                        return list
+                    list.push(c)
+                    for (var i = 1; i <= 2 && reader.reachable(c - i); ++i) list.unshift(c - i)
+                    for (var j = 1; j <= 2 && reader.reachable(c + j); ++j) list.push(c + j)
+                    return list
                 }
-                Column {
-                    visible: info.present && info.kind === 12
-                    anchors.centerIn: parent
-                    width: parent.width - 60
-                    spacing: 20
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 12
-                        elide: Text.ElideRight
-                        textFormat: Text.PlainText
-                        text: "加载失败/(ㄒoㄒ)/~~\n" + (info.errorText || "")
-                        color: Theme.ink
+                function rowStart(row) {
+                    return vertical ? row * height : row * width
+                }
+                function rebuildWindow() {
+                    // In scroll mode the offset into the current page is kept.
+                    var offset = 0
+                    var old = rows.indexOf(current)
+                    if (view.vertical && old >= 0)
+                        offset = contentY - originY - rowStart(old)
+                    rows = windowAround(current)
+                    var at = rows.indexOf(current)
+                    if (at < 0)
+                        return
+                    positionViewAtIndex(at, ListView.Beginning)
+                    if (!view.vertical)
+                        currentIndex = at
+                    else if (offset !== 0)
+                        contentY += Math.max(0, Math.min(offset, height - 1))
+                }
+                // A turn or jump of the reader: the page-change handler runs
+                // for it as for a swipe.
+                function moveTo(index, animated) {
+                    var changed = index !== current
+                    current = index
+                    var at = rows.indexOf(index)
+                    if (animated && !view.vertical && at >= 0 && Math.abs(at - currentIndex) === 1) {
+                        // A turn to a neighbour slides over 300 ms; the
+                        // window follows once it has arrived.
+                        currentIndex = at
+                        settleTimer.restart()
+                    } else {
+                        rebuildWindow()
                     }
-                    Button {
-                        objectName: "readerRetry"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "重新加载"
-                        onClicked: ReaderCommandBus.sendReload(info.startIndex)
+                    if (changed)
+                        reader.viewIndexChanged(index)
+                }
+                Timer {
+                    id: settleTimer
+                    interval: pager.highlightMoveDuration + 20
+                    onTriggered: pager.rebuildWindow()
+                }
+                function settledIndex() {
+                    if (!view.vertical)
+                        return currentIndex
+                    return indexAt(contentX + width / 2, contentY + height / 2)
+                }
+                onMovementEnded: settle()
+                // The page in view once a movement has ended becomes current.
+                function settle() {
+                    var at = settledIndex()
+                    if (at >= 0 && at < rows.length && rows[at] !== current) {
+                        current = rows[at]
+                        reader.viewIndexChanged(current)
+                        rebuildWindow()
+                    }
+                }
+                Connections {
+                    target: reader
+                    function onPagesChanged() { pager.rebuildWindow() }
+                }
+
+                delegate: Item {
+                    id: slot
+                    width: pager.width
+                    height: pager.height
+                    required property var modelData
+                    readonly property var info: { reader.revision; return reader.entryInfo(modelData) }
+                    ReaderPageItem {
+                        anchors.fill: parent
+                        globalIndex: slot.modelData
+                        firstPageIndex: reader.firstPageIndex
+                        revision: reader.revision
+                    }
+                    // Taps inside the pager, so that a drag still turns pages.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: mouse => page.tapAt(mapToItem(page, mouse.x, mouse.y).x)
+                    }
+                    Column {
+                        visible: slot.info.present && slot.info.kind === 12
+                        anchors.centerIn: parent
+                        width: parent.width - 60
+                        spacing: 20
+                        Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 12
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: "加载失败/(ㄒoㄒ)/~~\n" + (slot.info.errorText || "")
+                            color: pageCtl.textColor
+                            font.pixelSize: 16
+                        }
+                        Button {
+                            objectName: "readerRetry"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "重新加载"
+                            onClicked: ReaderCommandBus.sendReload(slot.info.startIndex)
+                        }
                     }
                 }
             }
-        }
-
-        // Tap zones: a third each for the previous page, the menu and the next page.
-        Row {
-            anchors.fill: parent
-            MouseArea { width: parent.width / 3; height: parent.height; onClicked: ReaderCommandBus.sendPreviousPage() }
-            MouseArea { width: parent.width / 3; height: parent.height; onClicked: page.menuShown = !page.menuShown }
-            MouseArea { width: parent.width / 3; height: parent.height; onClicked: ReaderCommandBus.sendNextPage() }
+            // Before any page exists (status text showing), taps still work.
+            MouseArea {
+                anchors.fill: parent
+                visible: pager.count === 0
+                onClicked: mouse => page.tapAt(mouse.x)
+            }
         }
     }
 
-    Keys.onLeftPressed: ReaderCommandBus.sendPreviousPage()
-    Keys.onRightPressed: ReaderCommandBus.sendNextPage()
+    // A round icon button of the menus; its label is the tooltip alone.
+    component MenuButton: ToolButton {
+        id: mb
+        property string glyph: ""
+        property string tip: ""
+        property int iconSize: 20
+        width: 40; height: 40
+        ToolTip.visible: hovered
+        ToolTip.text: tip
+        ToolTip.delay: 400
+        Accessible.name: tip
+        background: Rectangle { radius: 20; color: mb.down ? Theme.chip : "transparent" }
+        contentItem: Text {
+            text: mb.glyph
+            color: Theme.ink
+            font.pixelSize: mb.iconSize
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    // A rounded button of the style panel in the theme's colours.
+    component PanelButton: Rectangle {
+        id: pb
+        property string text
+        property color ink: Theme.ink
+        signal clicked()
+        height: 40
+        radius: 20
+        color: pbTap.pressed ? Theme.accentSoft : Theme.chip
+        Text {
+            anchors.centerIn: parent
+            text: pb.text
+            color: pb.ink
+            font.pixelSize: 15
+        }
+        MouseArea { id: pbTap; anchors.fill: parent; onClicked: pb.clicked() }
+    }
+
+    // Below the top bar: a tap anywhere outside the menus hides them.
+    MouseArea {
+        objectName: "readerMenuScrim"
+        anchors.fill: parent
+        visible: page.menuShown
+        onClicked: page.hideReaderMenus()
+    }
 
     Rectangle {
+        id: topBar
         objectName: "readerTopBar"
         visible: page.menuShown
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
-        color: Theme.bar
-        Text {
-            anchors.centerIn: parent
-            width: parent.width - 120
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-            text: page.chapterTitle
-            color: Theme.ink
-            font.pixelSize: 17
+        height: topColumn.height
+        color: Theme.card
+        MouseArea { anchors.fill: parent } // the bar itself is not the scrim
+        Column {
+            id: topColumn
+            width: parent.width
+            Item { width: 1; height: page.portrait ? page.topInset : 0 }
+            Item {
+                width: parent.width
+                height: 56
+                MenuButton {
+                    objectName: "readerCloseButton"
+                    anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+                    glyph: "✕"; tip: "关闭"
+                    onClicked: { pageCtl.reloadShelfBook(); pageCtl.close() }
+                }
+                Row {
+                    objectName: "readerChapterButtons"
+                    visible: page.width >= 600
+                    anchors.centerIn: parent
+                    spacing: 8
+                    MenuButton {
+                        glyph: "⏮"; tip: "上一章"; iconSize: 22
+                        onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendPreviousChapter() }
+                    }
+                    Text {
+                        objectName: "readerTitleBox"
+                        width: Math.min(implicitWidth, page.portrait ? 180 : 400)
+                        anchors.verticalCenter: parent.verticalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: page.chapterTitle.length > 0 ? page.chapterTitle : "加载中..."
+                        color: Theme.ink
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                    MenuButton {
+                        glyph: "⏭"; tip: "下一章"; iconSize: 22
+                        onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendNextChapter() }
+                    }
+                }
+                Row {
+                    anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                    spacing: 2
+                    MenuButton {
+                        objectName: "readerChangeSourceButton"
+                        glyph: "⇄"; tip: "换源"
+                        onClicked: pageCtl.changeSource()
+                    }
+                    MenuButton {
+                        id: cacheButton
+                        objectName: "readerCacheButton"
+                        glyph: "⤓"; tip: "缓存"
+                        onClicked: cacheMenu.open()
+                        Menu {
+                            id: cacheMenu
+                            objectName: "readerCacheMenu"
+                            y: 48
+                            MenuItem { text: "缓存全部"; onTriggered: pageCtl.cache(0, page.currentChapterId) }
+                            MenuItem { text: "当前开始缓存"; onTriggered: pageCtl.cache(1, page.currentChapterId) }
+                            MenuItem { text: "缓存后十章"; onTriggered: pageCtl.cache(2, page.currentChapterId) }
+                        }
+                    }
+                    MenuButton {
+                        objectName: "readerStyleButton"
+                        glyph: "Aa"; tip: "阅读样式"; iconSize: 17
+                        onClicked: page.stylePanelVisible = !page.stylePanelVisible
+                    }
+                    MenuButton {
+                        objectName: "readerTocButton"
+                        glyph: "☰"; tip: "目录"
+                        onClicked: page.openChapterList()
+                    }
+                }
+            }
+            // The book line.
+            Item {
+                width: parent.width
+                height: 44
+                Text {
+                    id: bookIcon
+                    anchors { left: parent.left; leftMargin: 18; verticalCenter: parent.verticalCenter }
+                    text: "📖"
+                    font.pixelSize: 14
+                }
+                Text {
+                    objectName: "readerBookLine"
+                    anchors { left: bookIcon.right; leftMargin: 8; right: refresh.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    text: pageCtl.bookLine
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Theme.softInk
+                    font.pixelSize: 13
+                }
+                MenuButton {
+                    id: refresh
+                    objectName: "readerRefreshButton"
+                    anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                    glyph: "↻"; tip: "刷新"; iconSize: 16
+                    onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendReload(-1) }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.divider }
         }
     }
+
+    // The style panel: font size, page modes, colour presets, 更多设置.
     Rectangle {
-        objectName: "readerBottomBar"
-        visible: page.menuShown
+        id: stylePanel
+        objectName: "readerStylePanel"
+        visible: page.stylePanelVisible
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: 64
-        color: Theme.bar
-        Row {
-            anchors.centerIn: parent
-            spacing: 24
-            Button { text: "上一章"; onClicked: ReaderCommandBus.sendPreviousChapter() }
-            Button { objectName: "readerTocButton"; text: "目录"; onClicked: page.openChapterList() }
-            Button { text: "刷新"; onClicked: ReaderCommandBus.sendReload(-1) }
-            Button { text: "下一章"; onClicked: ReaderCommandBus.sendNextChapter() }
+        height: styleColumn.implicitHeight + 32 + ScreenMetrics.safeBottom
+        color: Theme.card
+        MouseArea { anchors.fill: parent }
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
+        Column {
+            id: styleColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+            spacing: 14
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                PanelButton {
+                    objectName: "readerFontSmaller"
+                    width: 56
+                    text: "A−"
+                    onClicked: pageCtl.smallerText()
+                }
+                Rectangle {
+                    width: 140; height: 40; radius: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: "transparent"
+                    border.color: Theme.cardBorder
+                    Text {
+                        objectName: "readerFontSizeText"
+                        anchors.centerIn: parent
+                        text: pageCtl.fontSizeText
+                        color: Theme.ink
+                        font.pixelSize: 15
+                    }
+                }
+                PanelButton {
+                    objectName: "readerFontLarger"
+                    width: 56
+                    text: "A+"
+                    onClicked: pageCtl.largerText()
+                }
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                PanelButton {
+                    objectName: "readerScrollModeToggle"
+                    width: (styleColumn.width - 12) / 2
+                    text: pageCtl.scrollModeText
+                    onClicked: pageCtl.toggleScrollMode()
+                }
+                PanelButton {
+                    objectName: "readerPageModeToggle"
+                    width: (styleColumn.width - 12) / 2
+                    text: pageCtl.pageModeText
+                    onClicked: pageCtl.togglePageMode()
+                }
+            }
+            Text { text: "主题颜色"; color: Theme.softInk; font.pixelSize: 13 }
+            ListView {
+                objectName: "readerSwatches"
+                width: parent.width
+                height: 44
+                orientation: ListView.Horizontal
+                spacing: 10
+                clip: true
+                model: 11
+                delegate: Rectangle {
+                    required property int index
+                    readonly property bool currentSwatch: index === 0
+                    width: 40; height: 40; radius: 20
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    color: currentSwatch ? pageCtl.backgroundColor : pageCtl.presets[index - 1].background
+                    border.width: currentSwatch ? 3 : 1
+                    border.color: currentSwatch ? Theme.accent : Theme.cardBorder
+                    Text {
+                        visible: parent.currentSwatch
+                        anchors.centerIn: parent
+                        text: "✓"
+                        color: pageCtl.textColor
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: if (!parent.currentSwatch) pageCtl.applyPreset(parent.index - 1)
+                    }
+                }
+            }
+            PanelButton {
+                objectName: "readerMoreSettings"
+                width: parent.width
+                color: Theme.accent
+                ink: Theme.onAccent
+                text: "更多设置"
+                onClicked: {
+                    page.topBarVisible = false
+                    page.stylePanelVisible = false
+                    pageCtl.openSettings()
+                }
+            }
         }
     }
 
-    function openChapterList() {
-        page.menuShown = false
-        reader.fillChapterList(chapterModel)
-        drawer.open()
-        Qt.callLater(function() {
-            if (chapterModel.readingRow >= 0)
-                chapterList.contentY = chapterModel.readingRow * (52 + 4)
-        })
-    }
-
-    ChapterListModel { id: chapterModel }
-
-    // The chapter list: the chapter being read marked "阅读中" and scrolled to.
+    // The chapter list, made anew at every opening (its key: book and chapter).
     Drawer {
         id: drawer
         objectName: "chapterDrawer"
         edge: Qt.LeftEdge
-        width: Math.min(page.width * 0.82, 420)
+        width: Math.min(400, page.width * 0.9)
         height: page.height
-        background: Rectangle { color: Theme.page }
-        ListView {
-            id: chapterList
-            objectName: "chapterList"
+        background: Rectangle { color: Theme.card }
+        Loader {
             anchors.fill: parent
-            anchors.topMargin: 8
-            clip: true
-            spacing: 4
-            model: chapterModel
-            ScrollBar.vertical: ScrollBar { interactive: true; policy: ScrollBar.AsNeeded }
-            delegate: Rectangle {
-                required property int index
-                required property string name
-                required property bool reading
-                required property bool stored
-                width: chapterList.width
-                height: 52
-                color: reading ? Theme.accentSoft : Theme.card
-                Text {
-                    anchors { left: parent.left; leftMargin: 16; right: mark.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-                    text: name
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    textFormat: Text.PlainText
-                    color: reading ? Theme.accent : Theme.ink
-                    font.pixelSize: 15
-                }
-                Text {
-                    id: mark
-                    anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                    text: reading ? "阅读中" : (stored ? "✓" : "")
-                    color: reading ? Theme.accent : Theme.faintInk
-                    font.pixelSize: 12
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: { reader.openChapter(index); drawer.close() }
-                }
+            anchors.topMargin: page.portrait ? page.topInset : 0
+            active: drawer.visible
+            sourceComponent: ChapterListPage {
+                radius: 0
+                bookId: page.bookId
+                currentChapterName: page.chapterTitle
+                onChapterChosen: (name, chapterId) => page.chooseChapter(name)
+                onCloseRequested: drawer.close()
             }
         }
+        onClosed: page.forceActiveFocus()
     }
 }

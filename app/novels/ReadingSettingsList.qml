@@ -51,18 +51,40 @@ Column {
         }
         MouseArea {
             anchors.fill: parent
-            enabled: !row.isSwitch
-            onClicked: row.tapped()
+            onClicked: {
+                if (!row.isSwitch) { row.tapped(); return }
+                var v = settings.value(row.field)
+                settings.choose(row.field, !(v === true || v === 1))
+            }
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
     }
 
     function openWheel(field, min, max, decimals) {
         wheel.field = field
-        wheel.decimals = decimals
-        wheel.values = settings.wheelValues(min, max, decimals)
-        wheel.startIndex = settings.wheelIndex(min, max, decimals, settings.value(field))
-        wheel.open()
+        wheel.show(settings.wheelValues(min, max, decimals),
+                   settings.wheelIndex(min, max, decimals, settings.value(field)), decimals)
+    }
+    function openColour(field) {
+        colourPicker.field = field
+        var v = settings.value(field)
+        colourPicker.show(Qt.rgba(((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255,
+                                  Math.floor(v / 16777216) % 256 / 255))
+    }
+    function openFonts() {
+        var rows = settings.fontChoices()
+        for (var i = 0; i < rows.length; ++i) {
+            rows[i].value = rows[i].key
+            rows[i].family = rows[i].key.length > 0 ? settings.fontFamily(rows[i].key) : ""
+        }
+        fontChooser.rows = rows
+        var current = settings.value("fontPath")
+        fontChooser.current = current === undefined || current === null ? "" : current
+        fontChooser.open()
+    }
+    function openDirections() {
+        directionChooser.current = settings.value("direction")
+        directionChooser.open()
     }
 
     SettingRow { title: "页边距 左"; subtitle: "阅读页面和四周的边距"; field: "marginLeft"; onTapped: list.openWheel(field, 0, 200, 0) }
@@ -73,69 +95,36 @@ Column {
     SettingRow { title: "行间距"; subtitle: "正文行距，缩放倍数1为基准"; field: "lineSpace"; onTapped: list.openWheel(field, 0.8, 3, 1) }
     SettingRow { title: "段落留白"; subtitle: "段落开头的空格数"; field: "spaceParagraph"; onTapped: list.openWheel(field, 0, 10, 0) }
     SettingRow { title: "段落间距"; subtitle: "每个段落之间空一行"; field: "paragraphSpace"; isSwitch: true }
-    SettingRow { title: "正文颜色"; field: "textColor"; isColour: true }
-    SettingRow { title: "标题颜色"; field: "titleColor"; isColour: true }
-    SettingRow { title: "背景色"; field: "backgroundColor"; isColour: true }
+    SettingRow { objectName: "textColorRow"; title: "正文颜色"; field: "textColor"; isColour: true; onTapped: list.openColour(field) }
+    SettingRow { title: "标题颜色"; field: "titleColor"; isColour: true; onTapped: list.openColour(field) }
+    SettingRow { title: "背景色"; field: "backgroundColor"; isColour: true; onTapped: list.openColour(field) }
     SettingRow { title: "标题加粗"; field: "isTitleBold"; isSwitch: true }
     SettingRow { title: "正文加粗"; field: "isTextBold"; isSwitch: true }
     SettingRow { title: "翻页动画"; field: "animPage"; isSwitch: true }
-    SettingRow { title: "自定义字体"; subtitle: "选择使用内置的字体"; field: "fontPath" }
-    SettingRow { title: "阅读方向"; subtitle: "自定义阅读界面的方向"; field: "direction" }
+    SettingRow { objectName: "fontRow"; title: "自定义字体"; subtitle: "选择使用内置的字体"; field: "fontPath"; onTapped: list.openFonts() }
+    SettingRow { objectName: "directionRow"; title: "阅读方向"; subtitle: "自定义阅读界面的方向"; field: "direction"; onTapped: list.openDirections() }
 
-    // The number wheel: 取消 closes with nothing, 确定 with the centred value.
-    Popup {
+    NumberWheelDialog {
         id: wheel
-        objectName: "numberWheelDialog"
         property string field
-        property int decimals: 0
-        property var values: []
-        property int startIndex: 0
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 280
-        padding: 16
-        background: Rectangle { color: Theme.card; radius: 8 }
-        onOpened: {
-            tumbler.currentIndex = startIndex
-            tumbler.positionViewAtIndex(startIndex, Tumbler.Center)
-        }
-        contentItem: Column {
-            spacing: 12
-            Tumbler {
-                id: tumbler
-                objectName: "numberWheel"
-                width: parent.width
-                height: 200
-                visibleItemCount: 5
-                wrap: false
-                model: wheel.values
-                delegate: Text {
-                    required property var modelData
-                    required property int index
-                    text: modelData
-                    height: 40
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    color: Theme.ink
-                    font.pixelSize: 18
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
-                }
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button { text: "取消"; onClicked: wheel.close() }
-                Button {
-                    objectName: "numberWheelConfirm"
-                    text: "确定"
-                    onClicked: {
-                        var v = Number(wheel.values[tumbler.currentIndex])
-                        settings.choose(wheel.field, wheel.decimals === 0 ? Math.trunc(v) : v)
-                        wheel.close()
-                    }
-                }
-            }
-        }
+        onChosen: value => settings.choose(field, value)
+    }
+    ColorPickerDialog {
+        id: colourPicker
+        property string field
+        onChosen: colour => settings.choose(field, colour)
+    }
+    ChoiceListDialog {
+        id: fontChooser
+        objectName: "fontChooserDialog"
+        title: "选择字体"
+        onChosen: value => settings.choose("fontPath", value)
+    }
+    ChoiceListDialog {
+        id: directionChooser
+        objectName: "directionChooserDialog"
+        title: "选择方向"
+        rows: [{ name: "跟随系统", value: 0 }, { name: "竖直", value: 1 }, { name: "横屏", value: 2 }]
+        onChosen: value => settings.choose("direction", value)
     }
 }

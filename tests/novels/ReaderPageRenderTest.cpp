@@ -3,12 +3,17 @@
 // menu, double-page mode and a dark preset, with screenshots at phone and
 // tablet sizes.
 
+#include "AsyncTest.h"
 #include "NovelTestKit.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderController.h"
+#include "platform/navigation/Navigator.h"
+#include "platform/overlays/DialogService.h"
+#include "frame/theme/ThemeState.h"
+#include <cmath>
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -18,6 +23,12 @@
 
 using namespace yj;
 using namespace yj::novels;
+
+// Waits on the event loop for a condition; a failure ends the test here.
+#define WAIT_TRUE(cond, ms) ASSERT_TRUE(yj::test::spinUntil([&] { return bool(cond); }, ms)) << #cond
+#define WAIT_EQ(actual, expected, ms)                                                                         \
+    ASSERT_TRUE(yj::test::spinUntil([&] { return (actual) == (expected); }, ms)) << #actual << " never became " \
+                                                                                  << #expected
 
 namespace {
 
@@ -63,6 +74,26 @@ qint64 storeDemoBook()
 
 } // namespace
 
+namespace {
+
+const ReaderPageEntry *base() { return ReaderPageCache::instance().get(ReaderController::BaseIndex); }
+
+bool baseIs(int kind, int chapterIndex = -1)
+{
+    const ReaderPageEntry *e = base();
+    return e && e->kind == kind && (chapterIndex < 0 || e->chapterIndex == chapterIndex);
+}
+
+void clickItem(QQuickWindow *window, QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    ASSERT_NE(item, nullptr);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
 TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
 {
     test::NovelFixture fixture;
@@ -86,63 +117,172 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         SCOPED_TRACE(look.name);
         defaultDisplayConfig() = savedConfig;
         defaultDisplayConfig().isSinglePage = look.single ? 1 : 0;
-        if (look.dark) {
-            defaultDisplayConfig().backgroundColor = 0xFF1E1E1E;
-            defaultDisplayConfig().textColor = 0xFFB0B0B0;
-            defaultDisplayConfig().titleColor = 0xFFD0D0D0;
+        ThemeState::instance().setMode(look.dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
+        if (look.dark) { // the seventh preset
+            defaultDisplayConfig().backgroundColor = 0xFF2A2C37;
+            defaultDisplayConfig().textColor = 0xFFCACCDF;
+            defaultDisplayConfig().titleColor = 0xFFCACCDF;
         }
         NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
         test::QmlPageHarness harness;
         QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
                                          {{"bookId", double(bookId)}}, look.size);
         ASSERT_NE(page, nullptr);
-        auto *reader = harness.findAs<ReaderController>(QStringLiteral("readerController"));
-        ASSERT_NE(reader, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(ReaderPageCache::instance().get(ReaderController::BaseIndex)
-                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
-                                         == ReaderPageEntry::Text,
-                                 10000);
-        EXPECT_EQ(ReaderCommandBus::instance().chapterName(), QStringLiteral("第1章 山路"));
-        harness.screenshot(QString::fromLatin1(look.name));
-
-        // The right third turns to the next page.
+        ASSERT_NE(harness.addOverlayRoutes(), nullptr);
         auto *root = qobject_cast<QQuickItem *>(page);
         ASSERT_NE(root, nullptr);
-        QTest::mouseClick(root->window(), Qt::LeftButton, {},
-                          QPoint(look.size.width() - 20, look.size.height() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(qint64(reader->viewPage()), ReaderController::BaseIndex + 1, 5000);
-        // The middle opens the menu.
-        QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(look.size.width() / 2, look.size.height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(page->property("menuShown").toBool(), 5000);
-        QTest::qWait(400); // the page view's move animation (drawn frames only)
-        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-menu"));
+        QQuickWindow *window = root->window();
+        // The view of the moment (a replaced one may linger until deleted).
+        auto reader = [&] {
+            return qobject_cast<ReaderController *>(
+                harness.find(QStringLiteral("readerPageController"))->property("reader").value<QObject *>());
+        };
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 0) && reader(), 10000);
+        EXPECT_EQ(ReaderCommandBus::instance().chapterName(), QStringLiteral("第1章 山路"));
+        WAIT_EQ(page->property("chapterTitle").toString(), QStringLiteral("第1章 山路"), 5000);
+        harness.screenshot(QString::fromLatin1(look.name));
 
-        // The chapter list: the chapter being read is marked; a tap opens another.
+        // Tap zones and keys turn pages; the left of the first page reaches the end page.
+        const int midY = look.size.height() / 2;
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(look.size.width() - 20, midY));
+        WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex + 1, 5000);
+        // (In double-page mode the next chapter may start there: loaded once page 2 settled.)
+        WAIT_TRUE(ReaderPageCache::instance().get(ReaderController::BaseIndex + 2), 10000);
+        QTest::keyClick(window, Qt::Key_D);
+        WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex + 2, 5000);
+        QTest::keyClick(window, Qt::Key_A);
+        QTest::keyClick(window, Qt::Key_Left);
+        WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex, 5000);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, midY));
+        WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex - 1, 5000);
+        EXPECT_TRUE(reader()->isEndPage(ReaderController::BaseIndex - 1));
+        QTest::qWait(400); // the page view's move animation (drawn frames only)
+        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-end"));
+        QTest::keyClick(window, Qt::Key_Right);
+        WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex, 5000);
+
+        // The middle shows the top bar and the style panel together; 阅读样式
+        // hides the panel alone; a tap outside the menus hides both.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(look.size.width() / 2, midY));
+        EXPECT_TRUE(page->property("topBarVisible").toBool());
+        EXPECT_TRUE(page->property("stylePanelVisible").toBool());
+        EXPECT_EQ(harness.find(QStringLiteral("readerChapterButtons"))->property("visible").toBool(),
+                  look.size.width() >= 600);
+        EXPECT_EQ(harness.find(QStringLiteral("readerFontSizeText"))->property("text").toString(),
+                  QStringLiteral("字号 18.0"));
+        QTest::qWait(100); // one frame with the menus drawn
+        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-menu"));
+        clickItem(window, harness.find(QStringLiteral("readerStyleButton")));
+        EXPECT_TRUE(page->property("topBarVisible").toBool());
+        EXPECT_FALSE(page->property("stylePanelVisible").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(look.size.width() / 2, midY));
+        EXPECT_FALSE(page->property("menuShown").toBool());
+
+        // The drawer's chapter list: the chapter read marked, a tap reopens the view there.
         QMetaObject::invokeMethod(page, "openChapterList");
-        auto *chapters = harness.find(QStringLiteral("chapterList"));
-        ASSERT_NE(chapters, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(chapters->property("count").toInt(), 4, 5000);
+        QObject *list = nullptr;
+        WAIT_TRUE((list = harness.find(QStringLiteral("chapterList"))) && list->property("count").toInt() == 4,
+                                 5000);
         QTest::qWait(400); // the drawer's slide (drawn frames only)
         harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-chapters"));
-        QTest::mouseClick(root->window(), Qt::LeftButton, {}, QPoint(60, 8 + 2 * 56 + 26));
-        QTRY_VERIFY_WITH_TIMEOUT(ReaderPageCache::instance().get(ReaderController::BaseIndex)
-                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->chapterIndex == 2
-                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
-                                         == ReaderPageEntry::Text,
-                                 5000);
+        const int topOfList = (look.size.height() > look.size.width() ? 0 : 0) + 56 + 2 + 8;
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(80, topOfList + 1 * 56 + 26));
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 1), 10000);
+        EXPECT_EQ(page->property("chapterName").toString(), QStringLiteral("第2章 山路"));
+
+        // Reading on into the next chapter, then a larger font: the view
+        // starts over at the chapter chosen, not the one read last.
+        WAIT_TRUE(page->property("chapterTitle").toString() == QStringLiteral("第2章 山路"), 5000);
+        ReaderCommandBus::instance().sendNextChapter();
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 2)
+                                     && page->property("chapterTitle").toString() == QStringLiteral("第3章 山路"),
+                                 10000);
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("readerPageController")), "largerText");
+        EXPECT_DOUBLE_EQ(defaultDisplayConfig().textSize, 19.0);
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 1), 10000);
 
         // A chapter whose text cannot be fetched shows its error and 重新加载.
-        reader->openChapter(3);
-        QTRY_VERIFY_WITH_TIMEOUT(ReaderPageCache::instance().get(ReaderController::BaseIndex)
-                                     && ReaderPageCache::instance().get(ReaderController::BaseIndex)->kind
-                                         == ReaderPageEntry::Error,
-                                 10000);
+        reader()->openChapter(3);
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error), 10000);
         QObject *drawer = harness.find(QStringLiteral("chapterDrawer"));
         ASSERT_NE(drawer, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(drawer->property("position").toDouble(), 0.0, 5000);
+        WAIT_EQ(drawer->property("position").toDouble(), 0.0, 5000);
         QTest::qWait(100); // one frame with the error page drawn
         harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-failed"));
+
+        // The change-source sheet over the reader: its one link probed (a
+        // closed port: the failure text).
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("readerPageController")), "changeSource");
+        QObject *sheet = nullptr;
+        WAIT_TRUE((sheet = harness.find(QStringLiteral("changeSourceController")))
+                                     && sheet->property("count").toInt() == 1,
+                                 5000);
+        auto *sheetState = qobject_cast<QAbstractItemModel *>(sheet);
+        WAIT_EQ(sheetState->index(0, 0).data(Qt::UserRole + 2).toString(),
+                                  QStringLiteral("[X]目录解析异常"), 20000);
+        QTest::qWait(100);
+        harness.screenshot(QString::fromLatin1(look.name) + QStringLiteral("-sheet"));
+        const int dialog = Navigator::instance().topId();
+        DialogService::instance().dismiss(dialog); // dismissed: nothing changes
+        WAIT_TRUE(!DialogService::instance().isOpen(dialog), 5000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->property("chapterName").toString(), QStringLiteral("第2章 山路"));
+
+        // Choosing the row in use still closes with a result: the view starts
+        // over at the last-read chapter, the menus hidden.
+        const int keyBefore = page->property("readerKey").toInt();
+        page->setProperty("topBarVisible", true);
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("readerPageController")), "changeSource");
+        QQuickItem *rows = nullptr;
+        WAIT_TRUE((rows = harness.findAs<QQuickItem>(QStringLiteral("changeSourceList"))) && rows->isVisible()
+                      && rows->property("count").toInt() == 1,
+                  5000);
+        QTest::qWait(50); // one frame with the row laid out
+        QTest::mouseClick(window, Qt::LeftButton, {}, rows->mapToScene(QPointF(rows->width() / 2, 30)).toPoint());
+        WAIT_EQ(page->property("readerKey").toInt(), keyBefore + 1, 5000);
+        EXPECT_EQ(page->property("chapterName").toString(), QString());
+        EXPECT_FALSE(page->property("menuShown").toBool());
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text), 10000);
     }
+    ThemeState::instance().setMode(ThemeState::Mode::System);
+    defaultDisplayConfig() = savedConfig;
+    QGuiApplication::setFont(savedFont);
+}
+
+TEST(ReaderPageRenderTest, ScrollModeMovesContinuouslyAndSettlesOnThePageInView)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const QFont savedFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    const qint64 bookId = storeDemoBook();
+    defaultDisplayConfig().isVertical = 1;
+    NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
+                                     {{"bookId", double(bookId)}}, {390, 844});
+    ASSERT_NE(page, nullptr);
+    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 0), 10000);
+    auto *pager = harness.find(QStringLiteral("readerPager"));
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->property("orientation").toInt(), 2); // ListView.Vertical
+    auto *reader = harness.findAs<ReaderController>(QStringLiteral("readerController"));
+    // Scrolled by a page and a half, the view stays where it was left (no
+    // snapping) and the page filling most of it becomes current.
+    WAIT_TRUE(pager->property("count").toInt() >= 2, 5000);
+    const double height = pager->property("height").toDouble();
+    auto rowOf = [&](qint64 index) { return pager->property("rows").toList().indexOf(QVariant(double(index))); };
+    const int first = rowOf(ReaderController::BaseIndex);
+    ASSERT_GE(first, 0);
+    pager->setProperty("contentY", pager->property("originY").toDouble() + (first + 1.4) * height);
+    QMetaObject::invokeMethod(pager, "settle");
+    WAIT_EQ(qint64(reader->viewPage()), ReaderController::BaseIndex + 1, 5000);
+    const int row = rowOf(ReaderController::BaseIndex + 1);
+    ASSERT_GE(row, 0);
+    const double into = pager->property("contentY").toDouble() - pager->property("originY").toDouble() - row * height;
+    EXPECT_NEAR(into, 0.4 * height, 1.0);
+    harness.screenshot(QStringLiteral("reader-phone-scroll"));
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);
 }

@@ -99,25 +99,111 @@ TEST(ReadingSettingsTest, EveryChangeWritesTheWholeRowAndDismissalNothing)
 }
 
 #include "QmlPageHarness.h"
+#include "ScopedClockScale.h"
+#include "frame/theme/ThemeState.h"
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QTest>
 
-TEST(ReadingSettingsTest, SettingsPageAndWheelScreenshots)
+namespace {
+
+void clickItem(QQuickWindow *window, QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    ASSERT_NE(item, nullptr);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+} // namespace
+
+TEST(ReadingSettingsTest, FontKeysDrawInTheirInstalledFamilies)
+{
+    ReadingSettingsController settings;
+    const QString fallback = settings.fontFamily(QString());
+    const QVariantList rows = settings.fontChoices();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows[3].toMap().value("name").toString(), QStringLiteral("方正楷体简体"));
+    EXPECT_EQ(rows[3].toMap().value("key").toString(), QStringLiteral("fz_kai"));
+    // The Debian fonts that the install script adds; keys without one fall back.
+    EXPECT_EQ(settings.fontFamily(QStringLiteral("fz_song")), QStringLiteral("AR PL UMing CN"));
+    EXPECT_EQ(settings.fontFamily(QStringLiteral("fz_kai")), QStringLiteral("AR PL UKai CN"));
+    EXPECT_EQ(settings.fontFamily(QStringLiteral("handwrite")), QStringLiteral("LXGW WenKai"));
+    EXPECT_EQ(settings.fontFamily(QStringLiteral("Hanzi-Pinyin")), fallback);
+    EXPECT_EQ(settings.fontFamily(QStringLiteral("no-such-font")), fallback);
+}
+
+TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
 {
     test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
     defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
-    test::QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReadingSettingsPage.qml")), {}, {390, 844});
-    ASSERT_NE(page, nullptr);
-    harness.screenshot(QStringLiteral("reading-settings"));
-    QObject *list = harness.find(QStringLiteral("readingSettingsList"));
-    ASSERT_NE(list, nullptr);
-    QMetaObject::invokeMethod(list, "openWheel", Q_ARG(QVariant, QStringLiteral("lineSpace")), Q_ARG(QVariant, 0.8),
-                              Q_ARG(QVariant, 3), Q_ARG(QVariant, 1));
-    QObject *wheel = harness.find(QStringLiteral("numberWheel"));
-    ASSERT_NE(wheel, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(wheel->property("currentIndex").toInt(), 4, 5000); // "1.2"
-    QTest::qWait(300); // the popup's opening transition (drawn frames only)
-    harness.screenshot(QStringLiteral("reading-settings-wheel"));
+    struct Look {
+        const char *name;
+        QSize size;
+        bool dark;
+    };
+    const Look looks[] = {{"reading-settings-phone", {390, 844}, false}, {"reading-settings-tablet-dark", {820, 1180}, true}};
+    for (const Look &look : looks) {
+        SCOPED_TRACE(look.name);
+        ThemeState::instance().setMode(look.dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
+        test::QmlPageHarness harness;
+        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReadingSettingsPage.qml")), {}, look.size);
+        ASSERT_NE(page, nullptr);
+        QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+        const QString name = QString::fromLatin1(look.name);
+        harness.screenshot(name);
+        QObject *list = harness.find(QStringLiteral("readingSettingsList"));
+        ASSERT_NE(list, nullptr);
+
+        // The wheel opens centred on "1.2"; 确定 writes it again.
+        QMetaObject::invokeMethod(list, "openWheel", Q_ARG(QVariant, QStringLiteral("lineSpace")), Q_ARG(QVariant, 0.8),
+                                  Q_ARG(QVariant, 3), Q_ARG(QVariant, 1));
+        QObject *wheel = harness.find(QStringLiteral("numberWheel"));
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return wheel->property("currentIndex").toInt() == 4; }));
+        ASSERT_TRUE(test::spinUntil([&] { return harness.find(QStringLiteral("numberWheelDialog"))->property("opened").toBool(); }));
+        harness.screenshot(name + QStringLiteral("-wheel"));
+        defaultDisplayConfig().lineSpace = 1.2;
+        clickItem(window, harness.find(QStringLiteral("numberWheelConfirm")));
+        EXPECT_DOUBLE_EQ(NovelDatabase::instance().loadDisplayConfig().lineSpace, 1.2);
+
+        // The colour picker starts at the field's colour; 确定 stores the picked one.
+        QObject *picker = harness.find(QStringLiteral("colorPickerDialog"));
+        ASSERT_NE(picker, nullptr);
+        QMetaObject::invokeMethod(list, "openColour", Q_ARG(QVariant, QStringLiteral("backgroundColor")));
+        ASSERT_TRUE(test::spinUntil([&] { return picker->property("opened").toBool(); }));
+        EXPECT_NEAR(picker->property("picked").value<QColor>().red(), 0xF5, 1);
+        picker->setProperty("hue", 0.33);
+        picker->setProperty("saturation", 0.5);
+        picker->setProperty("value", 0.6);
+        harness.screenshot(name + QStringLiteral("-colour"));
+        const QRgb picked = picker->property("picked").value<QColor>().rgba();
+        clickItem(window, harness.find(QStringLiteral("colorPickerConfirm")));
+        EXPECT_EQ(quint32(defaultDisplayConfig().backgroundColor), quint32(picked));
+        EXPECT_EQ(quint32(NovelDatabase::instance().loadDisplayConfig().backgroundColor), quint32(picked));
+
+        // Tapping outside a dialog writes nothing.
+        QMetaObject::invokeMethod(list, "openColour", Q_ARG(QVariant, QStringLiteral("textColor")));
+        ASSERT_TRUE(test::spinUntil([&] { return picker->property("opened").toBool(); }));
+        picker->setProperty("hue", 0.8);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(test::spinUntil([&] { return !picker->property("visible").toBool(); }));
+        EXPECT_EQ(NovelDatabase::instance().loadDisplayConfig().textColor, 0xFF000000LL);
+
+        // The font chooser: every row in its own font, the current one checked.
+        QMetaObject::invokeMethod(list, "openFonts");
+        QObject *fonts = harness.find(QStringLiteral("fontChooserDialog"));
+        ASSERT_TRUE(test::spinUntil([&] { return fonts->property("opened").toBool(); }));
+        harness.screenshot(name + QStringLiteral("-fonts"));
+        clickItem(window, harness.find(QStringLiteral("fontChooserDialogRow3")));
+        EXPECT_EQ(NovelDatabase::instance().loadDisplayConfig().fontPath, QStringLiteral("fz_kai"));
+        resetDisplayConfigForTests();
+        defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
+        QSqlQuery reset(NovelDatabase::instance().connection());
+        reset.exec(QStringLiteral("UPDATE display_config SET backgroundColor = 4294309365, fontPath = NULL WHERE _id = 1"));
+        defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
+    }
+    ThemeState::instance().setMode(ThemeState::Mode::System);
     resetDisplayConfigForTests();
 }

@@ -50,6 +50,9 @@ public:
     explicit ReaderController(QObject *parent = nullptr);
     ~ReaderController() override;
     Q_INVOKABLE void begin() { start(); }
+    // The view is being replaced: stops listening and drops its pages now,
+    // before the next view starts (destruction would do it later).
+    Q_INVOKABLE void stop() { dispose(); }
     // The reader page's orientation rule (on start, after 阅读设置) and its release.
     Q_INVOKABLE void applyOrientation() const;
     Q_INVOKABLE void releaseOrientation() const;

@@ -1,4 +1,5 @@
 #include "novels/reader/ReadingSettings.h"
+#include "novels/reader/ReaderPageLayout.h"
 
 #include "novels/database/NovelDatabase.h"
 #include "novels/core/NovelError.h"
@@ -106,6 +107,25 @@ QVariantList ReadingSettingsController::wheelValues(double minValue, double maxV
 int ReadingSettingsController::wheelIndex(double minValue, double maxValue, int decimals, double value) const
 {
     return numberWheelIndex(numberWheelValues(minValue, maxValue, decimals), value);
+}
+
+QVariantList ReadingSettingsController::fontChoices() const
+{
+    static const std::pair<const char *, const char *> rows[] = {
+        {"默认字体", ""},           {"鸿蒙HarmonyOS", "HarmonyOS_Sans"}, {"方正仿宋简体", "fz_song"},
+        {"方正楷体简体", "fz_kai"}, {"汉字拼音体", "Hanzi-Pinyin"},      {"站酷快乐体", "zcool_happy"},
+        {"清松手写体", "handwrite"},
+    };
+    QVariantList out;
+    for (const auto &[name, key] : rows)
+        out.append(QVariantMap{{QStringLiteral("name"), QString::fromUtf8(name)},
+                               {QStringLiteral("key"), QString::fromLatin1(key)}});
+    return out;
+}
+
+QString ReadingSettingsController::fontFamily(const QString &key) const
+{
+    return readerFontFamily(key.isEmpty() ? OptText() : OptText(key));
 }
 
 void ReadingSettingsController::choose(const QString &field, const QVariant &value)

@@ -35,6 +35,11 @@ public:
     Q_INVOKABLE QString trailingText(const QString &field) const;
     Q_INVOKABLE QVariantList wheelValues(double minValue, double maxValue, int decimals) const;
     Q_INVOKABLE int wheelIndex(double minValue, double maxValue, int decimals, double value) const;
+    // The font chooser's rows, in order: {name, key}.
+    Q_INVOKABLE QVariantList fontChoices() const;
+    // The family a font key draws in (the default family for "" or a key
+    // whose font is not installed).
+    Q_INVOKABLE QString fontFamily(const QString &key) const;
     // A chosen value: stored in the field (wheel rows 1–5 as reals), then saved.
     Q_INVOKABLE void choose(const QString &field, const QVariant &value);
 
