@@ -124,8 +124,10 @@ Rectangle {
                         onClicked: manager.toggleSelected(r.id)
                     }
                     NetworkPoster { width: 70; height: 50; url: r.coverUrl; anchors.verticalCenter: parent.verticalCenter }
+                    // The action sits at the right edge: poster 70 + spacing,
+                    // then the check box (edit mode) or the 40 wide action.
                     Column {
-                        width: parent.width - 150 - (manager.editMode ? 40 : 0)
+                        width: parent.width - 80 - (manager.editMode ? 32 : 50)
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
                         Text { width: parent.width; text: r.title; elide: Text.ElideRight; color: Theme.ink; font.pixelSize: 15; textFormat: Text.PlainText }
@@ -149,6 +151,8 @@ Rectangle {
                     Text {
                         visible: !manager.editMode && r.status !== 0
                         anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        horizontalAlignment: Text.AlignRight
                         text: r.status === 1 ? "❚❚" : "▶"
                         font.pixelSize: 18
                         color: r.status === 4 ? "#F44336" : Theme.accent
@@ -188,7 +192,7 @@ Rectangle {
                     }
                     NetworkPoster { width: 70; height: 50; url: r.coverUrl; anchors.verticalCenter: parent.verticalCenter }
                     Column {
-                        width: parent.width - 160 - (manager.editMode ? 40 : 0)
+                        width: parent.width - 80 - (manager.editMode ? 32 : 70)
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
                         Text { width: parent.width; text: r.name; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.ink; font.pixelSize: 15; textFormat: Text.PlainText }
@@ -226,7 +230,7 @@ Rectangle {
             spacing: 28
             Row {
                 spacing: 4
-                Tick { checked: manager.allSelected; onClicked: manager.toggleSelectAll() }
+                Tick { anchors.verticalCenter: parent.verticalCenter; checked: manager.allSelected; onClicked: manager.toggleSelectAll() }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: manager.allSelected ? "取消全选" : "全选"; color: Theme.ink; font.pixelSize: 15; textFormat: Text.PlainText

@@ -90,13 +90,14 @@ Rectangle {
             clip: true
             cellWidth: width / columns
             cellHeight: (cellWidth - 10) / 1.5 + 12
-            model: sheetState.tiles
+            model: sheetState.tileModel
             function scrollTop() { scrollAnim.from = contentY; scrollAnim.start() }
             NumberAnimation { id: scrollAnim; target: grid; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutCubic }
             Component.onDestruction: scrollAnim.stop()
             delegate: Item {
                 width: grid.cellWidth; height: grid.cellHeight
-                readonly property int st: modelData.status
+                readonly property var tile: model.row
+                readonly property int st: tile.status
                 Rectangle {
                     anchors { fill: parent; rightMargin: 10; bottomMargin: 12 }
                     radius: 8
@@ -106,7 +107,7 @@ Rectangle {
                     Text {
                         anchors { fill: parent; margins: 4 }
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                        text: modelData.name; elide: Text.ElideRight; wrapMode: Text.Wrap; maximumLineCount: 2
+                        text: tile.name; elide: Text.ElideRight; wrapMode: Text.Wrap; maximumLineCount: 2
                         font.pixelSize: 12; font.bold: st >= 0; color: Theme.ink; textFormat: Text.PlainText
                     }
                     Text {

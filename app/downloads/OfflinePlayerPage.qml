@@ -96,7 +96,16 @@ Rectangle {
                     }
                 }
             }
-            // Top bar in fullscreen
+            // Top bar in fullscreen, over a shade fading from dark to clear
+            Rectangle {
+                visible: player.fullscreen
+                anchors { top: parent.top; left: parent.left; right: parent.right }
+                height: 96
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#99000000" }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
             Row {
                 visible: player.fullscreen
                 anchors { top: parent.top; left: parent.left; right: parent.right; margins: 16 }

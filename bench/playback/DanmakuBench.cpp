@@ -7,14 +7,24 @@
 // percentile frame time (beforeSynchronizing to frameSwapped), the GUI
 // thread's CPU time per frame, the process's CPU use, and the comments on
 // screen on average.
+//
+// A second run draws the same comments over the sample clip (320x180 HLS,
+// made with ffmpeg, served by the loopback media server) playing through
+// libmpv into a VideoSurface under the overlay: reported only.
 
+#include "downloads/offline/LocalMediaServer.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/danmaku/DanmakuOverlay.h"
+#include "playback/player/VideoPlayerFactory.h"
+#include "playback/player/VideoSurface.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QCoroTask>
 #include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -71,6 +81,28 @@ QString randomComment()
     return s;
 }
 
+// The sample clip as HLS (20 s, long enough for warm-up and measuring),
+// made once; empty when ffmpeg failed.
+QString sampleClipFolder()
+{
+    static QTemporaryDir dir;
+    static QString folder;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
+                      "-f", "lavfi", "-i", "sine=frequency=440", "-t", "20", "-c:v", "libx264", "-preset", "ultrafast",
+                      "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "hls", "-hls_time", "2",
+                      "-hls_playlist_type", "vod", "-hls_segment_filename", dir.filePath("seg%03d.ts"),
+                      dir.filePath("index.m3u8")});
+        if (ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0)
+            folder = dir.path();
+    }
+    return folder;
+}
+
 void BM_Overlay200MovingComments(benchmark::State &state)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -78,6 +110,16 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         return;
     }
     const int warmUpMs = 2000, measureMs = int(state.range(0)), wanted = int(state.range(1));
+    const bool withVideo = state.range(2) != 0;
+    QString playlist;
+    if (withVideo) {
+        const QString folder = sampleClipFolder();
+        if (folder.isEmpty() || !LocalMediaServer::instance().startServing(folder).ok()) {
+            state.SkipWithError("the sample clip could not be made or served (ffmpeg?)");
+            return;
+        }
+        playlist = LocalMediaServer::instance().playlistUrl();
+    }
     // Runs the event loop (waiting, not spinning) for `ms`.
     const auto runFor = [](int ms) {
         QEventLoop loop;
@@ -90,11 +132,30 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         window.setColor(Qt::black);
         auto *child = new QQuickItem(window.contentItem()); // the black child under the comments
         child->setSize(QSizeF(1280, 720));
+        VideoPlayer *player = nullptr;
+        VideoSurface *surface = nullptr;
+        if (withVideo) {
+            player = VideoPlayerFactory::create(VideoSource{playlist, {}, VideoFormatHint::Hls});
+            surface = new VideoSurface(child);
+            surface->setSize(QSizeF(1280, 720));
+            surface->setPlayer(player);
+        }
         DanmakuController controller;
         auto *overlay = new DanmakuOverlay(window.contentItem());
         overlay->setSize(QSizeF(1280, 720));
         overlay->setController(&controller);
         window.show();
+        if (player) {
+            const VideoInitResult init = QCoro::waitFor(player->initialize());
+            if (!init.ok) {
+                state.SkipWithError(qPrintable(QStringLiteral("the clip did not play: ") + init.error));
+                surface->setPlayer(nullptr);
+                player->dispose();
+                player->deleteLater();
+                return;
+            }
+            player->play();
+        }
 
         // Keeps 200 comments on screen: new ones as old ones leave.
         QTimer feeder;
@@ -156,6 +217,12 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         state.counters["gui_ms_per_frame"] = frameMs.empty() ? 0 : gui / double(frameMs.size());
         state.counters["cpu_pct"] = 100.0 * cpu / (seconds * 1000.0);
         state.counters["on_screen"] = onScreenSamples ? onScreenSum / onScreenSamples : 0;
+        if (player) {
+            state.counters["video_s"] = double(player->value().positionUs) / 1e6;
+            surface->setPlayer(nullptr);
+            player->dispose();
+            player->deleteLater();
+        }
         window.close();
     }
 }
@@ -163,8 +230,15 @@ void BM_Overlay200MovingComments(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FeedPass20000Rows)->Unit(benchmark::kMicrosecond);
-// 10 s measured; 200 comments on screen, and one (the cost of a frame itself).
-BENCHMARK(BM_Overlay200MovingComments)->Args({10000, 200})->Args({10000, 1})->Iterations(1)->Unit(benchmark::kSecond);
+// 10 s measured; 200 comments on screen, and one (the cost of a frame
+// itself); then 200 over the playing clip (reported only).
+BENCHMARK(BM_Overlay200MovingComments)
+    ->ArgNames({"ms", "comments", "video"})
+    ->Args({10000, 200, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 200, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
@@ -176,5 +250,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    LocalMediaServer::instance().stopServing();
     return 0;
 }

@@ -4,6 +4,8 @@
 #   hls/1..3/index.m3u8 + seg*.ts   6 s HLS clips in 2 s segments
 #   mp4/1..3.mp4                    6 s MP4 clips (faststart)
 #   mp4/portrait.mp4                6 s portrait MP4 clip (180x320)
+#   hls/long/index.m3u8             a 30 s HLS clip (小城灯火 第2集: long enough
+#                                   for the offline player to resume it)
 #   hls/master/index.m3u8           a master playlist of two variants (low/, high/)
 #   hls/aes/index.m3u8              an AES-128 clip (key and IV beside it)
 #   hls/dead/index.m3u8             10 s in six segments, one of them missing
@@ -50,6 +52,18 @@ make_hls() { # n
   ff $(sources $((330 + 110 * $1))) -vf "$(clip_filter "HLS 第$1集")" \
     -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k \
     -f hls -hls_time 2 -hls_playlist_type vod -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/index.m3u8"
+  rm -rf "$dir" && mv "$tmp" "$dir"
+}
+
+# Long enough that a position a few seconds in lies more than 5 s before the
+# end: the offline player resumes it.
+make_long() {
+  local dir="$media/hls/long" tmp="$media/hls/.tmp-long"
+  [[ -f "$dir/index.m3u8" ]] && return 0
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  ff -f lavfi -i "testsrc2=size=320x180:rate=25" -f lavfi -i "sine=frequency=495:sample_rate=44100" -t 30 \
+    -vf "$(clip_filter "HLS 长片")" -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -b:a 64k \
+    -f hls -hls_time 4 -hls_playlist_type vod -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/index.m3u8"
   rm -rf "$dir" && mv "$tmp" "$dir"
 }
 
@@ -136,6 +150,7 @@ run() {
 }
 for n in 1 2 3; do run make_hls "$n"; run make_mp4 "$n"; done
 run make_portrait
+run make_long
 run make_master
 run make_aes
 run make_dead

@@ -127,6 +127,40 @@ TEST_F(DownloadManagerTest, TabsKeepTheControllersOrderAndGroupCompletedVideos)
     EXPECT_EQ(manager.downloading()->get(0)["progressText"].toString(), "50.0%");
 }
 
+// A tick repeats what is unchanged for nothing: only a row whose task
+// changed is reported; the play order follows a group that gained an episode.
+TEST_F(DownloadManagerTest, ATickReportsOnlyChangedRowsAndAGroupsOrderFollowsItsEpisodes)
+{
+    load({with(task("甲剧", "1"), DownloadStatus::downloading, 1), with(task("甲剧", "2"), DownloadStatus::paused, 2),
+          with(task("甲剧", "3"), DownloadStatus::downloading, 3), with(task("乙剧", "第10集"), DownloadStatus::completed, 4),
+          with(task("乙剧", "第2集"), DownloadStatus::completed, 5)});
+    QSignalSpy changes(manager.downloading(), &QAbstractItemModel::dataChanged);
+    QSignalSpy groupChanges(manager.completed(), &QAbstractItemModel::dataChanged);
+    emit controller.tasksChanged(); // a tick without any change
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_EQ(groupChanges.size(), 0);
+
+    controller.tasks().at(2)->speed = 900; // the third row, changed in place by the engine
+    emit controller.tasksChanged();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), 2);
+    EXPECT_EQ(changes.at(0).at(1).toModelIndex().row(), 2);
+    EXPECT_EQ(manager.downloading()->get(2)["speedText"].toString(), "900.0 KB/s");
+
+    DownloadTask third = with(task("乙剧", "第1集"), DownloadStatus::completed, 0);
+    ASSERT_TRUE(await(DownloadDatabase::instance().insertTask(third)));
+    await(controller.loadDownloadTasks());
+    EXPECT_EQ(manager.completed()->get(0)["ids"].toStringList(), QStringList({"乙剧_第1集", "乙剧_第2集", "乙剧_第10集"}));
+    QSignalSpy play(&manager, &M::playRequested);
+    manager.playGroup(0);
+    ASSERT_EQ(play.size(), 1);
+    QStringList episodes;
+    for (const QVariant &v : play.at(0).at(0).toList())
+        episodes << v.toMap()["episode"].toString();
+    EXPECT_EQ(episodes, QStringList({"第1集", "第2集", "第10集"}));
+    Navigator::instance().pop();
+}
+
 TEST_F(DownloadManagerTest, SelectionInvertsTogglesAndATabChangeEndsEditMode)
 {
     QList<DownloadTask> tasks;

@@ -4,10 +4,15 @@
 #include "DownloadTestSupport.h"
 #include "QmlPageHarness.h"
 #include "downloads/controller/DownloadController.h"
+#include "downloads/offline/DownloadManagerController.h"
+#include "downloads/offline/EpisodeDownloadSheetController.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "downloads/offline/LocalMediaServer.h"
 #include "downloads/offline/VideoHistoryDatabase.h"
 #include "frame/screen/PageObservers.h"
+#include "frame/screen/ScreenMetrics.h"
+#include "frame/theme/ThemeState.h"
+#include "platform/overlays/BottomSheetService.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/player/FakeVideoPlayer.h"
 #include "playback/state/PlayerGlobals.h"
@@ -29,6 +34,10 @@ protected:
     }
     void TearDown() override
     {
+        closeSheet();
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
+        ThemeState::instance().setSystemDarkOverride(std::nullopt);
+        ControllerRegistry::instance().closeAll();
         LocalMediaServer::instance().stopServing();
         VideoHistoryDatabase::instance().close();
         DownloadsFixture::TearDown();
@@ -46,7 +55,39 @@ protected:
         t.createTime = QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(-age);
         ASSERT_TRUE(await(DownloadDatabase::instance().insertTask(t)));
     }
+    void setEpisodes(int n)
+    {
+        QList<EpisodeLink> episodes;
+        for (int i = 1; i <= n; ++i)
+            episodes.append({QString("第%1集").arg(i), QString("http://127.0.0.1:1/%1.m3u8").arg(i)});
+        PlayerGlobals::instance().setVideoName("剧");
+        PlayerGlobals::instance().setEpisodes(episodes);
+    }
+    // A black page (the player as the sheet covers it) with the overlay
+    // routes, and the sheet opened as the app opens it.
+    QQuickItem *openSheetOver(QmlPageHarness &harness, QSize size)
+    {
+        const QString under = tmp.filePath("Under.qml");
+        QFile f(under);
+        if (!f.open(QIODevice::WriteOnly))
+            return nullptr;
+        f.write("import QtQuick\nRectangle { color: \"black\" }\n");
+        f.close();
+        if (!harness.loadPage(QUrl::fromLocalFile(under), {}, size) || !harness.addOverlayRoutes())
+            return nullptr;
+        m_sheetId = BottomSheetService::instance().open(QUrl("qrc:/Yunjian/Downloads/EpisodeDownloadSheet.qml"));
+        if (!harness.waitFor("episodeGrid"))
+            return nullptr;
+        return harness.findAs<QQuickItem>("episodeGrid");
+    }
+    void closeSheet()
+    {
+        if (m_sheetId)
+            BottomSheetService::instance().close(m_sheetId);
+        m_sheetId = 0;
+    }
     FakeVideoPlayerFactory players;
+    int m_sheetId = 0;
 };
 
 TEST_F(OfflineScreensTest, ManagerShowsBothTabsAndEditModeAndObservesWhileShown)
@@ -128,6 +169,140 @@ TEST_F(OfflineScreensTest, SheetAndPlayerLoad)
     ASSERT_TRUE(harness.waitFor("offlineEpisodeGrid"));
     ASSERT_TRUE(spinUntil([&] { return players.created() == 1; }));
     harness.screenshot("offline-player-portrait");
+}
+
+TEST_F(OfflineScreensTest, TicksKeepTheManagersScrollAndSelection)
+{
+    for (int i = 1; i <= 30; ++i)
+        storeTask("剧", QString("第%1集").arg(i), i % 3 ? DownloadStatus::paused : DownloadStatus::downloading, i);
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml")));
+    auto *list = harness.findAs<QQuickItem>("downloadingList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return list->property("count").toInt() == 30; }));
+    auto *manager = qobject_cast<DownloadManagerController *>(harness.find("downloadManager"));
+    ASSERT_TRUE(manager);
+    manager->setEditMode(true);
+    manager->toggleSelected("剧_第20集");
+    manager->toggleSelected("剧_第3集");
+    list->setProperty("contentY", 900);
+    spinUntil([] { return false; }, 50);
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, 800);
+
+    auto *controller = ControllerRegistry::instance().find<DownloadController>();
+    ASSERT_TRUE(controller);
+    QSignalSpy resets(manager->downloading(), &QAbstractItemModel::modelReset);
+    QSignalSpy ticks(controller, &DownloadController::tasksChanged);
+    ASSERT_TRUE(spinUntil([&] { return ticks.size() >= 2; })) << "two 500 ms re-publishes";
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    EXPECT_TRUE(manager->editMode());
+    EXPECT_EQ(manager->selectedIds(), QStringList({"剧_第20集", "剧_第3集"}));
+    harness.screenshot("download-manager-scrolled-edit");
+}
+
+TEST_F(OfflineScreensTest, ASheetRefreshKeepsTheGridWhereItWasScrolled)
+{
+    // Phone landscape: six columns in half the screen's height, so a group
+    // of 30 scrolls.
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    setEpisodes(30);
+    storeTask("剧", "第28集", DownloadStatus::downloading, 1);
+    QmlPageHarness harness;
+    QQuickItem *grid = openSheetOver(harness, {844, 390});
+    ASSERT_TRUE(grid);
+    auto *sheet = harness.find("episodeDownloadSheet");
+    ASSERT_TRUE(sheet);
+    auto *state = sheet->findChild<EpisodeDownloadSheetController *>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(spinUntil([&] { return !state->statusMap().isEmpty(); }));
+    EXPECT_EQ(grid->property("columns").toInt(), 6);
+    const qreal bottom = grid->property("contentHeight").toReal() - grid->height();
+    ASSERT_GT(bottom, 20) << "the group scrolls";
+    grid->setProperty("contentY", bottom);
+    spinUntil([] { return false; }, 50);
+
+    DownloadTask t = task("剧", "第28集");
+    t.status = DownloadStatus::completed;
+    ASSERT_TRUE(await(DownloadDatabase::instance().updateTask(t)));
+    await(state->loadEpisodeDownloadStates(true));
+    ASSERT_EQ(state->tiles().value(27).toMap()["status"].toInt(), int(DownloadStatus::completed));
+    spinUntil([] { return false; }, 50);
+    EXPECT_NEAR(grid->property("contentY").toReal(), bottom, 1.0) << "a refresh does not scroll the grid back";
+}
+
+// Pictures to look at: phone and tablet, light and dark.
+TEST_F(OfflineScreensTest, ScreensOnPhoneAndTabletInLightAndDark)
+{
+    const std::pair<DownloadStatus, const char *> every[] = {
+        {DownloadStatus::pending, "第1集"}, {DownloadStatus::downloading, "第2集"}, {DownloadStatus::paused, "第3集"},
+        {DownloadStatus::completed, "第4集"}, {DownloadStatus::failed, "第5集"}};
+    for (const QSize size : {QSize(390, 844), QSize(820, 1180)}) {
+        for (const bool dark : {false, true}) {
+            const QString label = QString("%1-%2").arg(size.width() < 500 ? "phone" : "tablet", dark ? "dark" : "light");
+            SCOPED_TRACE(label.toStdString());
+            ThemeState::instance().setSystemDarkOverride(dark);
+            DownloadDatabase::instance().close();
+            QDir(FrameSettings::instance().databasesDir()).removeRecursively();
+            {
+                QmlPageHarness harness; // both tabs empty
+                QObject *page = harness.loadPage(QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml"), {}, size);
+                ASSERT_TRUE(page);
+                auto *manager = qobject_cast<DownloadManagerController *>(harness.find("downloadManager"));
+                spinUntil([] { return false; }, 200);
+                harness.screenshot("download-manager-empty-downloading-" + label);
+                manager->setTabIndex(1);
+                spinUntil([] { return false; }, 100);
+                harness.screenshot("download-manager-empty-completed-" + label);
+                ControllerRegistry::instance().closeAll();
+            }
+            for (const auto &[status, episode] : every)
+                storeTask("剧", episode, status, int(status) + 1, status == DownloadStatus::failed
+                                                                    ? QString("Exception: 分片下载失败，服务器返回了一个很长很长的错误信息")
+                                                                    : QString());
+            storeTask("另一部很长很长很长名字的电视剧", "第1集", DownloadStatus::completed, 9);
+            {
+                QmlPageHarness harness;
+                QObject *page = harness.loadPage(QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml"), {}, size);
+                ASSERT_TRUE(page);
+                auto *manager = qobject_cast<DownloadManagerController *>(harness.find("downloadManager"));
+                auto *list = harness.findAs<QQuickItem>("downloadingList");
+                ASSERT_TRUE(spinUntil([&] { return list->property("count").toInt() == 4; }));
+                harness.screenshot("download-manager-downloading-" + label);
+                manager->setEditMode(true);
+                manager->toggleSelected("剧_第2集");
+                manager->toggleSelected("剧_第5集");
+                spinUntil([] { return false; }, 100);
+                harness.screenshot("download-manager-edit-" + label);
+                manager->setTabIndex(1);
+                spinUntil([] { return false; }, 100);
+                harness.screenshot("download-manager-completed-" + label);
+                manager->setEditMode(true);
+                manager->toggleSelectAll();
+                spinUntil([] { return false; }, 100);
+                harness.screenshot("download-manager-completed-edit-" + label);
+                ControllerRegistry::instance().closeAll();
+            }
+            for (const bool landscape : {false, true}) {
+                const QSize screen = landscape ? size.transposed() : size;
+                ScreenMetrics::instance().setOverrideSize(QSizeF(screen));
+                for (const int n : {20, 75}) {
+                    setEpisodes(n);
+                    QmlPageHarness harness;
+                    QQuickItem *grid = openSheetOver(harness, screen);
+                    ASSERT_TRUE(grid);
+                    EXPECT_EQ(grid->property("columns").toInt(), landscape ? 6 : 5);
+                    spinUntil([] { return false; }, 400);
+                    harness.screenshot(QString("episode-download-sheet-%1-%2-%3")
+                                           .arg(n > 30 ? "three-groups" : "one-group", landscape ? "landscape" : "portrait", label));
+                    closeSheet();
+                    ControllerRegistry::instance().closeAll();
+                }
+            }
+            ScreenMetrics::instance().setOverrideSize(std::nullopt);
+        }
+    }
 }
 
 } // namespace

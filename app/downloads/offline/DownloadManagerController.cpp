@@ -1,5 +1,6 @@
 #include "downloads/offline/DownloadManagerController.h"
 
+#include "catalogue/detail/EpisodeOrder.h"
 #include "downloads/offline/OfflinePlayerController.h"
 #include "downloads/tasks/DownloadLog.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QUrl>
 
 namespace yj {
@@ -37,9 +39,19 @@ bool DownloadRowsModel::update(const QList<QVariantMap> &rows)
     for (qsizetype i = 0; same && i < rows.size(); ++i)
         same = rows[i].value(QStringLiteral("key")) == m_rows[i].value(QStringLiteral("key"));
     if (same) {
-        m_rows = rows;
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {MapRole});
+        // One dataChanged per run of changed rows.
+        qsizetype first = -1;
+        for (qsizetype i = 0; i <= rows.size(); ++i) {
+            const bool changed = i < rows.size() && !rows[i].isSharedWith(m_rows[i]) && rows[i] != m_rows[i];
+            if (changed) {
+                m_rows[i] = rows[i];
+                if (first < 0)
+                    first = i;
+            } else if (first >= 0) {
+                emit dataChanged(index(int(first)), index(int(i) - 1), {MapRole});
+                first = -1;
+            }
+        }
         return false;
     }
     beginResetModel();
@@ -159,35 +171,76 @@ QVariantMap DownloadManagerController::rowOf(const DownloadTask &t) const
                        {QStringLiteral("errorBadge"), errorBadgeText(t)}};
 }
 
+QVariantMap DownloadManagerController::cachedRowOf(const DownloadTask &t)
+{
+    auto it = m_rows.find(t.id);
+    if (it != m_rows.end() && it->status == t.status && it->progress == t.progress && it->speed == t.speed
+        && it->errorMsg == t.errorMsg && it->name == t.name && it->episode == t.episode && it->coverUrl == t.coverUrl)
+        return it->row;
+    const QVariantMap row = rowOf(t);
+    m_rows.insert(t.id, {t.status, t.progress, t.speed, t.errorMsg, t.name, t.episode, t.coverUrl, row});
+    return row;
+}
+
+QList<DownloadManagerController::TaskPtr> DownloadManagerController::orderedGroup(const QString &name,
+                                                                                const QList<TaskPtr> &tasks)
+{
+    QStringList ids;
+    ids.reserve(tasks.size());
+    for (const TaskPtr &t : tasks)
+        ids << t->id; // made of the video and episode names the order comes from
+    OrderEntry &entry = m_orders[name];
+    if (entry.ids != ids) {
+        QList<qsizetype> positions;
+        positions.reserve(tasks.size());
+        for (qsizetype i = 0; i < tasks.size(); ++i)
+            positions << i;
+        entry.order = yj::sortEpisodes(positions, [&tasks](qsizetype i) { return tasks.at(i)->episode; });
+        entry.ids = ids;
+    }
+    QList<TaskPtr> ordered;
+    ordered.reserve(tasks.size());
+    for (qsizetype i : std::as_const(entry.order))
+        ordered << tasks.at(i);
+    return ordered;
+}
+
 void DownloadManagerController::refresh()
 {
+    // Every 500 ms tick comes here: rows and orders are made again only
+    // where a task changed, so a tick costs little beside the views' updates.
     QList<QVariantMap> downloading;
-    QMap<QString, QList<DownloadTask>> groups; // ordered by name (code order)
+    QMap<QString, QList<TaskPtr>> groups; // ordered by name (code order)
+    QSet<QString> present;
     if (m_controller) {
-        for (const auto &ptr : m_controller->tasks()) {
-            const DownloadTask &t = *ptr;
-            if (t.status == DownloadStatus::completed)
-                groups[t.name].append(t);
-            else
-                downloading.append(rowOf(t));
+        for (const TaskPtr &ptr : m_controller->tasks()) {
+            if (ptr->status == DownloadStatus::completed) {
+                groups[ptr->name].append(ptr);
+            } else {
+                downloading.append(cachedRowOf(*ptr));
+                present.insert(ptr->id);
+            }
         }
     }
+    for (auto it = m_rows.begin(); it != m_rows.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_rows.erase(it);
+    for (auto it = m_orders.begin(); it != m_orders.end();)
+        it = groups.contains(it.key()) ? std::next(it) : m_orders.erase(it);
+
     QList<QVariantMap> completed;
     m_groupTasks.clear();
     for (auto it = groups.begin(); it != groups.end(); ++it) {
-        const QList<DownloadTask> ordered = OfflinePlayerController::sortEpisodes(it.value());
+        const QList<TaskPtr> ordered = orderedGroup(it.key(), it.value());
         QStringList ids;
-        QVariantList maps;
         qint64 bytes = 0;
-        for (const DownloadTask &t : ordered) {
-            ids << t.id;
-            maps << t.toVariantMap();
-            bytes += groupBytes(t);
+        for (const TaskPtr &t : ordered) {
+            ids << t->id;
+            bytes += groupBytes(*t);
         }
-        m_groupTasks.append(maps);
+        m_groupTasks.append(ordered);
         completed.append(QVariantMap{{QStringLiteral("key"), it.key()},
                                      {QStringLiteral("name"), it.key()},
-                                     {QStringLiteral("coverUrl"), ordered.first().coverUrl},
+                                     {QStringLiteral("coverUrl"), ordered.first()->coverUrl},
                                      {QStringLiteral("countText"), QStringLiteral("已下载 %1集").arg(ordered.size())},
                                      {QStringLiteral("sizeText"), QStringLiteral("共 ") + formatByteSize(bytes)},
                                      {QStringLiteral("ids"), ids}});
@@ -383,7 +436,9 @@ void DownloadManagerController::playGroup(int row)
 {
     if (row < 0 || row >= m_groupTasks.size())
         return;
-    const QVariantList tasks = m_groupTasks.at(row);
+    QVariantList tasks;
+    for (const TaskPtr &t : m_groupTasks.at(row))
+        tasks << t->toVariantMap();
     const QString name = m_completed.get(row).value(QStringLiteral("name")).toString();
     emit playRequested(tasks, name);
     Navigator::instance().pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Downloads/OfflinePlayerPage.qml")),

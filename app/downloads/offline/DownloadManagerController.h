@@ -30,7 +30,9 @@ public:
     int count() const { return int(m_rows.size()); }
     Q_INVOKABLE QVariantMap get(int row) const { return m_rows.value(row); }
     const QList<QVariantMap> &rows() const { return m_rows; }
-    // Returns true when the rows were reset (membership changed).
+    // Returns true when the rows were reset (membership changed). With the
+    // same keys in the same order, only the rows whose maps differ are
+    // reported changed (a map handed in again unchanged costs nothing).
     bool update(const QList<QVariantMap> &rows);
 
 signals:
@@ -121,14 +123,35 @@ signals:
     void playRequested(const QVariantList &tasks, const QString &dramaName);
 
 private:
+    using TaskPtr = DownloadController::TaskPtr;
     qint64 groupBytes(const DownloadTask &task);
     QVariantMap rowOf(const DownloadTask &task) const;
+    // The row of a downloading task, made again only when what it shows changed.
+    QVariantMap cachedRowOf(const DownloadTask &task);
+    // A video's completed tasks in play order; the order is kept while the
+    // group holds the same tasks.
+    QList<TaskPtr> orderedGroup(const QString &name, const QList<TaskPtr> &tasks);
 
     QPointer<DownloadController> m_controller;
     Deleter m_deleter;
     DownloadRowsModel m_downloading;
     DownloadRowsModel m_completed;
-    QList<QVariantList> m_groupTasks; // per completed row: the task maps in play order
+    QList<QList<TaskPtr>> m_groupTasks; // per completed row: the tasks in play order
+    struct RowEntry {
+        // the values the row was made from
+        DownloadStatus status = DownloadStatus::pending;
+        double progress = 0;
+        double speed = 0;
+        std::optional<QString> errorMsg;
+        QString name, episode, coverUrl;
+        QVariantMap row;
+    };
+    QHash<QString, RowEntry> m_rows; // downloading rows by task id
+    struct OrderEntry {
+        QStringList ids;        // the group's ids in the controller's order
+        QList<qsizetype> order; // positions in that list, in play order
+    };
+    QHash<QString, OrderEntry> m_orders; // by video name
     struct SizeEntry {
         QString path;
         qint64 bytes = 0;

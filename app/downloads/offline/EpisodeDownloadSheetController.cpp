@@ -23,6 +23,13 @@ EpisodeDownloadSheetController::EpisodeDownloadSheetController(QObject *parent) 
         m_labels.append(QStringLiteral("%1-%2").arg(r.start + 1).arg(r.end + 1));
     }
     m_controller = ControllerRegistry::instance().findOrCreate<DownloadController>();
+    connect(this, &EpisodeDownloadSheetController::changed, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &tile : tiles())
+            rows.append(tile.toMap());
+        m_tileModel.update(rows);
+    });
+    emit changed();
     // Loaded on the next turn, so a test can hand in its own controller first.
     QTimer::singleShot(0, this, [this] { loadEpisodeDownloadStates(); });
 }
@@ -72,7 +79,8 @@ QVariantList EpisodeDownloadSheetController::tiles() const
         return list;
     for (const EpisodeLink &e : m_groups.at(m_group)) {
         const auto it = m_status.constFind(keyOf(e.name));
-        list.append(QVariantMap{{QStringLiteral("name"), e.name},
+        list.append(QVariantMap{{QStringLiteral("key"), keyOf(e.name)},
+                                {QStringLiteral("name"), e.name},
                                 {QStringLiteral("status"), it == m_status.constEnd() ? -1 : int(*it)}});
     }
     return list;

@@ -2,6 +2,7 @@
 
 #include "catalogue/detail/PlaybackLine.h"
 #include "downloads/controller/DownloadController.h"
+#include "downloads/offline/DownloadManagerController.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -26,8 +27,11 @@ class EpisodeDownloadSheetController : public QObject {
     Q_PROPERTY(QString currentLabel READ currentLabel NOTIFY changed)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
-    // One map per tile of the current group: {name, status (-1: none)}.
+    // One map per tile of the current group: {key, name, status (-1: none)}.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    // The same tiles for the grid: a status refresh changes rows in place
+    // (the grid keeps its scroll position); another group resets them.
+    Q_PROPERTY(yj::DownloadRowsModel *tileModel READ tileModel CONSTANT)
 
 public:
     static constexpr int FirstRefreshMs = 500;
@@ -51,6 +55,7 @@ public:
     bool hasPrevious() const { return m_group > 0; }
     bool hasNext() const { return m_group + 1 < m_labels.size(); }
     QVariantList tiles() const;
+    DownloadRowsModel *tileModel() { return &m_tileModel; }
     const QHash<QString, DownloadStatus> &statusMap() const { return m_status; }
     int globalIndex(int group, int place) const;
 
@@ -83,6 +88,7 @@ private:
     int m_group = 0;
     QHash<QString, DownloadStatus> m_status;
     QSet<QString> m_adding; // keys whose add has not returned yet
+    DownloadRowsModel m_tileModel;
     bool m_closed = false;
 };
 

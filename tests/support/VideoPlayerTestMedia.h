@@ -1,7 +1,7 @@
 #pragma once
 
 // Short clips made with ffmpeg at test time (320x180 colour bars, 440 Hz tone,
-// 6 s), served from a LoopbackFake.
+// 6 s): HLS, HLS encrypted with AES-128 and MP4, served from a LoopbackFake.
 
 #include "fake/LoopbackFake.h"
 
@@ -16,7 +16,9 @@
 namespace yj::test {
 
 struct VideoTestMedia {
-    QString dir;          // holds hls/index.m3u8, hls/seg*.ts and clip.mp4
+    // holds hls/index.m3u8 with hls/seg*.ts, hls-aes/index.m3u8 with
+    // hls-aes/seg*.ts encrypted under hls-aes/clip.key, and clip.mp4
+    QString dir;
     bool ok = false;
     QString problem;
 };
@@ -48,6 +50,19 @@ inline const VideoTestMedia &videoTestMedia()
         return media;
     }
     QDir(media.dir).mkpath(QStringLiteral("hls"));
+    QDir(media.dir).mkpath(QStringLiteral("hls-aes"));
+    // The key info: the address the playlist names (beside it), the key file,
+    // the IV.
+    {
+        QFile key(media.dir + QStringLiteral("/hls-aes/clip.key"));
+        QFile info(media.dir + QStringLiteral("/key-info.txt"));
+        if (!key.open(QIODevice::WriteOnly) || !info.open(QIODevice::WriteOnly)) {
+            media.problem = QStringLiteral("cannot write the key files");
+            return media;
+        }
+        key.write("0123456789abcdef");
+        info.write("clip.key\n" + key.fileName().toUtf8() + "\n00000000000000000000000000000001\n");
+    }
     const QStringList input = {
         QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=320x180:rate=25"),
@@ -61,10 +76,16 @@ inline const VideoTestMedia &videoTestMedia()
         QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),
         media.dir + QStringLiteral("/hls/seg%03d.ts"), media.dir + QStringLiteral("/hls/index.m3u8"),
     };
+    const QStringList aes = input + QStringList{
+        QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
+        QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_key_info_file"),
+        media.dir + QStringLiteral("/key-info.txt"), QStringLiteral("-hls_segment_filename"),
+        media.dir + QStringLiteral("/hls-aes/seg%03d.ts"), media.dir + QStringLiteral("/hls-aes/index.m3u8"),
+    };
     const QStringList mp4 = input + QStringList{
         QStringLiteral("-movflags"), QStringLiteral("+faststart"), media.dir + QStringLiteral("/clip.mp4"),
     };
-    media.ok = runFfmpeg(hls, &media.problem) && runFfmpeg(mp4, &media.problem);
+    media.ok = runFfmpeg(hls, &media.problem) && runFfmpeg(aes, &media.problem) && runFfmpeg(mp4, &media.problem);
     return media;
 }
 
