@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace yj::novels {
 
@@ -132,6 +134,81 @@ QString idList(const QList<qint64> &ids)
     return numericIdList(all);
 }
 
+// The chapter list is the bulk of the file (thousands of rows per book,
+// stored and read back whole): its two hot statements talk to SQLite
+// directly on the connection's own handle, inside the same transactions,
+// instead of converting every value through QVariant.
+class RawStatement {
+public:
+    RawStatement(QSqlDatabase &db, const char *sql)
+    {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(handle.constData());
+        if (!m_db)
+            throw NovelError(QStringLiteral("数据库错误:no SQLite handle"));
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~RawStatement() { sqlite3_finalize(m_statement); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    // A present text binds as text even when empty (never as NULL). The
+    // file's encoding is UTF-8: the text goes in as UTF-8, kept until the
+    // next bind of the same index.
+    void bind(int index, const OptText &text)
+    {
+        int rc = SQLITE_OK;
+        if (!text) {
+            rc = sqlite3_bind_null(m_statement, index);
+        } else {
+            QByteArray &utf8 = m_texts[index];
+            utf8 = text->toUtf8();
+            rc = sqlite3_bind_text(m_statement, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                                   SQLITE_STATIC);
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    void bind(int index, qint64 value)
+    {
+        if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
+            fail();
+    }
+    // Steps once: true with a row, false when done; throws on failure.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    QString text(int column) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column)) : QStringLiteral("");
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw NovelError(QStringLiteral("数据库错误:") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QHash<int, QByteArray> m_texts;
+};
+
 } // namespace
 
 NovelDatabase &NovelDatabase::instance()
@@ -229,6 +306,7 @@ QSqlDatabase NovelDatabase::connection()
     return QSqlDatabase::database(QLatin1String(ConnectionName), false);
 }
 
+
 // --- chapters
 
 QList<BookChapterBean> NovelDatabase::loadChapters(qint64 bookId, qint64 afterId, qint64 limit)
@@ -241,23 +319,26 @@ QList<BookChapterBean> NovelDatabase::loadChapters(qint64 bookId, qint64 afterId
         throw missingRow("book_comb_source");
     const qint64 source = again.value(0).toLongLong();
     again.finish();
-    QSqlQuery q = run(db,
-                      QStringLiteral("SELECT _id, name, url, hasRead, LENGTH(content) AS length FROM book_chapter "
-                                     "WHERE bookId = ? AND sourceId = ? AND _id > ? ORDER BY _id LIMIT ?"),
-                      {bookId, source, afterId, limit});
     QList<BookChapterBean> out;
-    while (q.next()) {
-        BookChapterBean c;
-        c.id = q.value(0).toLongLong();
-        if (!q.value(1).isNull())
-            c.name = q.value(1).toString();
-        if (!q.value(2).isNull())
-            c.url = q.value(2).toString();
-        if (!q.value(4).isNull())
-            c.length = q.value(4).toLongLong();
-        out.append(std::move(c));
+    {
+        RawStatement q(db, "SELECT _id, name, url, hasRead, LENGTH(content) AS length FROM book_chapter "
+                           "WHERE bookId = ? AND sourceId = ? AND _id > ? ORDER BY _id LIMIT ?");
+        q.bind(1, bookId);
+        q.bind(2, source);
+        q.bind(3, afterId);
+        q.bind(4, limit);
+        while (q.step()) {
+            BookChapterBean c;
+            c.id = q.integer(0);
+            if (!q.isNull(1))
+                c.name = q.text(1);
+            if (!q.isNull(2))
+                c.url = q.text(2);
+            if (!q.isNull(4))
+                c.length = q.integer(4);
+            out.append(std::move(c));
+        }
     }
-    q.finish();
     t.commit();
     return out;
 }
@@ -266,39 +347,18 @@ void NovelDatabase::insertChapters(const QList<BookChapterBean> &chapters)
 {
     QSqlDatabase db = connection();
     Transaction t(db);
-    // Many rows per statement (in list order; each row is still ignored on
-    // its own when its address is stored): a 3,000-chapter list takes a few
-    // dozen statements instead of 3,000.
-    constexpr qsizetype RowsPerStatement = 100;
-    auto statementFor = [](qsizetype rows) {
-        QStringList marks;
-        for (qsizetype i = 0; i < rows; ++i)
-            marks << QStringLiteral("(?, ?, ?, ?)");
-        return QStringLiteral("INSERT OR IGNORE INTO book_chapter (name, url, bookId, sourceId) VALUES ")
-            + marks.join(QLatin1Char(','));
-    };
-    QSqlQuery full(db);
-    bool fullPrepared = false;
-    for (qsizetype start = 0; start < chapters.size(); start += RowsPerStatement) {
-        const qsizetype rows = std::min(RowsPerStatement, chapters.size() - start);
-        QSqlQuery partial(db);
-        QSqlQuery &q = rows == RowsPerStatement ? full : partial;
-        if (&q == &partial || !fullPrepared) {
-            if (!q.prepare(statementFor(rows)))
-                throw sqlError(q);
-            if (&q == &full)
-                fullPrepared = true;
+    {
+        // In list order; a row whose address is already stored is ignored on
+        // its own.
+        RawStatement q(db, "INSERT OR IGNORE INTO book_chapter (name, url, bookId, sourceId) VALUES (?, ?, ?, ?)");
+        for (const BookChapterBean &c : chapters) {
+            q.bind(1, c.name);
+            q.bind(2, c.url);
+            q.bind(3, c.bookId);
+            q.bind(4, c.sourceId);
+            q.step();
+            q.reset();
         }
-        for (qsizetype i = 0; i < rows; ++i) {
-            const BookChapterBean &c = chapters.at(start + i);
-            const int base = int(i) * 4;
-            q.bindValue(base, bindText(c.name));
-            q.bindValue(base + 1, bindText(c.url));
-            q.bindValue(base + 2, c.bookId);
-            q.bindValue(base + 3, c.sourceId);
-        }
-        if (!q.exec())
-            throw sqlError(q);
     }
     if (!chapters.isEmpty()) {
         const BookChapterBean &last = chapters.last();

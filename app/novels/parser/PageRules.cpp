@@ -78,6 +78,25 @@ QString evalFirstRuleResult(const QString &page, const BookInfoRuleBean &rules, 
     return fillUrlTemplate(filler, rules.tocUrl);
 }
 
+// The first "http://…" or "https://…" in the base up to its path or query
+// (the scheme and host with any port), or the whole base when it holds none.
+// Runs once per chapter entry, so it scans instead of matching a pattern.
+static QString originOf(const QString &base)
+{
+    for (qsizetype at = base.indexOf(QLatin1String("http")); at >= 0; at = base.indexOf(QLatin1String("http"), at + 1)) {
+        qsizetype rest = at + 4;
+        if (rest < base.size() && base.at(rest) == QLatin1Char('s'))
+            ++rest;
+        if (QStringView(base).mid(rest).startsWith(QLatin1String("://"))) {
+            qsizetype end = rest + 3;
+            while (end < base.size() && base.at(end) != QLatin1Char('/') && base.at(end) != QLatin1Char('?'))
+                ++end;
+            return base.mid(at, end - at);
+        }
+    }
+    return base;
+}
+
 QString resolveAbsoluteUrl(const QString &base, const OptText &address)
 {
     if (!address || address->isEmpty() || *address == QLatin1String("null"))
@@ -88,9 +107,7 @@ QString resolveAbsoluteUrl(const QString &base, const OptText &address)
     if (t.startsWith(QLatin1String("//")))
         return (base.startsWith(QLatin1String("https")) ? QStringLiteral("https:") : QStringLiteral("http:")) + t;
     if (t.startsWith(QLatin1Char('/'))) {
-        static const QRegularExpression originPattern(QStringLiteral("(http[s]?:\\/\\/[^\\/\\?]*)"));
-        const QRegularExpressionMatch m = originPattern.match(base);
-        return (m.hasMatch() ? m.captured(1) : base) + t;
+        return originOf(base) + t;
     }
     QString joined = base;
     if (!base.endsWith(QLatin1Char('/')))

@@ -53,7 +53,9 @@ private:
 
 std::optional<QString> strictUtf8(const char *text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // One decoder per thread: a table of contents decodes two texts per entry.
+    thread_local QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    decoder.resetState();
     QString out = decoder.decode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))));
     if (decoder.hasError())
         return std::nullopt;
