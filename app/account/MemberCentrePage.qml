@@ -114,21 +114,21 @@ RoutePage {
 
             Text { text: "积分兑换"; textFormat: Text.PlainText; color: Theme.ink; font.pixelSize: 18; font.weight: Font.Bold }
 
-            GridLayout {
+            Grid {
+                id: grid
                 objectName: "exchangeGrid"
-                Layout.fillWidth: true
+                Layout.preferredWidth: column.width
                 columns: page.columns
-                rowSpacing: page.gap
-                columnSpacing: page.gap
-                readonly property real cardWidth: (width - (columns - 1) * columnSpacing) / columns
+                spacing: page.gap
+                readonly property real cardWidth: (column.width - (columns - 1) * spacing) / columns
                 Repeater {
                     model: page.exchangeItems
                     delegate: Rectangle {
                         id: offer
                         required property var modelData
                         objectName: "exchangeOffer" + modelData.days
-                        Layout.preferredWidth: parent.cardWidth
-                        Layout.preferredHeight: parent.cardWidth * 0.85
+                        width: grid.cardWidth
+                        height: grid.cardWidth * 0.85
                         radius: 16
                         color: Theme.card
                         border.color: Theme.cardBorder

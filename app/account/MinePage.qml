@@ -100,8 +100,7 @@ Item {
                                 Text { objectName: "mineUserName"; text: MineTabViews.displayName(page.account ? page.account.userName : ""); textFormat: Text.PlainText; color: "white"; font.pixelSize: page.wide ? 24 : 20; font.weight: Font.Bold; elide: Text.ElideRight; Layout.maximumWidth: card.width - 160 }
                                 Text { visible: page.vip; text: "✨"; textFormat: Text.PlainText; font.pixelSize: 16 }
                             }
-                            Flow {
-                                Layout.fillWidth: true
+                            Row {
                                 spacing: 8
                                 Rectangle {
                                     implicitWidth: statusText.implicitWidth + 16; implicitHeight: 24; radius: 12
@@ -124,34 +123,39 @@ Item {
                                 { value: page.account ? page.account.inviteeCount : "0", label: "邀请人数" },
                                 { value: "5积分/人", label: "邀请奖励" },
                                 { value: MineTabViews.inviterShort(page.account ? page.account.inviterText : ""), label: "上级" } ]
-                            delegate: Column {
+                            delegate: Item {
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
-                                spacing: 4
-                                Text { objectName: "mineStat" + index; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; textFormat: Text.PlainText; color: "white"; font.pixelSize: 18; font.weight: Font.Bold; elide: Text.ElideRight }
-                                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
+                                implicitHeight: stat.implicitHeight
+                                Column {
+                                    id: stat
+                                    anchors { left: parent.left; right: parent.right }
+                                    spacing: 4
+                                    Text { objectName: "mineStat" + index; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; textFormat: Text.PlainText; color: "white"; font.pixelSize: 18; font.weight: Font.Bold; elide: Text.ElideRight }
+                                    Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; textFormat: Text.PlainText; color: Qt.rgba(1, 1, 1, 0.8); font.pixelSize: 12 }
+                                }
                             }
                         }
                     }
 
                     // Logged out.
-                    ColumnLayout {
+                    Column {
                         objectName: "mineLoggedOut"
                         visible: !page.loggedIn
-                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignHCenter
                         spacing: 10
                         Rectangle {
-                            Layout.alignment: Qt.AlignHCenter
-                            implicitWidth: 64; implicitHeight: 64; radius: 32
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 64; height: 64; radius: 32
                             color: Qt.rgba(1, 1, 1, 0.25)
                             Text { anchors.centerIn: parent; text: "👤"; font.pixelSize: 30; textFormat: Text.PlainText; opacity: 0.7 }
                         }
-                        Text { Layout.alignment: Qt.AlignHCenter; text: "未登录"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 18; font.weight: Font.Bold }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "未登录"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 18; font.weight: Font.Bold }
                         Rectangle {
-                            Layout.alignment: Qt.AlignHCenter
-                            implicitWidth: 110; implicitHeight: 32; radius: 16
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 110; height: 32; radius: 16
                             color: "white"
                             Text { anchors.centerIn: parent; text: "点击登录"; textFormat: Text.PlainText; color: "#2F6BE8"; font.pixelSize: 14; font.weight: Font.Bold }
                         }
@@ -197,6 +201,7 @@ Item {
                 delegate: Item {
                     required property var modelData
                     required property int index
+                    objectName: "mineHistoryItem" + index
                     width: 100
                     height: strip.height
                     NetworkPoster {

@@ -47,22 +47,30 @@ RoutePage {
                 width: page.posterSize.width
                 height: page.posterSize.height
 
-                Image {
-                    id: picture
+                // A network poster (desktop User-Agent and Referer, cached).
+                NetworkPoster {
+                    id: networkPicture
                     objectName: "posterImage"
                     anchors.fill: parent
-                    source: page.imageUrl.length === 0 ? ""
-                            : page.networkImage ? page.imageUrl
+                    visible: page.networkImage
+                    url: page.networkImage ? page.imageUrl : ""
+                }
+                // An asset of the application.
+                Image {
+                    id: assetPicture
+                    anchors.fill: parent
+                    visible: !page.networkImage
+                    source: page.networkImage || page.imageUrl.length === 0 ? ""
                             : (page.imageUrl.indexOf("qrc:") === 0 || page.imageUrl.indexOf(":/") === 0 ? page.imageUrl
                                : "qrc:/" + page.imageUrl.replace(/^\/+/, ""))
                     sourceSize.width: page.posterSize.width
                     fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
                 }
                 Rectangle {
                     objectName: "posterImageFailed"
                     anchors.fill: parent
-                    visible: picture.status === Image.Error || page.imageUrl.length === 0
+                    visible: page.imageUrl.length === 0
+                             || (page.networkImage ? networkPicture.status === Image.Error : assetPicture.status === Image.Error)
                     color: "#9E9E9E"
                     Column {
                         anchors.centerIn: parent

@@ -87,13 +87,16 @@ TEST_F(MineTabTest, HistoryItemsOpenTheWatchPageWithTheirForm)
     QmlPageHarness harness;
     ASSERT_TRUE(open(harness));
     ASSERT_TRUE(spinUntil([&] { return history && history->count() == 2; }));
+    ASSERT_TRUE(accountSettled()); // the card has its final height
     ASSERT_TRUE(harness.waitFor("mineHistoryStrip"));
+    auto *card = qobject_cast<QQuickItem *>(harness.find("mineAccountCard"));
     auto *strip = qobject_cast<QQuickItem *>(harness.find("mineHistoryStrip"));
+    // Laid out below the card once the card has its logged-out height.
+    ASSERT_TRUE(spinUntil([&] { return strip->mapToScene({0, 0}).y() > card->mapToScene({0, card->height()}).y(); }));
     for (int i = 0; i < 2; ++i) {
         Navigator::instance().reset();
         AppRoutes::install(Navigator::instance());
-        const QPointF at = strip->mapToScene(QPointF(50 + i * 112, 30));
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at.toPoint());
+        tap(harness, i == 0 ? "mineHistoryItem0" : "mineHistoryItem1");
         ASSERT_EQ(stack(), QStringList{"/kan"});
         const QVariantMap args = Navigator::instance().stack().last().arguments;
         EXPECT_EQ(args.size(), i == 0 ? 8 : 13) << i; // newest first: the API record

@@ -136,11 +136,23 @@ TEST_P(AccountScreenshots, Invitees)
 
 TEST_P(AccountScreenshots, Poster)
 {
+    // The demo's poster image, served by the fake.
+    QFile image(QStringLiteral(YJ_DEMO_DIR) + "/content/account/share-poster/poster.png");
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    account.fake.route("/poster.png", FakeResponse::bytes(image.readAll(), "image/png"));
     QmlPageHarness h;
-    ASSERT_TRUE(load(h, "SharePosterPage", {{"link", invitationLink("https://yj.example/", "ann")}, {"imageUrl", ""}}));
+    QObject *page = load(h, "SharePosterPage",
+                         {{"link", invitationLink("https://yj.example/", "ann")}, {"imageUrl", account.service.posterUrl}});
+    ASSERT_TRUE(page);
     ASSERT_TRUE(h.waitFor("posterQrCode"));
-    pause();
+    auto *picture = h.find("posterImage");
+    ASSERT_TRUE(spinUntil([&] { return picture->property("status").toInt() == 1; })); // Image.Ready
     EXPECT_FALSE(h.screenshot(shotName("poster")).isEmpty());
+    // The software renderer lets an image's texture go only while its
+    // window still renders: the page leaves before the window.
+    delete page;
+    h.window()->grabWindow();
+    settle();
 }
 
 TEST_P(AccountScreenshots, MineTab)

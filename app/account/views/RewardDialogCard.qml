@@ -29,6 +29,7 @@ Item {
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
             spacing: 12
             RowLayout {
+                visible: card.title.length > 0
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 8
                 Text { text: card.icon; font.pixelSize: 24; textFormat: Text.PlainText }
