@@ -5,6 +5,7 @@
 #include "AccountFixture.h"
 #include "QmlPageHarness.h"
 #include "account/login/LoginController.h"
+#include "frame/database/VideoTableAccess.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
 #include "playback/state/PlayerGlobals.h"
@@ -162,6 +163,8 @@ TEST_P(AccountScreenshots, MineTab)
         std::optional<qint64> daysAhead;
         bool logged;
     } cases[] = {{"mine-vip", 30, true}, {"mine-plain", std::nullopt, true}, {"mine-logged-out", std::nullopt, false}};
+    for (const char *name : {"山河远方", "星海来信", "夏日海风：一部名字很长很长的剧集"})
+        ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert({{"name", name}, {"imgurl", ""}, {"detaillist", "1"}}));
     for (const auto &c : cases) {
         ControllerRegistry::instance().closeAll();
         settle();
