@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qtwebengine qml6-module-qtquick-shapes
   qml6-module-qt-labs-platform qml6-module-qtcore
-  libmpv-dev libmodest-dev libre2-dev uuid-dev libxml2-dev libqrencode-dev
+  libmpv-dev libmodest-dev libre2-dev uuid-dev libxml2-dev libqrencode-dev zbar-tools
   nlohmann-json3-dev qcoro-qt6-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji fonts-arphic-ukai fonts-arphic-uming fonts-lxgw-wenkai xvfb xauth ffmpeg libgl1-mesa-dri
   chromium gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good iproute2 python3

@@ -176,7 +176,9 @@ RoutePage {
             objectName: "homeContent"
             width: page.width
             spacing: 14
-            Component.onCompleted: if (page.banner) page.banner.homeContentBuilt()
+            // Later: on the first show this runs before the page has
+            // registered its controllers.
+            Component.onCompleted: Qt.callLater(function() { if (page.banner) page.banner.homeContentBuilt() })
             Connections {
                 target: ScreenMetrics
                 function onMetricsChanged() { if (page.banner) page.banner.homeContentBuilt() }

@@ -76,7 +76,28 @@ RoutePage {
                     font.pixelSize: 16
                 }
                 Button {
+                    id: welfareRetry
                     objectName: "welfareRetry"
+                    contentItem: Text {
+                        text: welfareRetry.text
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 120
+                        implicitHeight: 40
+                        radius: 20
+                        opacity: welfareRetry.down ? 0.8 : 1
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: "#3D8BFF" }
+                            GradientStop { position: 1.0; color: "#6DB9FF" }
+                        }
+                    }
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: parent.parent.listState === "failed" ? "重试" : "刷新"
                     onClicked: page.controller.reloadWelfareItems()

@@ -181,6 +181,7 @@ void PlaySessionController::close()
     lockPhonesToPortrait();
     g.stopVideoController();
     g.setSniffing(false);
+    g.setAdGateUp(false);
     g.setNoDetailData(false);
     g.setAllLinesFailed(false);
     saveWatchRecord(); // not awaited; it copies what it writes first

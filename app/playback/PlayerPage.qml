@@ -37,6 +37,11 @@ RoutePage {
                 availableHeight: parent.height
             }
 
+            AdGateOverlay {
+                anchors.fill: screen
+                z: 10
+            }
+
             Loader {
                 objectName: "detailArea"
                 anchors { left: parent.left; right: parent.right; top: screen.bottom; bottom: parent.bottom }

@@ -58,6 +58,12 @@ for n in 1 2 3; do
   expect_media "$base/media/mp4/$n.mp4" "video/mp4"
 done
 expect_media "$base/media/covers/shanhe.png" "image/png"
+# The account service (content/account).
+expect_in "$base/share/get_url.php" '"code":200'
+expect_in "$base/share/time.php" '"time":'
+got="$(curl -fsS -d 'username=demo&password=demo123' "$base/share/login.php")" || got=""
+if [[ "$got" == *'"code":200'* ]]; then ok "demo logs in"; else bad "demo login: $got"; fi
+expect_media "$base/share-poster/poster.png" "image/png"
 code="$(curl -sS -o /dev/null -w '%{http_code}' "$base/media/missing/1/index.m3u8")"
 if [[ "$code" == 404 ]]; then ok "dead clip answers 404"; else bad "dead clip answers $code"; fi
 

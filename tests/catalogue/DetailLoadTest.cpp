@@ -8,6 +8,7 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/PlaySessionController.h"
 #include "playback/player/FakeVideoPlayer.h"
+#include "playback/state/PlayerGlobals.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -59,6 +60,9 @@ protected:
         fake = std::make_unique<LoopbackFake>();
         fake->route("/error.php", FakeResponse::text("ok"));
         FrameSettings::instance().setValue(settings_keys::ErrorReportUrl, fake->url("/error.php"));
+        // As a page's start leaves them: load() below skips the start, and
+        // an earlier test's lines and episodes would still be there.
+        PlayerGlobals::instance().resetForViewing();
     }
     void TearDown() override
     {

@@ -8,9 +8,17 @@
 #include "catalogue/records/WatchRecordLists.h"
 #include "frame/database/VideoTableAccess.h"
 #include "frame/screen/ScreenMetrics.h"
+#include "platform/time/Clock.h"
 #include "frame/theme/ThemeState.h"
 #include "platform/navigation/Navigator.h"
 #include "support/QmlPageHarness.h"
+#include "platform/channels/MessageChannelRegistry.h"
+#include "platform/device/ClipboardChannel.h"
+#include "platform/overlays/DialogService.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
 
 #include <QBuffer>
 #include <QImage>
@@ -51,6 +59,7 @@ protected:
     void TearDown() override
     {
         Navigator::instance().reset();
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
         ThemeState::instance().setSystemDarkOverride(std::nullopt);
         ThemeState::instance().setMode(ThemeState::Mode::System);
         HomeFixture::TearDown();
@@ -82,6 +91,12 @@ TEST_F(HomePagesTest, HomeShowsContentAndSwitchesToTheErrorOnlyOnHomeError)
     ASSERT_TRUE(harness.waitFor("continueCard"));
     EXPECT_EQ(harness.find("continueLabel")->property("text").toString(), "山海情 · 第1集");
     EXPECT_EQ(banner->continueArgs().size(), 8);
+    // a web source's record (its episode list stored as text) opens with all 13 keys
+    ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(
+        {{"name", "长夜长歌"}, {"time", 2000}, {"jishu", 3}, {"detaillist", "[\"/p/1.html\"]"}, {"detailurl", "w"}}));
+    await(banner->reloadRecentHistory());
+    EXPECT_EQ(banner->continueArgs().size(), 13);
+    EXPECT_EQ(harness.find("continueLabel")->property("text").toString(), "长夜长歌 · 第4集");
     int tiles = 0;
     std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
         if (item->objectName() == "shortcutTile")
@@ -116,9 +131,14 @@ TEST_F(HomePagesTest, HomeScreenshotsAcrossSizesAndThemes)
 {
     for (const bool dark : {false, true}) {
         ThemeState::instance().setSystemDarkOverride(dark);
-        for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(1180, 820)}) {
+        // the hot lists' columns: a phone, a wide screen upright and on its side
+        for (const auto &[size, columns] : {std::pair{QSize(390, 844), 3}, std::pair{QSize(820, 1180), 5},
+                                            std::pair{QSize(1180, 820), 6}}) {
+            ScreenMetrics::instance().setOverrideSize(QSizeF(size));
             QmlPageHarness harness;
-            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 32}}, size));
+            QObject *page = harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 32}}, size);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->property("hotColumns").toInt(), columns) << size.width();
             auto *home = ControllerRegistry::instance().find<HomeController>();
             ASSERT_TRUE(spinUntil([&] { return home->hotList(HomeController::Varieties).size() == 6; }));
             settle(700);
@@ -128,6 +148,37 @@ TEST_F(HomePagesTest, HomeScreenshotsAcrossSizesAndThemes)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+}
+
+TEST_F(HomePagesTest, ARotationAsksForTheShortcutsAgainOneSecondLater)
+{
+    // no "homeicon" in the banner reply: every content build asks again
+    fake.route("/api.php", [](const RecordedRequest &r) {
+        return FakeResponse::text(r.query("id") == "home" ? "[]" : R"({"banner":[]})");
+    });
+    ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 34}}));
+    auto banners = [this] {
+        qsizetype n = 0;
+        for (const auto &r : fake.requestsTo("/api.php"))
+            n += r.query("id") == "banner";
+        return n;
+    };
+    // twice at start, once more a second after the first build
+    ASSERT_TRUE(spinUntil([&] { return banners() >= 3; })) << [&] {
+        std::string t;
+        for (const auto &r : fake.requests())
+            t += r.target.toStdString() + " ";
+        return t;
+    }();
+    settle(300);
+    const qsizetype before = banners();
+    Clock::clearRequested();
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    ASSERT_TRUE(spinUntil([&] { return banners() > before; }));
+    EXPECT_TRUE(Clock::requested().contains(1000));
+    ControllerRegistry::instance().closeScope(34);
 }
 
 TEST_F(HomePagesTest, HomePlaceholdersWithoutNetwork)
@@ -209,4 +260,142 @@ TEST_F(HomePagesTest, HistoryRowsMenuAndEmptyState)
     settle();
     harness.screenshot("history-empty-light-390");
     ControllerRegistry::instance().closeScope(51);
+}
+
+namespace {
+
+struct ShotScreen {
+    QSize size;
+    bool dark;
+};
+const ShotScreen ShotScreens[] = {{{390, 844}, false},  {{390, 844}, true},  {{820, 1180}, false},
+                                  {{820, 1180}, true},  {{1180, 820}, false}, {{1180, 820}, true}};
+
+QString shotName(const QString &what, const ShotScreen &screen)
+{
+    return QStringLiteral("%1-%2-%3x%4").arg(what, screen.dark ? "dark" : "light").arg(screen.size.width()).arg(screen.size.height());
+}
+
+// Each page on a phone, a tablet upright and a tablet on its side, light and
+// dark, for the eye: the set of screenshots the pages are judged by.
+class PageShotsTest : public HomePagesTest {
+protected:
+    void SetUp() override
+    {
+        HomePagesTest::SetUp();
+        auto &channels = MessageChannelRegistry::instance();
+        if (!channels.hasChannel("clipboard"))
+            ClipboardChannel::registerWith(channels);
+    }
+    void TearDown() override
+    {
+        ScreenMetrics::instance().setOverrideSize(std::nullopt);
+        HomePagesTest::TearDown();
+    }
+    void useScreen(const ShotScreen &screen)
+    {
+        ScreenMetrics::instance().setOverrideSize(QSizeF(screen.size));
+        ThemeState::instance().setSystemDarkOverride(screen.dark);
+    }
+    void closePage(int routeId)
+    {
+        quietCovers();
+        ControllerRegistry::instance().closeScope(routeId);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST_F(PageShotsTest, DiscoverGridAndErrorView)
+{
+    fake.route("/cms/api.php/provide/vod/", [](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0},{"type_id":2,"type_name":"剧集","type_pid":0},{"type_id":3,"type_name":"综艺","type_pid":0},{"type_id":4,"type_name":"动漫","type_pid":0},{"type_id":6,"type_name":"动作片","type_pid":1},{"type_id":7,"type_name":"喜剧片","type_pid":1}]})");
+        Json list = Json::array();
+        for (int i = 0; i < 20; ++i)
+            list.push_back({{"vod_id", i}, {"vod_name", "山河远方 第" + std::to_string(i + 1) + "部"}, {"vod_pic", ""},
+                            {"vod_remarks", i % 3 ? "HD" : "更新至12集"}, {"vod_score", "8.1"}, {"vod_year", 2024}});
+        return FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump()));
+    });
+    int routeId = 600;
+    for (const ShotScreen &screen : ShotScreens) {
+        SCOPED_TRACE(shotName("discover", screen).toStdString());
+        useScreen(screen);
+        store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="},{"name":"备用源","searchurl":"%1?ac=detail&wd=&b=1"}],[]])")
+                            .arg(fake.url("/cms/api.php/provide/vod/")));
+        {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", ++routeId}}, screen.size));
+            auto *discover = ControllerRegistry::instance().find<DiscoverController>();
+            ASSERT_TRUE(discover && spinUntil([&] { return discover->videoList().count() == 20; }));
+            settle(600);
+            EXPECT_FALSE(harness.screenshot(shotName("discover-grid", screen)).isEmpty());
+            closePage(routeId);
+        }
+        store("search", "");
+        {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", ++routeId}}, screen.size));
+            ASSERT_TRUE(harness.waitFor("discoverErrorView", 8000));
+            settle();
+            EXPECT_FALSE(harness.screenshot(shotName("discover-error", screen)).isEmpty());
+            closePage(routeId);
+        }
+    }
+}
+
+TEST_F(PageShotsTest, HistoryAndFavouritesRowsMenuImportAndEmpty)
+{
+    int routeId = 700;
+    for (const ShotScreen &screen : ShotScreens) {
+        SCOPED_TRACE(shotName("history", screen).toStdString());
+        useScreen(screen);
+        for (const auto table : {QLatin1StringView("post"), QLatin1StringView("star")})
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(VideoTableAccess(table).insert(
+                    {{"name", "山海情 " + std::to_string(i + 1)}, {"laiyuan", "演示线路"}, {"imgurl", fake.url("/img.png").toStdString()},
+                     {"time", 65000 * (i + 1)}, {"jishu", i}, {"detaillist", "1"}, {"detailurl", "d"}}));
+        {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/WatchHistoryPage.qml"), {{"routeId", ++routeId}}, screen.size));
+            ASSERT_TRUE(harness.addOverlayRoutes());
+            auto *history = ControllerRegistry::instance().find<WatchHistoryController>();
+            ASSERT_TRUE(history && spinUntil([&] { return history->count() == 5; }));
+            settle(500);
+            EXPECT_FALSE(harness.screenshot(shotName("history-rows", screen)).isEmpty());
+            history->setMenuOpen(true);
+            settle(400);
+            EXPECT_FALSE(harness.screenshot(shotName("history-menu", screen)).isEmpty());
+
+            QGuiApplication::clipboard()->setText(R"([{"name":"长夜长歌","time":1000,"jishu":2}])");
+            QSignalSpy opened(&DialogService::instance(), &DialogService::opened);
+            history->importWatchRecords();
+            ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); })) << toasts().join(" | ").toStdString();
+            ASSERT_TRUE(harness.waitFor("dialogRoute"));
+            settle(400);
+            EXPECT_FALSE(harness.screenshot(shotName("history-import-dialog", screen)).isEmpty());
+            DialogService::instance().dismiss(opened.first().first().toInt());
+
+            ASSERT_TRUE(await(clearWatchRecordRows()));
+            ASSERT_TRUE(harness.waitFor("historyEmpty"));
+            settle();
+            EXPECT_FALSE(harness.screenshot(shotName("history-empty", screen)).isEmpty());
+            closePage(routeId);
+        }
+        {
+            QmlPageHarness harness;
+            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/FavouritesPage.qml"), {{"routeId", ++routeId}}, screen.size));
+            auto *favourites = ControllerRegistry::instance().find<FavouritesController>();
+            ASSERT_TRUE(favourites && spinUntil([&] { return favourites->count() == 5; }));
+            settle(500);
+            EXPECT_FALSE(harness.screenshot(shotName("favourites-rows", screen)).isEmpty());
+            ASSERT_TRUE(VideoTableAccess(QLatin1StringView("star")).deleteWhere(QLatin1StringView("detaillist"), "1"));
+            await(favourites->reloadFavourites());
+            ASSERT_TRUE(spinUntil([&] { return favourites->count() == 0; }));
+            settle();
+            EXPECT_FALSE(harness.screenshot(shotName("favourites-empty", screen)).isEmpty());
+            closePage(routeId);
+        }
+    }
 }

@@ -44,44 +44,47 @@ protected:
 
 TEST_F(WelfarePageTest, GridEmptyFailedAndAnOpenEntry)
 {
-    fake.route("/web/", FakeResponse::json(R"([{"name":"新人礼包","image":"","url":"example.test/gift","time":"2999-01-01"},
+    const FakeResponse list = FakeResponse::json(R"([{"name":"新人礼包","image":"","url":"example.test/gift","time":"2999-01-01"},
         {"name":"每日签到领积分","url":"http://example.test/sign","time":"2999-01-01 08:00"},
         {"name":"会员限时折扣活动","url":"https://example.test/vip","time":"2999-12-31T23:59:59+08:00"},
-        {"name":"已结束","time":"2001-01-01"}])"));
+        {"name":"已结束","time":"2001-01-01"}])");
+    // every state on a phone, a tablet upright and a tablet on its side, light and dark
     for (const bool dark : {false, true}) {
         ThemeState::instance().setSystemDarkOverride(dark);
-        const QString theme = dark ? "dark" : "light";
-        for (const QSize size : {QSize(390, 844), QSize(820, 1180)}) {
-            QmlPageHarness harness;
-            ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 61}}, size));
-            auto *welfare = ControllerRegistry::instance().find<WelfareController>();
-            ASSERT_TRUE(welfare);
-            ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
-            EXPECT_EQ(welfare->items().size(), 3u);
-            settle(400);
-            harness.screenshot(QStringLiteral("welfare-grid-%1-%2").arg(theme).arg(size.width()));
-            welfare->openWelfareItem("example.test/gift", "新人礼包");
-            welfare->detail()->handle()->reportError("net::ERR_NAME_NOT_RESOLVED");
-            settle(400);
-            harness.screenshot(QStringLiteral("welfare-entry-failed-%1-%2").arg(theme).arg(size.width()));
-            welfare->closeWelfareDetail();
-            ControllerRegistry::instance().closeAll();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QSize size : {QSize(390, 844), QSize(820, 1180), QSize(1180, 820)}) {
+            const QString suffix = QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+            fake.route("/web/", list);
+            {
+                QmlPageHarness harness;
+                ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 61}}, size));
+                auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+                ASSERT_TRUE(welfare);
+                ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
+                EXPECT_EQ(welfare->items().size(), 3u);
+                settle(400);
+                harness.screenshot("welfare-grid-" + suffix);
+                welfare->openWelfareItem("example.test/gift", "新人礼包");
+                welfare->detail()->handle()->reportError("net::ERR_NAME_NOT_RESOLVED");
+                settle(400);
+                harness.screenshot("welfare-entry-failed-" + suffix);
+                welfare->closeWelfareDetail();
+                ControllerRegistry::instance().closeAll();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            for (const auto &[reply, state] : {std::pair{FakeResponse::json(R"([{"name":"旧","time":"2001-01-01"}])"), "empty"},
+                                               std::pair{FakeResponse::code(500), "failed"}}) {
+                fake.route("/web/", reply);
+                QmlPageHarness harness;
+                ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 62}}, size));
+                auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+                ASSERT_TRUE(spinUntil([&] { return welfare->listState() == state; }));
+                ASSERT_TRUE(harness.waitFor(QString("welfare") + (QString(state) == "empty" ? "Empty" : "Failed")));
+                settle();
+                harness.screenshot(QStringLiteral("welfare-%1-").arg(state) + suffix);
+                ControllerRegistry::instance().closeAll();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         }
-    }
-    ThemeState::instance().setSystemDarkOverride(false);
-    for (const auto &[reply, state] : {std::pair{FakeResponse::json(R"([{"name":"旧","time":"2001-01-01"}])"), "empty"},
-                                       std::pair{FakeResponse::code(500), "failed"}}) {
-        fake.route("/web/", reply);
-        QmlPageHarness harness;
-        ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 62}}));
-        auto *welfare = ControllerRegistry::instance().find<WelfareController>();
-        ASSERT_TRUE(spinUntil([&] { return welfare->listState() == state; }));
-        ASSERT_TRUE(harness.waitFor(QString("welfare") + (QString(state) == "empty" ? "Empty" : "Failed")));
-        settle();
-        harness.screenshot(QStringLiteral("welfare-%1-light-390").arg(state));
-        ControllerRegistry::instance().closeAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

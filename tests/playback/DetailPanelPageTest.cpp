@@ -16,6 +16,9 @@
 #include "playback/controllers/DetailPanelController.h"
 #include "playback/player/FakeVideoPlayer.h"
 #include "playback/state/PlayerGlobals.h"
+#include "platform/overlays/ToastService.h"
+#include "sources/records/ParseInterface.h"
+#include "sources/store/RemoteParseInterfaceStore.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -23,6 +26,7 @@
 
 using namespace yj;
 using yj::test::FakeResponse;
+using yj::test::RecordedRequest;
 using yj::test::LoopbackFake;
 using yj::test::QmlPageHarness;
 using yj::test::spinUntil;
@@ -32,13 +36,26 @@ namespace {
 const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
 constexpr int RouteScope = 7301;
 
-class DetailPanelPageTest : public ::testing::Test {
+// One screen: its size, its theme and the suffix of its screenshots.
+struct Screen {
+    QSize size;
+    bool dark;
+    const char *label;
+};
+
+class DetailPanelPageTest : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folders.openVideoDatabase());
+        ToastService::instance().clearHistory();
         fake.route("/error.php", FakeResponse::text("ok"));
         fake.route("/api.php/provide/vod/", FakeResponse::html(provideAnswer()));
+        // The second line plays pages through two parse interfaces of its own.
+        fake.route("/parse/", [this](const RecordedRequest &) {
+            return FakeResponse::json(QStringLiteral(R"({"code":200,"msg":"ok","url":"%1"})")
+                                          .arg(fake.url("/b.m3u8")).toUtf8());
+        });
         FrameSettings::instance().setValue(settings_keys::ErrorReportUrl, fake.url("/error.php"));
         fakes.setScript(FakeVideoScript{}.withDuration(1'440'000).positionAt(50, 1'000));
     }
@@ -62,7 +79,7 @@ protected:
         for (int i = 1; i <= 75; ++i)
             a += (i > 1 ? "#" : "") + QStringLiteral("第%1集$%2").arg(i).arg(fake.url(QStringLiteral("/a%1.m3u8").arg(i))).toUtf8();
         for (int i = 1; i <= 3; ++i)
-            b += (i > 1 ? "#" : "") + QStringLiteral("第%1集$%2").arg(i).arg(fake.url(QStringLiteral("/b%1.m3u8").arg(i))).toUtf8();
+            b += (i > 1 ? "#" : "") + QStringLiteral("第%1集$%2").arg(i).arg(fake.url(QStringLiteral("/page/b%1.html").arg(i))).toUtf8();
         return R"({"list":[{"vod_play_from":"极速线路$$$备用线路","vod_play_url":")" + a + "$$$" + b + R"("}]})";
     }
 
@@ -92,6 +109,15 @@ protected:
         QQuickItem *i = item(name);
         return i && i->isVisible();
     }
+    // A closed overlay's page goes with a deferred delete, which the event
+    // spins of a test body never run on their own.
+    bool gone(const QString &name) const
+    {
+        return spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return harness->find(name) == nullptr;
+        });
+    }
     QString text(const QString &name) const { return item(name) ? item(name)->property("text").toString() : "<none>"; }
     void click(const QString &name)
     {
@@ -100,10 +126,20 @@ protected:
         QTest::mouseClick(harness->window(), Qt::LeftButton, {},
                           i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
     }
+    // The item lies wholly inside the window (a dialog once showed off-screen).
+    bool onScreen(const QString &name) const
+    {
+        QQuickItem *i = item(name);
+        if (!i)
+            return false;
+        const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        return r.width() > 0 && r.height() > 0
+            && QRectF(QPointF(0, 0), QSizeF(harness->window()->size())).contains(r);
+    }
     void shot(const QString &name)
     {
         QTest::qWait(450); // fades and scroll animations, for the picture only
-        EXPECT_FALSE(harness->screenshot(name).isEmpty());
+        EXPECT_FALSE(harness->screenshot(name + QLatin1Char('-') + QLatin1String(GetParam().label)).isEmpty());
     }
     static DetailPanelController *panel() { return ControllerRegistry::instance().find<DetailPanelController>(); }
 
@@ -113,9 +149,9 @@ protected:
     std::unique_ptr<QmlPageHarness> harness;
 };
 
-TEST_F(DetailPanelPageTest, DISABLED_PanelStripSheetAndHelpOnAPhone)
+TEST_P(DetailPanelPageTest, PanelStripSheetAndHelp)
 {
-    ASSERT_TRUE(open({390, 844}, false));
+    ASSERT_TRUE(open(GetParam().size, GetParam().dark));
     EXPECT_EQ(text("lineChip0"), "极速线路(75)");
     EXPECT_EQ(text("lineChip1"), "备用线路(3)");
     EXPECT_EQ(text("episodeCountBadge"), "共 75 集");
@@ -124,24 +160,26 @@ TEST_F(DetailPanelPageTest, DISABLED_PanelStripSheetAndHelpOnAPhone)
     EXPECT_EQ(text("sourceLabel"), "📡 示例资源");
     EXPECT_TRUE(item("episode0")->property("current").toBool());
     ASSERT_TRUE(spinUntil([&] { return PlayerGlobals::instance().playbackStarted(); }));
-    shot("detail-panel-phone-light");
+    shot("detail-panel");
 
     // help: three tips from the lines row, four from the header
     click("lineHelpButton");
     ASSERT_TRUE(harness->waitFor("helpTip2"));
     EXPECT_EQ(item("helpTip0")->property("title").toString(), "播放不了");
     EXPECT_FALSE(harness->find("helpTip3"));
+    EXPECT_TRUE(spinUntil([&] { return onScreen("helpCenterDialog"); }));
     shot("help-dialog-v1");
     EXPECT_TRUE(Navigator::instance().closeTopOverlay());
-    ASSERT_TRUE(spinUntil([&] { return !harness->find("helpTip0"); }));
+    ASSERT_TRUE(gone("helpTip0"));
     click("infoAction_help");
     ASSERT_TRUE(harness->waitFor("helpTip3"));
     EXPECT_EQ(item("helpTip3")->property("title").toString(), "🔗 分享免广告");
     EXPECT_EQ(item("helpTip2")->property("body").toString(),
               "每个源的更新速度是不一样的，如果某个源长时间不更新，请重新搜索选择更新快的源");
+    EXPECT_TRUE(spinUntil([&] { return onScreen("helpCenterDialog"); }));
     shot("help-dialog-v2");
     EXPECT_TRUE(Navigator::instance().closeTopOverlay());
-    ASSERT_TRUE(spinUntil([&] { return !harness->find("helpTip0"); }));
+    ASSERT_TRUE(gone("helpTip0"));
 
     // reversed: the strip starts with the last episode; a tap plays it
     click("sortPill");
@@ -174,23 +212,47 @@ TEST_F(DetailPanelPageTest, DISABLED_PanelStripSheetAndHelpOnAPhone)
     // the download entry: the download side's sheet once it is built
     click("infoAction_download");
     EXPECT_TRUE(spinUntil([] {
-        return BottomSheetService::instance().history().contains(QUrl("qrc:/Yunjian/Downloads/EpisodeDownloadSheet.qml"))
-            || (!Navigator::instance().stack().isEmpty()
-                && Navigator::instance().stack().last().page.toString().endsWith("UnderDevelopmentPage.qml"));
+        return BottomSheetService::instance().history().contains(QUrl("qrc:/Yunjian/Downloads/EpisodeDownloadSheet.qml"));
     }));
 }
 
-TEST_F(DetailPanelPageTest, DISABLED_ParseCardAndDarkTablet)
+TEST_P(DetailPanelPageTest, ParseCardOverTheHeader)
 {
-    ASSERT_TRUE(open({820, 1180}, true));
-    EXPECT_EQ(item("infoTitle")->property("font").value<QFont>().pixelSize(), 21);
-    panel()->setParseListVisible(true);
-    EXPECT_TRUE(spinUntil([&] { return item("parseCard") && item("parseCard")->opacity() == 1.0; }, 5000));
-    shot("detail-panel-tablet-dark-parse-card");
+    for (const QString &main : {fake.url("/parse/?url="), fake.url("/parse/?alt=1&url=")}) {
+        ParseInterface row;
+        row.bianma = QStringLiteral("备用线路");
+        row.zhuurl = main;
+        ASSERT_TRUE(test::await(RemoteParseInterfaceStore().insertRemoteParseInterface(row)).has_value());
+    }
+    ASSERT_TRUE(open(GetParam().size, GetParam().dark));
+    EXPECT_EQ(item("infoTitle")->property("font").value<QFont>().pixelSize(), GetParam().size.width() >= 600 ? 21 : 20);
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); }));
+    // "解析" on a line without interfaces says so and shows no card
+    click("parsePill");
+    EXPECT_TRUE(spinUntil([] { return ToastService::instance().history().contains("当前线路无解析"); }));
+    EXPECT_FALSE(panel()->parseListVisible());
+
+    // on the line that plays through interfaces the card fades in over the header
+    click("lineChip1");
+    ASSERT_TRUE(spinUntil([&] { return g.lineIndex() == 1 && g.playbackStarted(); }));
+    click("parsePill");
+    ASSERT_TRUE(spinUntil([&] { return item("parseCard") && item("parseCard")->opacity() == 1.0; }));
+    const QRectF card = item("parseCard")->mapRectToScene(QRectF(0, 0, item("parseCard")->width(), 150));
+    const QRectF header = item("videoInfoHeader")->mapRectToScene(QRectF(0, 0, item("videoInfoHeader")->width(), 1));
+    EXPECT_EQ(card.top(), header.top());
+    EXPECT_EQ(item("parseCard")->height(), 150);
+    shot("detail-panel-parse-card");
     panel()->setParseListVisible(false);
-    click("allEpisodesPill");
-    ASSERT_TRUE(harness->waitFor("rangeTab2"));
-    shot("all-episodes-sheet-tablet-dark");
+    ASSERT_TRUE(spinUntil([&] { return !item("parseCard")->isVisible(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DetailPanelPageTest,
+                         ::testing::Values(Screen{{390, 844}, false, "phone-light"}, Screen{{390, 844}, true, "phone-dark"},
+                                           Screen{{820, 1180}, false, "tablet-light"},
+                                           Screen{{820, 1180}, true, "tablet-dark"}),
+                         [](const auto &info) {
+                             return QString::fromLatin1(info.param.label).replace('-', '_').toStdString();
+                         });
 
 } // namespace

@@ -8,10 +8,10 @@
 #include "frame/net/HttpHelpers.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
-#include "sources/UserAgents.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
+#include "sources/subscriptions/SubscriptionDocuments.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -103,23 +103,15 @@ QCoro::Task<void> HomeController::loadHomeSources()
         rows.web.push_back(row.toJson());
 
     if (!subscriptions->isEmpty()) {
-        for (const Subscription &s : *subscriptions) {
-            const auto reply = co_await getWithHeaders(s.dyurl, QString::fromUtf8(androidWebViewUserAgent),
-                                                       DocumentSeconds, QString());
-            if (!alive(self))
-                co_return;
-            if (!reply)
-                continue;
-            Json document;
-            if (reply->isJson)
-                document = reply->json;
-            else if (auto decoded = search_json::parse(reply->text))
-                document = std::move(*decoded);
-            else
-                document = search_json::fromQString(reply->text);
-            rows.appendDocument(document);
-        }
-        rows.removeDuplicates();
+        QStringList documentUrls;
+        for (const Subscription &s : *subscriptions)
+            documentUrls << s.dyurl;
+        // (named: see VideoSearchController::loadSubscriptionSourceLists)
+        const std::function<bool()> stillWanted = [self] { return alive(self); };
+        const auto documents = co_await fetchSubscriptionDocuments(documentUrls, DocumentSeconds, stillWanted);
+        if (!documents)
+            co_return;
+        rows.appendDocuments(*documents);
     }
     // Runs of this call overlap: each fills the lists it emptied.
     m_apiSources.insert(m_apiSources.end(), rows.api.begin(), rows.api.end());

@@ -51,6 +51,13 @@ void SearchSourceRows::appendDocument(const Json &document)
     appendList(document, "apiyuan", api);
 }
 
+void SearchSourceRows::appendDocuments(const std::vector<Json> &documents)
+{
+    for (const Json &document : documents)
+        appendDocument(document);
+    removeDuplicates();
+}
+
 void SearchSourceRows::removeDuplicates()
 {
     dedupBy(web, "searchUrl");

@@ -26,6 +26,9 @@ struct SearchSourceRows {
     // Among web rows with equal `searchUrl` and API rows with equal
     // `searchurl` the first stays. A missing key counts as null.
     void removeDuplicates();
+    // The subscription documents of one run: each appended in turn, then
+    // the duplicates removed (also when none of them came).
+    void appendDocuments(const std::vector<nlohmann::ordered_json> &documents);
 
     // The stored form under "search": [[api...], [web...]].
     std::string toStoredText() const;

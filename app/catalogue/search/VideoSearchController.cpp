@@ -13,7 +13,7 @@
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
-#include "sources/UserAgents.h"
+#include "sources/subscriptions/SubscriptionDocuments.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -143,24 +143,14 @@ QCoro::Task<bool> VideoSearchController::loadSubscriptionSourceLists(quint64 gen
 {
     QPointer<VideoSearchController> self(this);
     ToastService::instance().showLoading();
-    for (const QString &url : documentUrls) {
-        const auto reply = co_await searchGet(url, QString::fromUtf8(androidWebViewUserAgent), DocumentSeconds);
-        if (!self || generation != m_generation)
-            co_return false;
-        if (!reply)
-            continue;
-        Json document;
-        if (reply->declaredJson) {
-            document = reply->json;
-        } else if (auto decoded = search_json::parse(reply->text)) {
-            document = std::move(*decoded);
-        } else {
-            document = search_json::fromQString(reply->text);
-        }
-        m_state.rows().appendDocument(document);
-    }
+    // (a named function: GCC 12 destroys a temporary made in the co_await
+    // expression twice, and with it the QPointer the lambda holds)
+    const std::function<bool()> stillWanted = [self, generation] { return self && generation == self->m_generation; };
+    const auto documents = co_await fetchSubscriptionDocuments(documentUrls, DocumentSeconds, stillWanted);
+    if (!documents)
+        co_return false;
     if (!documentUrls.isEmpty())
-        m_state.rows().removeDuplicates();
+        m_state.rows().appendDocuments(*documents);
     co_return true;
 }
 

@@ -53,6 +53,15 @@ Pane {
                     text: modelData
                     flat: look !== "" || index < dialog.buttons.length - 1
                     highlighted: !flat
+                    // Our own face: the style's highlighted one drew white
+                    // text on a near-white box.
+                    background: Rectangle {
+                        implicitWidth: 64
+                        implicitHeight: 36
+                        radius: 18
+                        color: button.highlighted ? Theme.accent : "transparent"
+                        opacity: button.down ? 0.75 : 1
+                    }
                     contentItem: Text {
                         objectName: "dialogButtonLabel" + index
                         text: button.text

@@ -69,7 +69,28 @@ Item {
             font.pixelSize: 14
         }
         Button {
+            id: webReload
             objectName: "webReload"
+            contentItem: Text {
+                text: webReload.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 120
+                implicitHeight: 40
+                radius: 20
+                opacity: webReload.down ? 0.8 : 1
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: "#3D8BFF" }
+                    GradientStop { position: 1.0; color: "#6DB9FF" }
+                }
+            }
             anchors.horizontalCenter: parent.horizontalCenter
             text: "重新加载"
             onClicked: body.state.reload()

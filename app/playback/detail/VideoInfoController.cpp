@@ -6,6 +6,7 @@
 #include "platform/overlays/DialogService.h"
 #include "playback/cast/LanPlayerServer.h"
 #include "playback/PlaySessionController.h"
+#include "playback/state/PlayerAccountActions.h"
 #include "playback/state/PlayerGlobals.h"
 
 #include <QPointer>
@@ -50,6 +51,9 @@ void VideoInfoController::openDownloadSheet()
 
 void VideoInfoController::shareFromDetail()
 {
+    // The account's share action, handed in at start-up.
+    if (PlayerAccountActions::instance().shareFromDetail())
+        return;
     Navigator::instance().pushPage(QUrl(QString::fromLatin1(UnderDevelopmentPage)),
                                    {{QStringLiteral("featureName"), QStringLiteral("分享")}});
 }

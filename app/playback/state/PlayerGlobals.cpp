@@ -36,6 +36,7 @@ void PlayerGlobals::setTopControlsVisible(bool v) { updateProperty(this, m_topCo
 void PlayerGlobals::setBottomControlsVisible(bool v) { updateProperty(this, m_bottomControlsVisible, v, &PlayerGlobals::bottomControlsVisibleChanged); }
 void PlayerGlobals::setScreenLocked(bool v) { updateProperty(this, m_screenLocked, v, &PlayerGlobals::screenLockedChanged); }
 void PlayerGlobals::setSniffing(bool v) { updateProperty(this, m_sniffing, v, &PlayerGlobals::sniffingChanged); }
+void PlayerGlobals::setAdGateUp(bool v) { updateProperty(this, m_adGateUp, v, &PlayerGlobals::adGateUpChanged); }
 void PlayerGlobals::setLineIndex(int v) { updateProperty(this, m_lineIndex, v, &PlayerGlobals::lineIndexChanged); }
 void PlayerGlobals::setEpisodeIndex(int v) { updateProperty(this, m_episodeIndex, v, &PlayerGlobals::episodeIndexChanged); }
 void PlayerGlobals::setImgurl(const QString &v) { updateProperty(this, m_imgurl, v, &PlayerGlobals::imgurlChanged); }
@@ -143,6 +144,7 @@ void PlayerGlobals::resetForViewing()
     setAllLinesFailed(false);
     setNoDetailData(false);
     setSniffing(false);
+    setAdGateUp(false);
     setLineIndex(0);
     setEpisodeIndex(0);
     setPositionMs(0);

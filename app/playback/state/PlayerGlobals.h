@@ -44,6 +44,9 @@ class PlayerGlobals : public QObject {
     Q_PROPERTY(bool bottomControlsVisible READ bottomControlsVisible WRITE setBottomControlsVisible NOTIFY bottomControlsVisibleChanged)
     Q_PROPERTY(bool screenLocked READ screenLocked WRITE setScreenLocked NOTIFY screenLockedChanged)
     Q_PROPERTY(bool sniffing READ sniffing WRITE setSniffing NOTIFY sniffingChanged)
+    // The advertisement gate: while up the player shows AdGateOverlay. The
+    // viewing reset and the session's close lower it; nothing raises it.
+    Q_PROPERTY(bool adGateUp READ adGateUp WRITE setAdGateUp NOTIFY adGateUpChanged)
     Q_PROPERTY(yj::VideoPlayer *videoController READ videoController NOTIFY videoControllerChanged)
 
     Q_PROPERTY(int lineIndex READ lineIndex WRITE setLineIndex NOTIFY lineIndexChanged)
@@ -83,6 +86,7 @@ public:
     bool bottomControlsVisible() const { return m_bottomControlsVisible; }
     bool screenLocked() const { return m_screenLocked; }
     bool sniffing() const { return m_sniffing; }
+    bool adGateUp() const { return m_adGateUp; }
     VideoPlayer *videoController() const { return m_videoController; }
     // Pauses the current player; a failure is logged ("======视频暂停失败").
     // A player that was disposed already is left alone.
@@ -105,6 +109,7 @@ public:
     void setBottomControlsVisible(bool v);
     void setScreenLocked(bool v);
     void setSniffing(bool v);
+    void setAdGateUp(bool v);
     // Makes `player` the current one (PlayerGlobals takes it as its child).
     // The previous one is not touched: its owner disposed it already.
     void setVideoController(VideoPlayer *player);
@@ -176,6 +181,7 @@ signals:
     void bottomControlsVisibleChanged();
     void screenLockedChanged();
     void sniffingChanged();
+    void adGateUpChanged();
     void videoControllerChanged();
     void lineIndexChanged();
     void episodeIndexChanged();
@@ -205,6 +211,7 @@ private:
     bool m_bottomControlsVisible = true;
     bool m_screenLocked = false;
     bool m_sniffing = false;
+    bool m_adGateUp = false;
     QPointer<VideoPlayer> m_videoController;
 
     int m_lineIndex = 0;

@@ -172,6 +172,10 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
     installBookSite(m_fake, QStringLiteral("/novels"));
     m_publishing.install(m_fake, base());
+    // The account service over content/account/account-service/accounts.json.
+    if (const auto accounts = fileForPath(QStringLiteral("/account-service/accounts.json")))
+        m_accounts.loadFrom(*accounts, base());
+    m_accounts.install(m_fake);
 }
 
 std::optional<QString> DemoSite::fileForPath(const QString &path) const

@@ -23,8 +23,12 @@
 //   honour a single byte range ("Range: bytes=a-b"), so players can seek.
 // - In text files, "{{BASE}}" is replaced by "http://127.0.0.1:<port>".
 //
+// - "/share/*": the account service (DemoAccountService.h) over
+//   account-service/accounts.json (content/account).
+//
 // Later features add their sample content as files in a folder of their own.
 
+#include "DemoAccountService.h"
 #include "DemoPublishing.h"
 #include "fake/LoopbackFake.h"
 
@@ -64,6 +68,7 @@ private:
     std::shared_ptr<DemoDanmaku> m_danmaku;
     test::LoopbackFake m_fake;
     DemoPublishing m_publishing;
+    DemoAccountService m_accounts;
 };
 
 } // namespace yj::demo
