@@ -2,8 +2,12 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # The test suites use precompiled headers, which ccache caches only with
+  # these sloppiness settings.
+  set(YJ_CCACHE ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${YJ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${YJ_CCACHE})
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
@@ -19,3 +23,7 @@ if(YJ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Files per unity batch for the test suites and the application libraries
+# (0 would put a whole target in one file).
+set(YJ_UNITY_BATCH 6 CACHE STRING "Source files compiled together in one unity batch")

@@ -43,5 +43,8 @@ function(yj_add_subsystem target uri)
   target_link_libraries(${target} PUBLIC
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Sql
     Qt6::Concurrent QCoro6::Core QCoro6::Network QCoro6::Qml QCoro6::Quick nlohmann_json::nlohmann_json ${ARG_LIBS})
+  # Compiled in batches of files: each batch parses the Qt and QCoro headers
+  # and instantiates their templates once.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${YJ_UNITY_BATCH})
   set_property(GLOBAL APPEND PROPERTY YJ_SUBSYSTEMS ${target})
 endfunction()

@@ -9,6 +9,9 @@ function(yj_add_test_suite name)
   # optimisation it builds about 2.5 times faster under the sanitizers, while
   # the application code it drives keeps the build type's level.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # Every test file parses the same GoogleTest, Qt and QCoro headers: parse
+  # them once per suite.
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

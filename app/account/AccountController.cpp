@@ -22,7 +22,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<AccountController>();
+const bool declaredAccountController = ControllerRegistry::declare<AccountController>();
 
 // The player's header share and the gate's "新用户跳过" are the account's.
 const bool handedToThePlayer = [] {

@@ -26,7 +26,7 @@ namespace yj {
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<PlaySessionController>();
+const bool declaredPlaySessionController = ControllerRegistry::declare<PlaySessionController>();
 
 constexpr auto WatchRoute = "/kan";
 constexpr auto SearchRoute = "/sousuo";

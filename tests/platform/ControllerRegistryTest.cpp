@@ -38,7 +38,7 @@ using namespace regtest;
 
 namespace {
 
-[[maybe_unused]] const bool declared = ControllerRegistry::declare<ProbeController>();
+[[maybe_unused]] const bool declaredProbeController = ControllerRegistry::declare<ProbeController>();
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -12,8 +12,8 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<InviteesController>();
-constexpr int SnackMs = 4000;
+const bool declaredInviteesController = ControllerRegistry::declare<InviteesController>();
+constexpr int InviteesSnackMs = 4000;
 } // namespace
 
 InviteesController::InviteesController(QObject *parent) : Controller(parent) {}
@@ -37,7 +37,7 @@ QCoro::Task<void> InviteesController::loadInvitees()
     auto stillWanted = [self, generation] { return self && !self->isClosed() && self->m_generation == generation; };
     auto fail = [self](const QString &why) {
         self->setLoading(false);
-        SnackBarService::instance().show(QStringLiteral("网络异常: ") + why, SnackMs);
+        SnackBarService::instance().show(QStringLiteral("网络异常: ") + why, InviteesSnackMs);
     };
 
     if (!mayCarryAccountForm(url)) {
@@ -80,7 +80,7 @@ QCoro::Task<void> InviteesController::loadInvitees()
         co_return;
     }
     setLoading(false);
-    SnackBarService::instance().show(messageOf(value).value_or(QStringLiteral("接口返回异常")), SnackMs);
+    SnackBarService::instance().show(messageOf(value).value_or(QStringLiteral("接口返回异常")), InviteesSnackMs);
 }
 
 } // namespace yj

@@ -19,8 +19,8 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<LoginController>();
-constexpr int SnackMs = 4000;
+const bool declaredLoginController = ControllerRegistry::declare<LoginController>();
+constexpr int LoginSnackMs = 4000;
 } // namespace
 
 LoginController::LoginController(QObject *parent) : Controller(parent) {}
@@ -65,7 +65,7 @@ QCoro::Task<void> LoginController::logInTask(QString userName, QString password)
     const QString name = userName.trimmed();
     const QString secret = password.trimmed();
     if (name.isEmpty() || secret.isEmpty()) {
-        SnackBarService::instance().show(QStringLiteral("请填写用户名和密码"), SnackMs);
+        SnackBarService::instance().show(QStringLiteral("请填写用户名和密码"), LoginSnackMs);
         co_return;
     }
     AccountForm form;
@@ -82,7 +82,7 @@ QCoro::Task<void> LoginController::logInTask(QString userName, QString password)
     const auto message = messageOf(value);
     if (!message)
         co_return;
-    SnackBarService::instance().show(*message, SnackMs);
+    SnackBarService::instance().show(*message, LoginSnackMs);
     if (!hasSuccessCode(value))
         co_return;
     if (!co_await JsonFileStore::write(QStringLiteral("username"), name))

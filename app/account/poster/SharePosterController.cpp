@@ -21,8 +21,8 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<SharePosterController>();
-constexpr int SnackMs = 4000;
+const bool declaredSharePosterController = ControllerRegistry::declare<SharePosterController>();
+constexpr int PosterSnackMs = 4000;
 
 struct ShareError {
     QString text;
@@ -138,7 +138,7 @@ QCoro::Task<void> SharePosterController::sharePosterImageTask(QPointer<QQuickIte
     if (self)
         self->setSharing(false);
     if (shown())
-        SnackBarService::instance().show(QStringLiteral("分享出错：") + error, SnackMs);
+        SnackBarService::instance().show(QStringLiteral("分享出错：") + error, PosterSnackMs);
 }
 
 } // namespace yj

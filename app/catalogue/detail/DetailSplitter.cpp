@@ -44,7 +44,7 @@ std::optional<EpisodeLink> splitEpisode(std::string_view piece)
     return EpisodeLink{fromUtf8(name), fromUtf8(rest)};
 }
 
-const ordered_json *member(const ordered_json &object, const char *key)
+const ordered_json *memberPointer(const ordered_json &object, const char *key)
 {
     if (!object.is_object())
         return nullptr;
@@ -54,8 +54,8 @@ const ordered_json *member(const ordered_json &object, const char *key)
 
 PlaybackLines linesFromFromAndUrl(const ordered_json &holder)
 {
-    const ordered_json *from = member(holder, "vod_play_from");
-    const ordered_json *url = member(holder, "vod_play_url");
+    const ordered_json *from = memberPointer(holder, "vod_play_from");
+    const ordered_json *url = memberPointer(holder, "vod_play_url");
     if (!from || !url || !from->is_string() || !url->is_string())
         return {};
     const auto &f = from->get_ref<const std::string &>();
@@ -128,7 +128,7 @@ QString scalarText(const ordered_json &value)
 
 PlaybackLines linesFromProvideAnswer(const ordered_json &answer)
 {
-    const ordered_json *list = member(answer, "list");
+    const ordered_json *list = memberPointer(answer, "list");
     if (!list || !list->is_array() || list->empty())
         return {};
     return linesFromFromAndUrl(list->front());
@@ -136,7 +136,7 @@ PlaybackLines linesFromProvideAnswer(const ordered_json &answer)
 
 PlaybackLines linesFromV1Answer(const ordered_json &answer)
 {
-    const ordered_json *data = member(answer, "data");
+    const ordered_json *data = memberPointer(answer, "data");
     if (!data)
         return {};
     return linesFromFromAndUrl(*data);
@@ -144,23 +144,23 @@ PlaybackLines linesFromV1Answer(const ordered_json &answer)
 
 PlaybackLines linesFromAppAnswer(const ordered_json &answer)
 {
-    const ordered_json *data = member(answer, "data");
+    const ordered_json *data = memberPointer(answer, "data");
     if (!data || !data->is_object())
         return {};
-    const ordered_json *info = member(*data, "vod_info");
-    const ordered_json *players = (info && info->is_object()) ? member(*info, "vod_url_with_player")
-                                                              : member(*data, "vod_url_with_player");
+    const ordered_json *info = memberPointer(*data, "vod_info");
+    const ordered_json *players = (info && info->is_object()) ? memberPointer(*info, "vod_url_with_player")
+                                                              : memberPointer(*data, "vod_url_with_player");
     if (!players || !players->is_array())
         return {};
     PlaybackLines lines;
     for (const ordered_json &player : *players) {
-        const ordered_json *url = member(player, "url");
+        const ordered_json *url = memberPointer(player, "url");
         if (!url || !url->is_string())
             return {};
         auto episodes = splitEpisodeGroup(url->get_ref<const std::string &>());
         if (!episodes)
             return {};
-        const ordered_json *code = member(player, "code");
+        const ordered_json *code = memberPointer(player, "code");
         lines.push_back(PlaybackLine{code ? scalarText(*code) : QString(), std::move(*episodes)});
     }
     return lines;
@@ -168,15 +168,15 @@ PlaybackLines linesFromAppAnswer(const ordered_json &answer)
 
 PlaybackLines linesFromVideoPlaylistAnswer(const ordered_json &answer)
 {
-    const ordered_json *data = member(answer, "data");
-    const ordered_json *episodes = data ? member(*data, "episodes") : nullptr;
+    const ordered_json *data = memberPointer(answer, "data");
+    const ordered_json *episodes = data ? memberPointer(*data, "episodes") : nullptr;
     if (!episodes || !episodes->is_array() || episodes->empty())
         return {};
     // Every element must carry its list of per-line entries.
     std::vector<const ordered_json *> perEpisode;
     perEpisode.reserve(episodes->size());
     for (const ordered_json &episode : *episodes) {
-        const ordered_json *playurls = member(episode, "playurls");
+        const ordered_json *playurls = memberPointer(episode, "playurls");
         if (!playurls || !playurls->is_array())
             return {};
         perEpisode.push_back(playurls);
@@ -191,15 +191,15 @@ PlaybackLines linesFromVideoPlaylistAnswer(const ordered_json &answer)
             const ordered_json &entry = (*playurls)[i];
             if (!entry.is_object())
                 return {};
-            const ordered_json *title = member(entry, "title");
-            const ordered_json *url = member(entry, "playurl");
+            const ordered_json *title = memberPointer(entry, "title");
+            const ordered_json *url = memberPointer(entry, "playurl");
             line.playurl.push_back(
                 EpisodeLink{title ? scalarText(*title) : QString(), url ? scalarText(*url) : QString()});
         }
         const ordered_json *last = perEpisode.back();
         if (i >= last->size())
             continue; // the last episode has no entry for this line: the line is left out
-        const ordered_json *from = member((*last)[i], "playfrom");
+        const ordered_json *from = memberPointer((*last)[i], "playfrom");
         line.xlname = from ? scalarText(*from) : QString();
         lines.push_back(std::move(line));
     }

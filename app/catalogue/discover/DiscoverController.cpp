@@ -22,14 +22,14 @@ using namespace discover;
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<DiscoverController>();
+const bool declaredDiscoverController = ControllerRegistry::declare<DiscoverController>();
 
 // The documents are asked for with this shortened Android web-view agent.
 constexpr const char *DocumentUserAgent =
     "Mozilla/5.0 (Linux; Android 12; Redmi K30 Pro Build/SKQ1.220303.001; wv) AppleWebKit/537.36";
 constexpr const char *VideoCmsMark = "api.php/provide/vod";
 
-void log(const QString &line) { qInfo().noquote() << line; }
+void discoverLog(const QString &line) { qInfo().noquote() << line; }
 
 QString textMember(const Json &object, const char *key)
 {
@@ -185,7 +185,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverCategories()
     setLoading(true);
     setError(false);
     const QString address = joinQuery(textMember(m_selected, "url"), QStringLiteral("ac=list&pg=1"));
-    log(QStringLiteral("===== 【请求分类URL】: ") + address + QStringLiteral(" ====="));
+    discoverLog(QStringLiteral("===== 【请求分类URL】: ") + address + QStringLiteral(" ====="));
     const auto reply = co_await httpGetText(address, RequestSeconds);
     if (!self || choice != m_choice)
         co_return;
@@ -204,7 +204,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverCategories()
         current = m_categories.begin();
     const QString id = idText((*current)["id"]);
     setCurrentCategory(id);
-    log(QStringLiteral("===== 设置当前分类: ") + idText((*current)["name"]) + QStringLiteral(" (id=") + id
+    discoverLog(QStringLiteral("===== 设置当前分类: ") + idText((*current)["name"]) + QStringLiteral(" (id=") + id
         + QStringLiteral(") ====="));
     setLoading(false);
     co_await loadDiscoverVideos(false);
@@ -216,7 +216,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
         co_return;
     QPointer<DiscoverController> self(this);
     const quint64 choice = m_choice;
-    log(QStringLiteral("===== loadMovies 开始, isLoadMore=%1 =====").arg(isLoadMore ? "true" : "false"));
+    discoverLog(QStringLiteral("===== loadMovies 开始, isLoadMore=%1 =====").arg(isLoadMore ? "true" : "false"));
     if (!isLoadMore) {
         m_videos.clear();
         setError(false);
@@ -226,16 +226,16 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
     const int pageNumber = isLoadMore ? m_page + 1 : 1;
     const QString address = joinQuery(textMember(m_selected, "url"),
                                       QStringLiteral("ac=detail&t=%1&pg=%2").arg(category).arg(pageNumber));
-    log(QStringLiteral("===== 【请求影片URL】: ") + address + QStringLiteral(" ====="));
+    discoverLog(QStringLiteral("===== 【请求影片URL】: ") + address + QStringLiteral(" ====="));
     const auto reply = co_await httpGetText(address, RequestSeconds);
     if (!self)
         co_return;
     if (choice != m_choice) {
-        log(QStringLiteral("===== 丢弃过时的回复 ====="));
+        discoverLog(QStringLiteral("===== 丢弃过时的回复 ====="));
         co_return;
     }
     if (!reply || reply->isJson) {
-        log(QStringLiteral("===== 加载影片失败: %1 =====")
+        discoverLog(QStringLiteral("===== 加载影片失败: %1 =====")
                 .arg(reply ? QStringLiteral("回复不是文本") : QStringLiteral("请求失败")));
         if (!isLoadMore) {
             m_videos.clear();
@@ -245,7 +245,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
         co_return;
     }
     const std::vector<Json> items = readVideos(reply->text);
-    log(QStringLiteral("===== 解析出影片数量: %1 =====").arg(items.size()));
+    discoverLog(QStringLiteral("===== 解析出影片数量: %1 =====").arg(items.size()));
     if (isLoadMore) {
         m_videos.append(items);
         ++m_page;
@@ -287,7 +287,7 @@ void DiscoverController::switchDiscoverSource(int index)
         return;
     newChoice();
     const Json &source = m_sources[std::size_t(index)];
-    log(QStringLiteral("===== 切换源: ") + textMember(source, "name") + QStringLiteral(" ====="));
+    discoverLog(QStringLiteral("===== 切换源: ") + textMember(source, "name") + QStringLiteral(" ====="));
     m_selected = source;
     m_selectedIndex = index;
     emit selectedSourceChanged();
@@ -315,7 +315,7 @@ void DiscoverController::refreshDiscover()
 {
     QPointer<DiscoverController> self(this);
     [](QPointer<DiscoverController> self) -> QCoro::Task<void> {
-        log(QStringLiteral("===== 下拉刷新开始 ====="));
+        discoverLog(QStringLiteral("===== 下拉刷新开始 ====="));
         co_await self->loadDiscoverSources();
         if (!self)
             co_return;
@@ -329,7 +329,7 @@ void DiscoverController::refreshDiscover()
         if (!self)
             co_return;
         emit self->scrollToTopRequested();
-        log(QStringLiteral("===== 下拉刷新完成 ====="));
+        discoverLog(QStringLiteral("===== 下拉刷新完成 ====="));
     }(self);
 }
 
@@ -456,7 +456,7 @@ void DiscoverController::selectDefaultTopCategory()
         return;
     const QString id = idText((*top)["id"]);
     setSelectedTop(id);
-    log(QStringLiteral("===== 默认选中一级分类: ") + idText((*top)["name"]) + QStringLiteral(" ====="));
+    discoverLog(QStringLiteral("===== 默认选中一级分类: ") + idText((*top)["name"]) + QStringLiteral(" ====="));
     // The loader sets the current category right after this; selecting here
     // as well would only repeat its first page.
 }

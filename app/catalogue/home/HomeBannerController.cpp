@@ -16,7 +16,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<HomeBannerController>();
+const bool declaredHomeBannerController = ControllerRegistry::declare<HomeBannerController>();
 
 const QStringList HomeError{QStringLiteral("homeerror")};
 

@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<HomeController>();
+const bool declaredHomeController = ControllerRegistry::declare<HomeController>();
 
 constexpr int BannerSeconds = 4;
 constexpr int HomeListSeconds = 5;
@@ -32,7 +32,7 @@ constexpr int DocumentSeconds = 3;
 const QString SearchKey = QStringLiteral("search");
 const QString HotCacheKey = QStringLiteral("hot_cache");
 
-void log(const QString &line) { qInfo().noquote() << line; }
+void homeLog(const QString &line) { qInfo().noquote() << line; }
 
 Json listItem(const Json &source, const char *imageKey, const char *nameKey)
 {
@@ -69,7 +69,7 @@ HomeController::HomeController(QObject *parent) : Controller(parent) {}
 
 QCoro::Task<void> HomeController::start()
 {
-    log(QStringLiteral("=======homedata获取数据"));
+    homeLog(QStringLiteral("=======homedata获取数据"));
     loadHomeSources();
     loadHotLists();
     loadHomeIcons();
@@ -94,7 +94,7 @@ QCoro::Task<void> HomeController::loadHomeSources()
     Json shown = Json::array();
     for (const Subscription &s : *subscriptions)
         shown.push_back(s.toJson());
-    log(QStringLiteral("======") + QString::fromStdString(shown.dump()));
+    homeLog(QStringLiteral("======") + QString::fromStdString(shown.dump()));
 
     SearchSourceRows rows;
     for (const ApiSource &row : *apiRows)
@@ -161,10 +161,10 @@ QCoro::Task<void> HomeController::loadHotCache()
     if (!alive(self))
         co_return;
     if (!stored || stored->isEmpty()) {
-        log(QStringLiteral("===== 无缓存数据 ====="));
+        homeLog(QStringLiteral("===== 无缓存数据 ====="));
         co_return;
     }
-    auto fail = [](const QString &why) { log(QStringLiteral("===== 加载缓存失败: ") + why + QStringLiteral(" =====")); };
+    auto fail = [](const QString &why) { homeLog(QStringLiteral("===== 加载缓存失败: ") + why + QStringLiteral(" =====")); };
     const Json cache = Json::parse(stored->toStdString(), nullptr, false);
     if (cache.is_discarded()) {
         fail(QStringLiteral("缓存不是有效的 JSON"));
@@ -186,7 +186,7 @@ QCoro::Task<void> HomeController::loadHotCache()
             }
         }
         setHot(i, List(it->begin(), it->end()));
-        log(QStringLiteral("===== 从缓存加载%1成功，共 %2 条 =====")
+        homeLog(QStringLiteral("===== 从缓存加载%1成功，共 %2 条 =====")
                 .arg(QString::fromUtf8(requests[std::size_t(i)].label))
                 .arg(it->size()));
     }
@@ -236,7 +236,7 @@ QCoro::Task<void> HomeController::loadHomeLists()
     co_await saveHotCache();
     if (!alive(self))
         co_return;
-    log(QStringLiteral("===== 网络数据加载完成并已缓存 ====="));
+    homeLog(QStringLiteral("===== 网络数据加载完成并已缓存 ====="));
 }
 
 QCoro::Task<void> HomeController::saveHotCache()
@@ -250,9 +250,9 @@ QCoro::Task<void> HomeController::saveHotCache()
     for (const char *key : {"Julist", "Dylist", "Dmlist", "Zylist"})
         ordered[key] = cache[key];
     if (co_await JsonFileStore::write(HotCacheKey, QString::fromStdString(ordered.dump())))
-        log(QStringLiteral("===== 热播数据已缓存 ====="));
+        homeLog(QStringLiteral("===== 热播数据已缓存 ====="));
     else
-        log(QStringLiteral("===== 保存缓存失败: 写入失败 ====="));
+        homeLog(QStringLiteral("===== 保存缓存失败: 写入失败 ====="));
 }
 
 QCoro::Task<void> HomeController::loadHomeIcons()

@@ -13,7 +13,7 @@ namespace yj {
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<WatchHistoryController>()
+const bool declaredWatchHistoryController = ControllerRegistry::declare<WatchHistoryController>()
     && ControllerRegistry::declare<FavouritesController>();
 
 } // namespace

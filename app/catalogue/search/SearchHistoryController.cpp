@@ -9,7 +9,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<SearchHistoryController>();
+const bool declaredSearchHistoryController = ControllerRegistry::declare<SearchHistoryController>();
 constexpr auto HistoryKey = "searchlishi";
 } // namespace
 

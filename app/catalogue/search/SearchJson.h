@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/core/JsonVariant.h"
+
 #include <QString>
 #include <QVariant>
 #include <nlohmann/json.hpp>
@@ -19,7 +21,7 @@ QString asText(const Json &value);
 std::optional<QString> stringMember(const Json &object, const char *key);
 Json fromQString(const QString &text);
 // The value for QML: objects as QVariantMap, arrays as QVariantList.
-QVariant toVariant(const Json &value);
+using yj::toVariant;
 // Decodes text as JSON; nullopt when it is not JSON.
 std::optional<Json> parse(const QString &text);
 

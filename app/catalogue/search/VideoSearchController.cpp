@@ -24,9 +24,9 @@ namespace yj {
 using search_json::Json;
 
 namespace {
-const bool declared = ControllerRegistry::declare<VideoSearchController>();
+const bool declaredVideoSearchController = ControllerRegistry::declare<VideoSearchController>();
 constexpr auto SourcesKey = "search";
-constexpr auto HistoryKey = "searchlishi";
+constexpr auto SearchHistoryKey = "searchlishi";
 
 bool readOffThread(const SearchReply &reply)
 {
@@ -292,7 +292,7 @@ void VideoSearchController::updateNoResultFlag()
 QCoro::Task<void> VideoSearchController::saveSearchKeyword(QString keyword)
 {
     QPointer<VideoSearchController> self(this);
-    const auto stored = co_await JsonFileStore::read(QString::fromLatin1(HistoryKey));
+    const auto stored = co_await JsonFileStore::read(QString::fromLatin1(SearchHistoryKey));
     if (!self)
         co_return;
     std::optional<Json> read;
@@ -305,7 +305,7 @@ QCoro::Task<void> VideoSearchController::saveSearchKeyword(QString keyword)
     Json out = Json::array();
     for (const QString &k : list)
         out.push_back(k.toStdString());
-    co_await JsonFileStore::write(QString::fromLatin1(HistoryKey), QString::fromStdString(out.dump()));
+    co_await JsonFileStore::write(QString::fromLatin1(SearchHistoryKey), QString::fromStdString(out.dump()));
 }
 
 void VideoSearchController::setKeywordFromField(const QString &text)

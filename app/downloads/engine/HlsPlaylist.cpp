@@ -85,7 +85,7 @@ const QRegularExpression &extinfPattern()
     return re;
 }
 
-QString lastPathPart(const QString &url)
+QString segmentFileName(const QString &url)
 {
     const QString path = QUrl(url).path();
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -180,7 +180,7 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
             seg.duration = duration;
             seg.key = key;
             seg.sequence = sequence++;
-            downloadLog(QStringLiteral("添加TS片段: %1, 时长: %2秒").arg(lastPathPart(seg.url), QString::number(duration)));
+            downloadLog(QStringLiteral("添加TS片段: %1, 时长: %2秒").arg(segmentFileName(seg.url), QString::number(duration)));
             item.segment = std::move(seg);
         }
         items.append(std::move(item));

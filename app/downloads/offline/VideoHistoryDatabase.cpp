@@ -16,12 +16,12 @@ namespace yj {
 
 namespace {
 
-QSqlDatabase connection()
+QSqlDatabase historyConnection()
 {
     return QSqlDatabase::database(QLatin1String(VideoHistoryDatabase::ConnectionName), false);
 }
 
-const QString CreateTable = QStringLiteral(
+const QString CreateHistoryTable = QStringLiteral(
     "CREATE TABLE video_history ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "drama_name TEXT NOT NULL, "
@@ -148,7 +148,7 @@ bool VideoHistoryDatabase::openNow()
         return false;
     }
     QSqlDatabase db = QSqlDatabase::contains(QLatin1String(ConnectionName))
-                          ? connection()
+                          ? historyConnection()
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
     db.setDatabaseName(path);
     auto fail = [&](const QSqlError &error) {
@@ -170,7 +170,7 @@ bool VideoHistoryDatabase::openNow()
     if (version == 0) {
         QSqlQuery q(db);
         bool ok = db.transaction();
-        ok = ok && q.exec(CreateTable);
+        ok = ok && q.exec(CreateHistoryTable);
         ok = ok && q.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
         ok = ok && db.commit();
         if (!ok) {
@@ -191,7 +191,7 @@ void VideoHistoryDatabase::close()
     if (!QSqlDatabase::contains(QLatin1String(ConnectionName)))
         return;
     {
-        QSqlDatabase db = connection();
+        QSqlDatabase db = historyConnection();
         db.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
@@ -204,7 +204,7 @@ QCoro::Task<VideoHistoryDatabase::Lookup> VideoHistoryDatabase::findPlaybackPosi
 {
     if (!openNow())
         co_return Lookup{};
-    QSqlQuery q(connection());
+    QSqlQuery q(historyConnection());
     q.prepare(QStringLiteral("SELECT %1 FROM video_history WHERE drama_name = ? AND episode_name = ?").arg(Columns));
     q.addBindValue(dramaName);
     q.addBindValue(episodeName);
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<QList<PlaybackPositionRecord>>> VideoHistoryDatabase::
 {
     if (!openNow())
         co_return std::nullopt;
-    QSqlQuery q(connection());
+    QSqlQuery q(historyConnection());
     q.prepare(QStringLiteral("SELECT %1 FROM video_history WHERE drama_name = ? ORDER BY last_play_time DESC")
                   .arg(Columns));
     q.addBindValue(dramaName);
@@ -250,7 +250,7 @@ QCoro::Task<bool> VideoHistoryDatabase::upsertPlaybackPosition(PlaybackPositionR
 {
     if (!openNow())
         co_return false;
-    QSqlQuery q(connection());
+    QSqlQuery q(historyConnection());
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO video_history (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(Columns));
     q.addBindValue(record.id ? QVariant(*record.id) : QVariant(QMetaType(QMetaType::LongLong)));
     q.addBindValue(record.drama_name);

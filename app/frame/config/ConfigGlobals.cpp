@@ -1,40 +1,9 @@
 #include "frame/config/ConfigGlobals.h"
 
 #include "frame/core/FrameSettings.h"
+#include "frame/core/JsonVariant.h"
 
 namespace yj {
-
-namespace {
-QVariant toVariant(const ordered_json &j)
-{
-    switch (j.type()) {
-    case ordered_json::value_t::object: {
-        QVariantMap m;
-        for (auto it = j.begin(); it != j.end(); ++it)
-            m.insert(QString::fromStdString(it.key()), toVariant(it.value()));
-        return m;
-    }
-    case ordered_json::value_t::array: {
-        QVariantList l;
-        for (const auto &e : j)
-            l.append(toVariant(e));
-        return l;
-    }
-    case ordered_json::value_t::string:
-        return QString::fromStdString(j.get<std::string>());
-    case ordered_json::value_t::boolean:
-        return j.get<bool>();
-    case ordered_json::value_t::number_integer:
-        return QVariant::fromValue<qlonglong>(j.get<long long>());
-    case ordered_json::value_t::number_unsigned:
-        return QVariant::fromValue<qulonglong>(j.get<unsigned long long>());
-    case ordered_json::value_t::number_float:
-        return j.get<double>();
-    default:
-        return {};
-    }
-}
-} // namespace
 
 ConfigGlobals &ConfigGlobals::instance()
 {

@@ -7,7 +7,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<SplashController>();
+const bool declaredSplashController = ControllerRegistry::declare<SplashController>();
 }
 
 SplashController::SplashController(QObject *parent) : Controller(parent)

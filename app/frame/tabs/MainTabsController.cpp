@@ -11,7 +11,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<MainTabsController>();
+const bool declaredMainTabsController = ControllerRegistry::declare<MainTabsController>();
 }
 
 MainTabsController::MainTabsController(QObject *parent) : Controller(parent) {}

@@ -10,7 +10,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<ThemeSettingsController>();
+const bool declaredThemeSettingsController = ControllerRegistry::declare<ThemeSettingsController>();
 }
 
 ThemeSettingsController::ThemeSettingsController(QObject *parent) : Controller(parent) {}

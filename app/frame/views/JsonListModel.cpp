@@ -1,33 +1,8 @@
 #include "frame/views/JsonListModel.h"
 
-namespace yj {
+#include "frame/core/JsonVariant.h"
 
-namespace {
-QVariant toVariant(const nlohmann::ordered_json &j)
-{
-    using json = nlohmann::ordered_json;
-    switch (j.type()) {
-    case json::value_t::object: {
-        QVariantMap m;
-        for (auto it = j.begin(); it != j.end(); ++it)
-            m.insert(QString::fromStdString(it.key()), toVariant(it.value()));
-        return m;
-    }
-    case json::value_t::array: {
-        QVariantList l;
-        for (const auto &e : j)
-            l.append(toVariant(e));
-        return l;
-    }
-    case json::value_t::string: return QString::fromStdString(j.get<std::string>());
-    case json::value_t::boolean: return j.get<bool>();
-    case json::value_t::number_integer: return QVariant::fromValue<qlonglong>(j.get<long long>());
-    case json::value_t::number_unsigned: return QVariant::fromValue<qulonglong>(j.get<unsigned long long>());
-    case json::value_t::number_float: return j.get<double>();
-    default: return {};
-    }
-}
-} // namespace
+namespace yj {
 
 JsonListModel::JsonListModel(QObject *parent) : QAbstractListModel(parent) {}
 

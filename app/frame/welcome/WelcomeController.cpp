@@ -16,7 +16,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<WelcomeController>();
+const bool declaredWelcomeController = ControllerRegistry::declare<WelcomeController>();
 
 std::function<void()> &quitHandler()
 {

@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<WelfareController>();
+const bool declaredWelfareController = ControllerRegistry::declare<WelfareController>();
 
 // The member as text: "" when absent or null; nullopt when it is something else.
 std::optional<QString> textMember(const Json &object, const char *key)

@@ -18,7 +18,7 @@ NovelError exprError(const QString &why, const QString &expression)
     return NovelError(QStringLiteral("表达式错误[") + expression + QStringLiteral("]:") + why);
 }
 
-QString realText(double d)
+QString templateRealText(double d)
 {
     if (std::isnan(d))
         return QStringLiteral("NaN");
@@ -385,7 +385,7 @@ QString templateValueText(const TemplateValue &value)
     if (auto *i = std::get_if<qint64>(&value))
         return QString::number(*i);
     if (auto *d = std::get_if<double>(&value))
-        return realText(*d);
+        return templateRealText(*d);
     return std::get<QString>(value);
 }
 

@@ -19,7 +19,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<CastController>();
+const bool declaredCastController = ControllerRegistry::declare<CastController>();
 
 QString currentEpisodeUrl()
 {

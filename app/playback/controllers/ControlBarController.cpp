@@ -18,7 +18,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<ControlBarController>();
+const bool declaredControlBarController = ControllerRegistry::declare<ControlBarController>();
 
 QUrl panelPage(const char *file) { return QUrl(QStringLiteral("qrc:/Yunjian/Playback/panels/") + QLatin1String(file)); }
 

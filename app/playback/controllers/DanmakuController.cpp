@@ -22,7 +22,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<DanmakuController>();
+const bool declaredDanmakuController = ControllerRegistry::declare<DanmakuController>();
 
 using json = nlohmann::ordered_json;
 

@@ -15,7 +15,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<DetailPanelController>();
+const bool declaredDetailPanelController = ControllerRegistry::declare<DetailPanelController>();
 
 
 // A one-shot delay that is not cancelled; it dies with the controller.

@@ -8,7 +8,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<LineListController>();
+const bool declaredLineListController = ControllerRegistry::declare<LineListController>();
 } // namespace
 
 LineListController::LineListController(QObject *parent) : Controller(parent) {}

@@ -18,13 +18,13 @@ namespace yj {
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<ParseController>();
+const bool declaredParseController = ControllerRegistry::declare<ParseController>();
 
-DetailPanelController *detailPanel() { return ControllerRegistry::instance().find<DetailPanelController>(); }
+DetailPanelController *currentDetailPanel() { return ControllerRegistry::instance().find<DetailPanelController>(); }
 
 void hideParseList()
 {
-    if (auto *panel = detailPanel())
+    if (auto *panel = currentDetailPanel())
         panel->setParseListVisible(false);
 }
 
@@ -194,7 +194,7 @@ void ParseController::autoSwitchLine()
     const QString url = g.episodes().at(g.episodeIndex()).url;
     if (PlaySessionController *s = session())
         s->playEpisodeUrl(url);
-    if (auto *panel = detailPanel()) {
+    if (auto *panel = currentDetailPanel()) {
         panel->publishLines();
         panel->rebuildEpisodeList();
     }
@@ -239,7 +239,7 @@ void ParseController::showParsePicker()
         showTextToast(QStringLiteral("当前线路无解析"));
         return;
     }
-    if (auto *panel = detailPanel())
+    if (auto *panel = currentDetailPanel())
         panel->setParseListVisible(true);
     if (m_pickerScrollTimer) {
         m_pickerScrollTimer->stop();

@@ -30,7 +30,7 @@ namespace yj {
 
 namespace {
 
-const bool declared = ControllerRegistry::declare<PlayerController>();
+const bool declaredPlayerController = ControllerRegistry::declare<PlayerController>();
 
 const QStringList PlayOne{QStringLiteral("playone")};
 

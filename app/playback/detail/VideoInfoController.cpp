@@ -14,7 +14,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<VideoInfoController>();
+const bool declaredVideoInfoController = ControllerRegistry::declare<VideoInfoController>();
 } // namespace
 
 VideoInfoController::VideoInfoController(QObject *parent) : Controller(parent)

@@ -19,7 +19,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<AddApiSourceController>();
+const bool declaredAddApiSourceController = ControllerRegistry::declare<AddApiSourceController>();
 
 const QString ParseFailed = QStringLiteral("解析失败，请检查");
 

@@ -20,7 +20,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<LocalSourcesController>();
+const bool declaredLocalSourcesController = ControllerRegistry::declare<LocalSourcesController>();
 
 constexpr int ApiKind = 0;
 

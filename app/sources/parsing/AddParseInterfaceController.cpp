@@ -11,7 +11,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<AddParseInterfaceController>();
+const bool declaredAddParseInterfaceController = ControllerRegistry::declare<AddParseInterfaceController>();
 
 AddParseInterfaceController::RowReader &rowReader()
 {

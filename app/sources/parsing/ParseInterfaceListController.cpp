@@ -14,7 +14,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<ParseInterfaceListController>();
+const bool declaredParseInterfaceListController = ControllerRegistry::declare<ParseInterfaceListController>();
 
 ParseInterface rowAt(const QVariantMap &item)
 {

@@ -16,7 +16,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<AddSubscriptionController>();
+const bool declaredAddSubscriptionController = ControllerRegistry::declare<AddSubscriptionController>();
 int g_fetchSeconds = AddSubscriptionController::FetchSeconds;
 
 // Present and not null.

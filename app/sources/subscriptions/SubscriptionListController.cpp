@@ -14,7 +14,7 @@
 namespace yj {
 
 namespace {
-const bool declared = ControllerRegistry::declare<SubscriptionListController>();
+const bool declaredSubscriptionListController = ControllerRegistry::declare<SubscriptionListController>();
 }
 
 SubscriptionListController::SubscriptionListController(QObject *parent) : Controller(parent) {}
