@@ -117,8 +117,11 @@ QCoro::Task<QList<BookInfoBean>> searchForValidation(const BookSourceBean &sourc
     if (request->body)
         request->body = fillUrlTemplate(filler, request->body);
     request->exactMatch = false;
-    co_await searchBooksWithSource(BookSearcher::instance(), *request,
-                                   [&hits](const BookInfoBean &hit) { hits.append(hit); }, {}, source);
+    // Named locals: no temporaries with destructors inside a co_await.
+    const HitHandler onHit = [&hits](const BookInfoBean &hit) { hits.append(hit); };
+    const DoneHandler onDone;
+    const BookSearchUrlBean filled = *request;
+    co_await searchBooksWithSource(BookSearcher::instance(), filled, onHit, onDone, source);
     co_return hits;
 }
 

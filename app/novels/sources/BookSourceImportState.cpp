@@ -117,7 +117,8 @@ QCoro::Task<void> BookSourceImportState::importFromClipboard()
 QCoro::Task<void> BookSourceImportState::showHelpDialog()
 {
     QPointer<BookSourceImportState> self(this);
-    const QString answer = co_await DialogService::instance().open(QUrl(QString::fromLatin1(HelpDialogPage)));
+    const QUrl page(QString::fromLatin1(HelpDialogPage));
+    const QString answer = co_await DialogService::instance().open(page);
     if (!self || answer.isEmpty())
         co_return;
     if (answer == QLatin1String("use")) {

@@ -151,12 +151,13 @@ QCoro::Task<void> BookSourceManagerState::runValidation(QList<qint64> ids)
     m_validating = true;
     emit changed();
     const std::shared_ptr<ValidationRunFlag> flag = m_runFlag;
-    co_await validateSources(flag, ids, [self](const QString &status) {
+    const std::function<void(const QString &)> report = [self](const QString &status) {
         if (!self)
             return;
         self->m_validationStatus = status;
         emit self->changed();
-    });
+    };
+    co_await validateSources(flag, ids, report);
     if (!self)
         co_return;
     m_validating = false;
@@ -235,7 +236,9 @@ QCoro::Task<void> BookSourceManagerState::validateOneSource(qint64 id)
         std::optional<Json> map = NovelDatabase::instance().sourceAsJson(id);
         if (!map)
             throw NovelError(QStringLiteral("书源不存在:") + QString::number(id));
-        passed = co_await validateBookSource(BookSourceBean::fromMap(*map), {});
+        const BookSourceBean source = BookSourceBean::fromMap(*map);
+        const ImportProgress silent;
+        passed = co_await validateBookSource(source, silent);
     } catch (const std::exception &e) {
         // An error shows nothing.
         novelLog(QStringLiteral("书源校验异常 ") + errorText(e));

@@ -23,7 +23,8 @@ QCoro::Task<int> validateSources(std::shared_ptr<ValidationRunFlag> flag, QList<
             if (!map)
                 throw NovelError(QStringLiteral("书源不存在:") + QString::number(id));
             const BookSourceBean source = BookSourceBean::fromMap(*map);
-            const bool passed = co_await validateBookSource(source, {});
+            const ImportProgress silent;
+            const bool passed = co_await validateBookSource(source, silent);
             if (!passed)
                 NovelDatabase::instance().setSourceEnabled(id, false);
         } catch (const std::exception &e) {

@@ -22,7 +22,8 @@ void NovelWebBrowseState::start(const QString &url)
             co_return;
         self->m_usageTipShown = true;
         emit self->changed();
-        co_await DialogService::instance().open(QUrl(QString::fromLatin1(UsageTipPage)));
+        const QUrl tip(QString::fromLatin1(UsageTipPage));
+        co_await DialogService::instance().open(tip);
     }(this);
 }
 

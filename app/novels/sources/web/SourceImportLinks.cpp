@@ -42,7 +42,8 @@ QCoro::Task<void> askImportFromWebLink(std::optional<QString> link)
     QVariantMap arguments;
     arguments.insert(QStringLiteral("title"), QStringLiteral("导入书源"));
     arguments.insert(QStringLiteral("message"), message);
-    const QString answer = co_await DialogService::instance().open(QUrl(VerifyDialogPage), arguments);
+    const QUrl page(VerifyDialogPage);
+    const QString answer = co_await DialogService::instance().open(page, arguments);
     if (answer == QLatin1String("not"))
         co_await openImportProgress(*link, false);
     else if (answer == QLatin1String("check"))
@@ -57,7 +58,8 @@ QCoro::Task<void> openImportProgress(QString link, bool verify)
     QVariantMap arguments;
     arguments.insert(QStringLiteral("title"), QStringLiteral("导入书源"));
     arguments.insert(QStringLiteral("progress"), QVariant::fromValue<QObject *>(state));
-    co_await DialogService::instance().open(QUrl(ProgressDialogPage), arguments);
+    const QUrl page(ProgressDialogPage);
+    co_await DialogService::instance().open(page, arguments);
     // Closed: later reports are dropped, the import goes on.
     state->close();
     state->deleteLater();
