@@ -15,7 +15,7 @@ NovelDialogCard {
 
     Flickable {
         width: parent.width
-        height: Math.min(helpText.implicitHeight, ScreenMetrics.logicalScreenHeight * 0.45)
+        height: Math.min(helpText.implicitHeight, Math.max(90, (dialog.Window.height > 0 ? dialog.Window.height : 800) - 250))
         contentHeight: helpText.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds

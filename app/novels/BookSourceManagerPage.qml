@@ -130,19 +130,24 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Layout.leftMargin: 44
-                spacing: 0
+                spacing: 8
+                Item { Layout.preferredWidth: 34 }
                 Text {
-                    Layout.preferredWidth: page.landscape ? 140 : -1
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: page.landscape ? 3 : 1
                     text: "名称/分组"; color: Theme.faintInk; font.pixelSize: 12; textFormat: Text.PlainText
                 }
                 Text {
                     visible: page.landscape
-                    Layout.leftMargin: 140
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 4
                     text: "网站源"; color: Theme.faintInk; font.pixelSize: 12; textFormat: Text.PlainText
                 }
-                Item { Layout.fillWidth: true }
-                Text { text: "启用"; color: Theme.faintInk; font.pixelSize: 12; textFormat: Text.PlainText; Layout.rightMargin: 10 }
+                Text {
+                    Layout.preferredWidth: 56
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "启用"; color: Theme.faintInk; font.pixelSize: 12; textFormat: Text.PlainText
+                }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.divider }
 

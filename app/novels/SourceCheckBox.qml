@@ -9,7 +9,7 @@ CheckBox {
     indicator: Rectangle {
         x: box.leftPadding
         y: (box.height - height) / 2
-        width: 20; height: 20; radius: 6
+        implicitWidth: 20; implicitHeight: 20; radius: 6
         color: box.checked ? Theme.accent : "transparent"
         border.color: box.checked ? Theme.accent : Theme.faintInk
         border.width: 1.5

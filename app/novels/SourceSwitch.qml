@@ -9,7 +9,7 @@ Switch {
     indicator: Rectangle {
         x: toggle.leftPadding
         y: (toggle.height - height) / 2
-        width: 44; height: 26; radius: 13
+        implicitWidth: 44; implicitHeight: 26; radius: 13
         color: toggle.checked ? Theme.accent : Theme.chip
         border.color: toggle.checked ? Theme.accent : Theme.cardBorder
         Rectangle {

@@ -4,6 +4,8 @@
 
 #include "NovelTestKit.h"
 #include "ScopedClockScale.h"
+#include "demo/DemoSite.h"
+#include "novels/importer/SourceImport.h"
 #include "frame/config/ConfigGlobals.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/sources/web/ImportProgressState.h"
@@ -13,6 +15,7 @@
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -104,6 +107,15 @@ TEST_F(SourceWebPagesTest, AStartedImportAddressStepsBack)
     page.handle()->reportStarted(QStringLiteral("legado://x"));
     EXPECT_EQ(back.size(), 2);
     EXPECT_EQ(openDialogs(), 1) << "no src=: nothing offered";
+
+    // The engine reports the start of a navigation it refused: offered once,
+    // no step back, no spinner left running.
+    const QString link = QStringLiteral("legado://x?src=http://h/b.json");
+    EXPECT_FALSE(page.handle()->acceptNavigation(link));
+    page.handle()->reportStarted(link);
+    EXPECT_EQ(openDialogs(), 2);
+    EXPECT_EQ(back.size(), 2);
+    EXPECT_FALSE(page.loading());
 }
 
 // "直接导入" imports the list; "校验" with one source validates it; the
@@ -224,4 +236,32 @@ TEST_F(SourceWebPagesTest, BrowsePageReloadsWithoutHttpAndShowsItsTip)
         QTest::qWait(Clock::scaled(3000));
         EXPECT_EQ(openDialogs(), 0);
     }
+}
+
+// The demo's catalogue: its import links are caught, and what they capture
+// imports the demo's sources (the whole list, or one source).
+TEST_F(SourceWebPagesTest, DemoCatalogueLinksImport)
+{
+    yj::demo::DemoSite demo(yj::demo::DemoSite::contentRoots(QStringLiteral(YJ_DEMO_DIR)), 0);
+    ASSERT_TRUE(demo.isListening());
+    const std::optional<QByteArray> html = demo.readText(QStringLiteral("/community/index.html"));
+    ASSERT_TRUE(html);
+    QStringList links;
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    for (auto it = href.globalMatch(QString::fromUtf8(*html)); it.hasNext();)
+        links << it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    ASSERT_EQ(links.size(), 4);
+    for (const QString &link : links)
+        EXPECT_TRUE(isSourceImportLink(link)) << link.toStdString();
+    EXPECT_TRUE(links[0].startsWith(QStringLiteral("legado:")));
+    EXPECT_TRUE(links[1].startsWith(QStringLiteral("yuedu:")));
+    EXPECT_FALSE(captureImportLink(links[3]));
+
+    const SourceImportOutcome all = yj::test::valueOf(importFromLink(*captureImportLink(links[0])));
+    EXPECT_EQ(all.saved, 3) << all.error.value_or(QString()).toStdString();
+    const SourceImportOutcome one = yj::test::valueOf(importFromLink(*captureImportLink(links[1])));
+    EXPECT_EQ(one.saved, 1);
+    EXPECT_TRUE(one.importLog.contains(q("---解析结束---")));
+    const SourceImportOutcome gone = yj::test::valueOf(importFromLink(*captureImportLink(links[2])));
+    EXPECT_TRUE(gone.error);
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtWebEngine
+import Yunjian.Frame
 
 // The real web view behind a WebViewHandle, loaded only when the host
 // initialised the web engine. Locked down for remote pages: unknown URL
@@ -42,6 +43,7 @@ WebEngineView {
             request.action = WebEngineNavigationRequest.IgnoreRequest
     }
     onCanGoBackChanged: if (view.handle) view.handle.reportCanGoBack(canGoBack)
+    onTitleChanged: if (view.handle) view.handle.reportTitle(title)
     onLoadingChanged: function(info) {
         if (!view.handle)
             return
@@ -60,5 +62,9 @@ WebEngineView {
         function onBackRequested() { if (view.canGoBack) view.goBack() }
         function onReloadRequested() { view.reload() }
     }
-    Component.onCompleted: if (handle && handle.pendingAddress.length > 0) view.url = handle.pendingAddress
+    Component.onCompleted: {
+        WebEngineSupport.prepareProfile(view.profile)
+        if (handle && handle.pendingAddress.length > 0)
+            view.url = handle.pendingAddress
+    }
 }

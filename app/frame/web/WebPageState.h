@@ -28,6 +28,7 @@ class WebViewHandle : public QObject {
     Q_PROPERTY(QString pendingAddress READ pendingAddress NOTIFY loadRequested)
     Q_PROPERTY(bool transparentBackground READ transparentBackground CONSTANT)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
 public:
     using QObject::QObject;
@@ -42,6 +43,7 @@ public:
     QString userAgent() const { return QString::fromLatin1(webViewUserAgent); }
     bool transparentBackground() const { return m_transparent; }
     bool canGoBack() const { return m_canGoBack; }
+    QString title() const { return m_title; }
 
     // Whether the view may follow a navigation: the page's filter first, then
     // the lock-down (http, https, about and data only; other schemes never
@@ -72,6 +74,13 @@ public:
     Q_INVOKABLE void reportProgress(int percent) { emit progressed(percent); }
     Q_INVOKABLE void reportFinished() { emit finished(); }
     Q_INVOKABLE void reportError(const QString &description) { emit failed(description); }
+    Q_INVOKABLE void reportTitle(const QString &title)
+    {
+        if (title == m_title)
+            return;
+        m_title = title;
+        emit titleChanged();
+    }
     Q_INVOKABLE void reportCanGoBack(bool can)
     {
         if (can == m_canGoBack)
@@ -87,6 +96,7 @@ signals:
     void finished();
     void failed(const QString &description);
     void canGoBackChanged();
+    void titleChanged();
     void backRequested();
     void reloadRequested();
 
@@ -94,6 +104,7 @@ private:
     QString m_pending;
     bool m_transparent = false;
     bool m_canGoBack = false;
+    QString m_title;
     NavigationFilter m_filter;
 };
 
@@ -111,8 +122,20 @@ public:
     static void setAvailable(bool on) { s_available = on; }
     Q_INVOKABLE static QString normalize(const QString &text) { return normalizeWebAddress(text); }
 
+    // What the host does to every view's profile before it loads anything
+    // (the host links the engine; the application does not): the handlers of
+    // the schemes the host registered.
+    using ProfileHook = std::function<void(QObject *profile)>;
+    static void setProfileHook(ProfileHook hook) { s_profileHook = std::move(hook); }
+    Q_INVOKABLE static void prepareProfile(QObject *profile)
+    {
+        if (s_profileHook && profile)
+            s_profileHook(profile);
+    }
+
 private:
     static inline bool s_available = false;
+    static inline ProfileHook s_profileHook;
 };
 
 // One web page's state, shared by the in-app web page and the welfare

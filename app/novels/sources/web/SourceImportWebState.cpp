@@ -27,6 +27,7 @@ bool SourceImportWebState::decideNavigation(const QString &address)
         return true;
     novelLog(address);
     askImportFromWebLink(captureImportLink(address));
+    m_refused = address;
     return false;
 }
 
@@ -34,6 +35,13 @@ void SourceImportWebState::pageStarted(const QString &address)
 {
     if (!isSourceImportLink(address))
         return;
+    // The engine still reports the start of a navigation it was told to
+    // refuse: that one was offered already, and the page never left.
+    if (address == m_refused) {
+        m_refused.clear();
+        setLoading(false, 100);
+        return;
+    }
     novelLog(address);
     askImportFromWebLink(captureImportLink(address));
     m_handle->goBack();

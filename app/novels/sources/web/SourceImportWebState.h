@@ -36,6 +36,7 @@ private:
 
     QString m_addressText;
     QString m_address;
+    QString m_refused; // the import link refused last
 };
 
 // The community catalogue's address as the configuration left it.
