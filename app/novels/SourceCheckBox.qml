@@ -6,6 +6,8 @@ import Yunjian.Frame
 CheckBox {
     id: box
     padding: 6
+    implicitWidth: 32
+    implicitHeight: 32
     indicator: Rectangle {
         x: box.leftPadding
         y: (box.height - height) / 2

@@ -6,6 +6,8 @@ import Yunjian.Frame
 Switch {
     id: toggle
     padding: 4
+    implicitWidth: 52
+    implicitHeight: 34
     indicator: Rectangle {
         x: toggle.leftPadding
         y: (toggle.height - height) / 2
