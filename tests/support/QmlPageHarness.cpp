@@ -21,6 +21,10 @@ QObject *search(QObject *node, const QString &name, QSet<QObject *> &seen)
     seen.insert(node);
     if (node->objectName() == name)
         return node;
+    // The web engine's view keeps objects of the engine (built without
+    // type information) among its children: nothing of ours is in there.
+    if (node->inherits("QQuickWebEngineView"))
+        return nullptr;
     for (QObject *child : node->children())
         if (QObject *hit = search(child, name, seen))
             return hit;
