@@ -164,7 +164,7 @@ QCoro::Task<void> BookshelfState::confirmRemove(int row)
     const QStringList styles{DialogService::PlainButton, DialogService::StrongButton};
     const QString answer = co_await DialogService::instance().ask(
         QStringLiteral("温馨提示"), QStringLiteral("确定删除「") + entry.name + QStringLiteral("」？"), buttons, true, styles);
-    if (answer != QLatin1String("删除"))
+    if (answer != QStringLiteral("删除"))
         co_return;
     try {
         NovelDatabase::instance().removeBook(entry.bookid);

@@ -25,7 +25,7 @@ QCoro::Task<void> NovelSettingsState::runClearNovelData()
     const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
     const QString answer = co_await DialogService::instance().ask(
         QStringLiteral("警告"), QStringLiteral("确定清除所有书源和书籍？\n此操作不可撤销。"), buttons, true, styles);
-    if (answer != QLatin1String("确定"))
+    if (answer != QStringLiteral("确定"))
         co_return;
     try {
         NovelDatabase::instance().clearNovelData();
