@@ -57,6 +57,7 @@ Page {
                 color: Theme.ink
                 font.pixelSize: 15
                 onTextEdited: search.fieldText = text
+                Binding on text { value: search.fieldText }
                 onAccepted: { search.fieldText = text; search.submit() }
             }
             Rectangle {

@@ -78,7 +78,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Qt.rgba(1, 1, 1, 0.85)
-            font.pixelSize: 8.5
+            font.pointSize: 8.5 * 0.75 // 8.5 px at 96 dpi
             font.weight: Font.Medium
         }
         Rectangle {

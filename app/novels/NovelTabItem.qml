@@ -42,9 +42,9 @@ Item {
             text: entry.label
             textFormat: Text.PlainText
             color: entry.tint
-            font.pixelSize: entry.selected ? 11 : 10.5
+            font.pointSize: (entry.selected ? 11 : 10.5) * 0.75 // px at 96 dpi
             font.weight: entry.selected ? Font.DemiBold : Font.Normal
-            Behavior on font.pixelSize { NumberAnimation { duration: 250 } }
+            Behavior on font.pointSize { NumberAnimation { duration: 250 } }
         }
     }
 

@@ -40,14 +40,16 @@ Pane {
             spacing: 8
             Button {
                 objectName: "searchFailedOk"
-                flat: true
-                contentItem: Text { text: "好的"; textFormat: Text.PlainText; color: Theme.ink; font.pixelSize: 15 }
+                leftPadding: 18; rightPadding: 18
+                background: Rectangle { implicitHeight: 38; radius: 19; color: Theme.chip }
+                contentItem: Text { text: "好的"; textFormat: Text.PlainText; color: Theme.ink; font.pixelSize: 15; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: Dialogs.answer(dialog.routeId, "好的")
             }
             Button {
                 objectName: "searchFailedAddSources"
-                highlighted: true
-                contentItem: Text { text: "去添加书源"; textFormat: Text.PlainText; color: Theme.onAccent; font.pixelSize: 15; font.bold: true }
+                leftPadding: 18; rightPadding: 18
+                background: Rectangle { implicitHeight: 38; radius: 19; color: Theme.accent }
+                contentItem: Text { text: "去添加书源"; textFormat: Text.PlainText; color: Theme.onAccent; font.pixelSize: 15; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: BookSearchState.openImportPage()
             }
         }

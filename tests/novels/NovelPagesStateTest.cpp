@@ -536,6 +536,8 @@ TEST_F(BookDetailStateTest, AFailedChapterListIsEmptyAndTheDialogsAreAsked)
     const QString task = detail->tocTaskId();
     detail.reset();
     EXPECT_TRUE(TocFetcher::instance().cancelledTaskIds().contains(task));
+    // The fetch sees it at its next check and ends ("用户取消").
+    EXPECT_TRUE(spinUntil([&] { return !TocFetcher::instance().cancelledTaskIds().contains(task); }));
 }
 
 TEST_F(BookDetailStateTest, KindTags)

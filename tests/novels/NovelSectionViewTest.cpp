@@ -8,6 +8,7 @@
 #include "ScopedClockScale.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
+#include "novels/pages/BookDetailState.h"
 #include "novels/pages/BookSearchState.h"
 #include "novels/pages/NovelSectionState.h"
 #include "novels/pages/NovelSettingsState.h"
@@ -161,6 +162,7 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         // The empty shelf, then one with books.
         NovelDatabase::instance().clearNovelData();
         storeSiteSources();
+        storeMoreSources(0); // the legacy source lists every book: off
         harness = std::make_unique<QmlPageHarness>();
         ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/BookshelfPage.qml"), look.size));
         ASSERT_TRUE(harness->waitFor("shelfEmptyState"));
@@ -169,6 +171,8 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
 
         await(runBookSearchRounds(BookSearcher::instance(), QString(), QStringLiteral("x"), [](const BookInfoBean &) {}));
         QSqlQuery(NovelDatabase::instance().connection()).exec("UPDATE book SET inbookShelf = 1");
+        QSqlQuery(NovelDatabase::instance().connection())
+            .exec("UPDATE book_comb_source SET used = 1 WHERE _id IN (SELECT MIN(_id) FROM book_comb_source GROUP BY bookid)");
         QSqlQuery(NovelDatabase::instance().connection()).exec("UPDATE book SET lastReadChapter = '第1章' WHERE name = '斗罗大陆'");
         QObject *shelf = harness->find("bookshelfState");
         QMetaObject::invokeMethod(shelf, "reloadBookshelf");
@@ -198,8 +202,8 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         search->selectBook(search->resultList().results().first().id);
         EXPECT_TRUE(harness->waitFor("detailTitle"));
         EXPECT_TRUE(spinUntil([&] {
-            QQuickItem *row = item("detailTocRow");
-            return row && !row->property("value").toString().startsWith(u8("获取"));
+            auto *detail = harness->findAs<BookDetailState>("bookDetailState");
+            return detail && !detail->tocText().startsWith(u8("获取"));
         }));
         settle();
         EXPECT_EQ(visible("detailCloseButton"), !landscape);
