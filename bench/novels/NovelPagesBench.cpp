@@ -192,6 +192,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     registerImageProviders(engine);
+    double createMs = 0;
     for (auto _ : state) {
         QQuickWindow window;
         window.resize(390, 844);
@@ -201,6 +202,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         clock.start();
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookshelfPage.qml")));
         std::unique_ptr<QObject> page(component.create());
+        createMs += clock.nsecsElapsed() / 1e6; // the page with its shelf query and model fill
         auto *item = qobject_cast<QQuickItem *>(page.get());
         if (!item) {
             state.SkipWithError(qPrintable(component.errorString()));
@@ -214,6 +216,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         page.reset();
     }
+    state.counters["create_and_query_ms"] = createMs / double(state.iterations());
 }
 BENCHMARK(BM_ShelfFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
