@@ -1,0 +1,39 @@
+#include "novels/pages/NovelPageSupport.h"
+
+#include "frame/net/HttpClient.h"
+#include "novels/core/NovelError.h"
+#include "platform/navigation/Navigator.h"
+
+namespace yj::novels {
+
+namespace {
+constexpr int ImportFetchSeconds = 30;
+}
+
+QCoro::Task<QString> fetchImportText(QString url)
+{
+    HttpRequest request = HttpRequest::get(url, ImportFetchSeconds);
+    request.responseType = HttpRequest::ResponseType::Text;
+    const HttpResult result = co_await HttpClient::send(std::move(request));
+    if (!result.ok())
+        throw NovelError(describeNetworkError(*result.failure));
+    co_return result.reply->text;
+}
+
+void openReader(qint64 bookId, const QString &chapterName)
+{
+    Navigator &root = Navigator::instance();
+    if (!root.hasRoute(QStringLiteral("reading")))
+        return;
+    QVariantMap args{{QStringLiteral("bookId"), bookId}};
+    if (!chapterName.isNull()) {
+        args.insert(QStringLiteral("initChapterName"), chapterName);
+        // The reader page reads the chapter under this name.
+        args.insert(QStringLiteral("chapterName"), chapterName);
+    }
+    root.push(QStringLiteral("reading"), args);
+}
+
+QUrl novelPageUrl(const QString &file) { return QUrl(QStringLiteral("qrc:/Yunjian/Novels/%1.qml").arg(file)); }
+
+} // namespace yj::novels
