@@ -4,6 +4,7 @@
 #include "novels/core/NovelError.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/importer/BookSourceImporter.h"
+#include "novels/importer/SourceImport.h"
 #include "novels/pages/NovelPageSupport.h"
 #include "novels/pages/NovelSectionState.h"
 #include "novels/toc/TocFetcher.h"

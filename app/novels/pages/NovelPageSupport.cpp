@@ -1,24 +1,8 @@
 #include "novels/pages/NovelPageSupport.h"
 
-#include "frame/net/HttpClient.h"
-#include "novels/core/NovelError.h"
 #include "platform/navigation/Navigator.h"
 
 namespace yj::novels {
-
-namespace {
-constexpr int ImportFetchSeconds = 30;
-}
-
-QCoro::Task<QString> fetchImportText(QString url)
-{
-    HttpRequest request = HttpRequest::get(url, ImportFetchSeconds);
-    request.responseType = HttpRequest::ResponseType::Text;
-    const HttpResult result = co_await HttpClient::send(std::move(request));
-    if (!result.ok())
-        throw NovelError(describeNetworkError(*result.failure));
-    co_return result.reply->text;
-}
 
 void openReader(qint64 bookId, const QString &chapterName)
 {
