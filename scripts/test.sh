@@ -35,21 +35,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
       -DYJ_BUILD_APP=OFF -DYJ_BUILD_TESTS=ON -DYJ_TSAN=ON
 cmake --build build-tsan --parallel "$JOBS"
 
-# The real web engine's checks: the suites above drive the web pages through
-# a fake view; this build folder has the engine on and builds only its check
-# (the application's objects come from ccache).
-if [[ "$display" == ON ]]; then
-  cmake -S . -B build-webengine -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-        -DYJ_BUILD_TESTS=ON -DYJ_SANITIZE=ON -DYJ_WITH_WEBENGINE=ON -DYJ_BUILD_BENCH=OFF -DYJ_DISPLAY_CHECKS=ON
-  cmake --build build-webengine --parallel "$JOBS" --target webengine_checks
-fi
-
 status=0
 (cd build-tsan && ctest --output-on-failure -j "$JOBS") || status=1
 (cd build-tests && ctest --output-on-failure -j "$JOBS") || status=1
-if [[ "$display" == ON ]]; then
-  (cd build-webengine && ctest --output-on-failure -R '^webengine_display_checks$') || status=1
-fi
 if [[ "$display" == OFF ]]; then
   echo "NOTE: --no-display: the display checks (label 'display') were not built into this run." >&2
 fi

@@ -77,9 +77,19 @@ Page {
             objectName: "searchProgressLine"
             anchors { left: topBar.left; right: topBar.right; top: topBar.bottom; topMargin: 4 }
             height: search.searching ? 2 : 0
-            color: Theme.accent
+            color: Theme.accentSoft
+            clip: true
             Behavior on height { NumberAnimation { duration: 250 } }
-            ProgressBar { anchors.fill: parent; indeterminate: true; visible: parent.height > 0; opacity: 0.6 }
+            Rectangle {
+                height: parent.height
+                width: parent.width * 0.3
+                color: Theme.accent
+                SequentialAnimation on x {
+                    running: progressLine.height > 0
+                    loops: Animation.Infinite
+                    NumberAnimation { from: -progressLine.width * 0.3; to: progressLine.width; duration: 1200 }
+                }
+            }
         }
 
         // Rank links.

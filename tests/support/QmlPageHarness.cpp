@@ -43,6 +43,13 @@ QmlPageHarness::QmlPageHarness() : m_engine(std::make_unique<QQmlApplicationEngi
 
 QmlPageHarness::~QmlPageHarness()
 {
+    // Pages go before their window: an image's texture made for a window that
+    // is already gone is never released.
+    if (m_ownWindow) {
+        const QList<QQuickItem *> pages = m_ownWindow->contentItem()->childItems();
+        for (QQuickItem *page : pages)
+            delete page;
+    }
     m_ownWindow.reset();
     m_engine.reset();
 }
