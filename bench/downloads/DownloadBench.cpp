@@ -172,6 +172,10 @@ struct Figures {
     double seconds = 0;
     double megabytes = 0;
     double ffmpegSeconds = 0;
+    // ffmpeg limited to one connection (-http_multiple 0): by default its HLS
+    // reader fetches the next segment on a second connection while the
+    // current one arrives, and the engine fetches one segment at a time.
+    double ffmpegOneConnectionSeconds = 0;
     double cpu = 0;
     qint64 rssGrowthKb = 0;
     double lateP99 = 0, lateMax = 0;
@@ -186,6 +190,10 @@ struct Figures {
             o["ffmpegMBps"] = megabytes / tasks / ffmpegSeconds;
             o["ratioToFfmpeg"] = (megabytes / tasks / seconds * (tasks > 1 ? 1 : 1)) / (megabytes / tasks / ffmpegSeconds);
         }
+        if (ffmpegOneConnectionSeconds > 0) {
+            o["ffmpegOneConnectionMBps"] = megabytes / tasks / ffmpegOneConnectionSeconds;
+            o["ratioToFfmpegOneConnection"] = ffmpegOneConnectionSeconds / seconds;
+        }
         o["cpuSeconds"] = cpu;
         o["rssGrowthMB"] = rssGrowthKb / 1024.0;
         o["uiLatenessP99ms"] = lateP99;
@@ -198,12 +206,16 @@ struct Figures {
     }
 };
 
-double runFfmpeg(const QString &url, const QString &out)
+double runFfmpeg(const QString &url, const QString &out, bool oneConnection = false)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", url, "-c", "copy", "-f", "mpegts", "-y", out});
+    QStringList args{"-v", "error"};
+    if (oneConnection)
+        args << "-http_multiple" << "0";
+    args << "-i" << url << "-c" << "copy" << "-f" << "mpegts" << "-y" << out;
+    p.start("ffmpeg", args);
     p.waitForFinished(-1);
     return t.elapsed() / 1000.0;
 }
@@ -294,6 +306,7 @@ int runScenarios()
     if (wanted("A")) {
     Figures a = runDownloads("A", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     a.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a.ts"));
+    a.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a1.ts"), true);
     report(a);
     }
 
@@ -303,6 +316,7 @@ int runScenarios()
     serve(server, site);
     Figures b = runDownloads("B", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     b.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b.ts"));
+    b.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b1.ts"), true);
     report(b);
     }
 

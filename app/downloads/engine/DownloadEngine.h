@@ -131,6 +131,7 @@ private:
     void noteProgress(const RunPtr &run);
     QCoro::Task<void> writeNow(RunPtr run);
     void endRun(const RunPtr &run);
+    static void logLocalPlaylist(const QString &path, const QList<hls::LocalEntry> &entries);
 
     DownloadEngineOptions m_options;
     std::shared_ptr<TaskStore> m_store;
