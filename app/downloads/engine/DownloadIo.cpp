@@ -155,7 +155,7 @@ qint64 AsyncFileSink::writeData(const char *data, qint64 size)
             state->fail(QStringLiteral("write: ") + download_io::errnoText(errno));
         QMutexLocker lock(&state->mutex);
         state->queued -= chunk.size();
-        if (state->queued <= MaxQueuedBytes / 2)
+        if (state->queued <= MaxQueuedBytes)
             state->drained.wakeAll();
     });
     return size;

@@ -42,9 +42,9 @@ bool renameOver(const QString &from, const QString &to);
 } // namespace download_io
 
 // A write-only device whose bytes reach a file on the download thread. A
-// write only queues the bytes; when more than `MaxQueuedBytes` wait, the
-// writer blocks until the thread has caught up with half of them (a disk far
-// slower than the network). A failed write (disk full, file too large) makes
+// write only queues the bytes; when more than `MaxQueuedBytes` wait (a disk
+// far slower than the network), the writer blocks until the thread is back
+// under the mark: one piece's wait at a time, never a long drain. A failed write (disk full, file too large) makes
 // every later write fail at once, which aborts the transfer feeding it.
 class AsyncFileSink : public QIODevice {
 public:
