@@ -17,6 +17,7 @@
 // Sizes: YJ_DLBENCH_SEGMENTS (300), YJ_DLBENCH_SEGMENT_KB (1024),
 // YJ_DLBENCH_MP4_MB ("100,500").
 #include "downloads/controller/DownloadController.h"
+#include "downloads/engine/DownloadIo.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "downloads/engine/HlsPlaylist.h"
 #include "downloads/tasks/DownloadDatabase.h"
@@ -189,6 +190,7 @@ struct Figures {
     double lateP99 = 0, lateMax = 0;
     int tasks = 0, failures = 0, connections = 0, rowWrites = 0, progressRowWrites = 0;
     int writesAfterPause = -1, filesAfterPause = -1; // P only
+    qint64 longestDiskWaitMs = 0; // the UI loop blocked on a full write queue
     QJsonObject toJson() const
     {
         QJsonObject o;
@@ -204,6 +206,7 @@ struct Figures {
             o["ratioToFfmpegOneConnection"] = ffmpegOneConnectionSeconds / seconds;
         }
         o["cpuSeconds"] = cpu;
+        o["longestDiskWaitMs"] = double(longestDiskWaitMs);
         o["rssGrowthMB"] = rssGrowthKb / 1024.0;
         o["uiLatenessP99ms"] = lateP99;
         o["uiLatenessMaxms"] = lateMax;
@@ -261,6 +264,7 @@ Figures runDownloads(const QString &name, LoopbackFakeThread &server, const QStr
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
+    AsyncFileSink::takeLongestWaitMs();
     {
         Probe probe;
         std::vector<QCoro::Task<void>> runs;
@@ -268,6 +272,7 @@ Figures runDownloads(const QString &name, LoopbackFakeThread &server, const QStr
             runs.push_back(controller.addDownloadTask("bench", QString::number(i), url, ""));
         for (auto &r : runs)
             QCoro::waitFor(std::move(r));
+        f.longestDiskWaitMs = AsyncFileSink::takeLongestWaitMs();
         f.lateP99 = probe.p99();
         f.lateMax = probe.max();
     }

@@ -630,3 +630,34 @@ TEST_F(DownloadEngineTest, AFileTheDiskRefusesFailsTheRunAndLeavesNothing)
     EXPECT_EQ(h.errorMsg, "Exception: TS片段下载失败过多: 1/2 (超过20%)");
     EXPECT_FALSE(anyPartFiles());
 }
+
+TEST_F(DownloadEngineTest, APauseWhileAResumeClearsTheOldFilesKeepsTheTaskPaused)
+{
+    // The resume writes "pending" at once, then removes the old folder on the
+    // download thread (held up here); a pause in between wins.
+    servePlaylist("/rp.m3u8", 2);
+    const TaskPtr t = add("rp", fake.url("/rp.m3u8"));
+    t->status = DownloadStatus::paused;
+    t->isM3U8 = 1;
+    t->localFilePath = folderOf(t);
+    ASSERT_TRUE(await(store->updateTask(*t)));
+    ASSERT_TRUE(QDir().mkpath(folderOf(t)));
+
+    QSemaphore gate;
+    QSemaphore holding;
+    download_io::run([&] {
+        holding.release();
+        gate.acquire();
+    });
+    holding.acquire();
+    auto resuming = engine->resumeDownloadTask(t->id, nullptr);
+    EXPECT_EQ(row(t->id).status, DownloadStatus::pending) << "pending before the files are gone";
+    await(engine->pauseDownloadTask(t->id));
+    gate.release();
+    await(std::move(resuming));
+
+    EXPECT_EQ(row(t->id).status, DownloadStatus::paused);
+    EXPECT_FALSE(engine->isRunning(t->id));
+    EXPECT_TRUE(fake.requestsTo("/rp.m3u8").isEmpty()) << "the resumed run never started";
+    EXPECT_FALSE(QFileInfo::exists(folderOf(t)));
+}

@@ -340,8 +340,8 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     // A pause while the file was being closed: the run ends, nothing is named.
     if (!self || !written || (token && token->isCancelled())) {
         const QString why = file.failure();
-        auto io1 = download_io::run([temp] { QFile::remove(temp); });
-        co_await io1;
+        auto removal = download_io::run([temp] { QFile::remove(temp); });
+        co_await removal;
         t.cancelled = token && token->isCancelled();
         if (!written) {
             downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, why));
@@ -350,8 +350,8 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
         co_return t;
     }
     if (!download_io::renameOver(temp, path)) {
-        auto io2 = download_io::run([temp] { QFile::remove(temp); });
-        co_await io2;
+        auto removal = download_io::run([temp] { QFile::remove(temp); });
+        co_await removal;
         t.error = QStringLiteral("文件写入失败: ") + path;
         co_return t;
     }
@@ -445,7 +445,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
 
     // A new, empty task folder (an old one may hold hundreds of segments:
     // removed on the download thread).
-    auto io3 = download_io::run([dir, folder]() -> QString {
+    auto preparing = download_io::run([dir, folder]() -> QString {
         if (!ensureFolder(dir))
             return QStringLiteral("无法创建文件夹: ") + dir;
         if (!paths::isDirectChild(dir, folder))
@@ -456,7 +456,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
             return QStringLiteral("无法创建文件夹: ") + folder;
         return {};
     });
-    const QString prepared = co_await io3;
+    const QString prepared = co_await preparing;
     if (!self || !live(run))
         co_return Outcome{Outcome::Stopped, {}};
     if (!prepared.isEmpty())
@@ -540,17 +540,17 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
             // here only while the run is live.
             const QString temp = path + QStringLiteral(".fill.part");
             const QByteArray placeholder = placeholderBytes();
-            auto io4 = download_io::run([lastGood, temp, placeholder] {
+            auto filling = download_io::run([lastGood, temp, placeholder] {
                 if (!lastGood.isEmpty() && QFileInfo::exists(lastGood))
                     return download_io::copyFile(lastGood, temp) ? 1 : -1;
                 return download_io::writeWholeFile(temp, placeholder) ? 2 : -2;
             });
-            const int made = co_await io4;
+            const int made = co_await filling;
             if (!self)
                 co_return Outcome{Outcome::Stopped, {}};
             if (!live(run) || made < 0 || !download_io::renameOver(temp, path)) {
-                auto io5 = download_io::run([temp] { QFile::remove(temp); });
-                co_await io5;
+                auto removal = download_io::run([temp] { QFile::remove(temp); });
+                co_await removal;
                 if (!self || !live(run)) {
                     downloadLog(QStringLiteral("下载被取消: ") + id);
                     co_return Outcome{Outcome::Stopped, {}};
@@ -588,8 +588,8 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
         co_return Outcome{Outcome::Stopped, {}};
     // More than 20 %, compared in whole numbers.
     if (failures * 5 > count) {
-        auto io6 = download_io::run([dir, folder] { paths::removeChild(dir, folder); });
-        co_await io6;
+        auto removal = download_io::run([dir, folder] { paths::removeChild(dir, folder); });
+        co_await removal;
         if (!self || !live(run))
             co_return Outcome{Outcome::Stopped, {}};
         co_return Outcome{Outcome::Failed,
@@ -600,14 +600,14 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
     const QString playlistPath = folder + QStringLiteral("/index.m3u8");
     const QString playlistTemp = playlistPath + QStringLiteral(".part");
     const QByteArray playlistText = hls::localPlaylist(entries);
-    auto io7 = download_io::run(
+    auto writing = download_io::run(
         [playlistTemp, playlistText] { return download_io::writeWholeFile(playlistTemp, playlistText); });
-    const bool playlistWritten = co_await io7;
+    const bool playlistWritten = co_await writing;
     if (!self)
         co_return Outcome{Outcome::Stopped, {}};
     if (!live(run) || !playlistWritten || !download_io::renameOver(playlistTemp, playlistPath)) {
-        auto io8 = download_io::run([playlistTemp] { QFile::remove(playlistTemp); });
-        co_await io8;
+        auto removal = download_io::run([playlistTemp] { QFile::remove(playlistTemp); });
+        co_await removal;
         if (!self || !live(run))
             co_return Outcome{Outcome::Stopped, {}};
         co_return fsFailure(QStringLiteral("文件写入失败: ") + playlistPath);
@@ -638,7 +638,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
     const QString dir = run->downloadsDir;
     const QString path = paths::mp4File(dir, task->id);
     const QString id = task->id;
-    auto io9 = download_io::run([dir, path, id]() -> QString {
+    auto preparing = download_io::run([dir, path, id]() -> QString {
         if (!ensureFolder(dir))
             return QStringLiteral("无法创建文件夹: ") + dir;
         if (!paths::isDirectChild(dir, path))
@@ -646,7 +646,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
         paths::removeStaleMp4Parts(dir, id);
         return {};
     });
-    const QString prepared = co_await io9;
+    const QString prepared = co_await preparing;
     if (!self || !live(run))
         co_return Outcome{Outcome::Stopped, {}};
     if (!prepared.isEmpty())
@@ -697,6 +697,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
 QCoro::Task<void> DownloadEngine::pauseDownloadTask(QString id)
 {
     QPointer<DownloadEngine> self(this);
+    ++m_stops[id];
     if (const RunPtr run = m_runs.take(id)) {
         run->token->cancel();
         if (run->deferred)
@@ -727,11 +728,24 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     else
         co_return;
 
-    // The old files go on the download thread (a folder of many segments).
-    const QString dir = paths::downloadsDir();
     const bool hls = row->isM3U8 == 1;
     const QString stored = row->localFilePath.value_or(QString());
-    auto io10 = download_io::run([dir, id, hls, stored]() -> QString {
+    auto task = std::make_shared<DownloadTask>(std::move(*row));
+    task->status = DownloadStatus::pending;
+    task->progress = 0;
+    task->downloadedSize = 0;
+    if (fromFailed)
+        task->errorMsg.reset();
+    // The row says pending at once (the page reloads right after a resume);
+    // a pause or deletion from here on stops this resume.
+    const quint64 stops = m_stops.value(id);
+    co_await persistTaskProgress(task);
+    if (!self)
+        co_return;
+
+    // The old files go on the download thread (a folder of many segments).
+    const QString dir = paths::downloadsDir();
+    auto removing = download_io::run([dir, id, hls, stored]() -> QString {
         QString error;
         if (hls) {
             if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
@@ -743,20 +757,12 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
         }
         return {};
     });
-    const QString error = co_await io10;
+    const QString error = co_await removing;
     if (!self)
         co_return;
     if (!error.isEmpty())
         downloadLog(error);
-
-    auto task = std::make_shared<DownloadTask>(std::move(*row));
-    task->status = DownloadStatus::pending;
-    task->progress = 0;
-    task->downloadedSize = 0;
-    if (fromFailed)
-        task->errorMsg.reset();
-    co_await persistTaskProgress(task);
-    if (!self)
+    if (m_stops.value(id) != stops)
         co_return;
     DownloadController *target = ctl ? ctl.data() : this->controller();
     co_await startDownload(task, target);
@@ -777,7 +783,7 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
         const QString dir = paths::downloadsDir();
         const bool hls = row->isM3U8 == 1;
         const QString stored = row->localFilePath.value_or(QString());
-        auto io11 = download_io::run([dir, id, hls, stored] {
+        auto removing = download_io::run([dir, id, hls, stored] {
             QStringList lines;
             QString error;
             if (!hls)
@@ -795,7 +801,7 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
             }
             return lines;
         });
-        const QStringList lines = co_await io11;
+        const QStringList lines = co_await removing;
         if (!self)
             co_return;
         for (const QString &line : lines)

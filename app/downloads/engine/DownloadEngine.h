@@ -138,6 +138,9 @@ private:
     QHash<QString, RunPtr> m_runs;
     QPointer<QObject> m_controller; // a DownloadController
     quint64 m_serial = 0;
+    // Pauses and deletions per task id: a resume that finds the count
+    // changed after removing the old files does not start.
+    QHash<QString, quint64> m_stops;
 };
 
 } // namespace yj

@@ -2,6 +2,7 @@
 
 #include "downloads/tasks/DownloadLog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QWaitCondition>
@@ -82,6 +83,12 @@ bool renameOver(const QString &from, const QString &to)
 
 // ---- AsyncFileSink ---------------------------------------------------------
 
+namespace {
+std::atomic<qint64> longestWaitMs{0};
+}
+
+qint64 AsyncFileSink::takeLongestWaitMs() { return longestWaitMs.exchange(0); }
+
 struct AsyncFileSink::State {
     // Only the download thread touches fd.
     int fd = -1;
@@ -124,13 +131,13 @@ AsyncFileSink::~AsyncFileSink()
 QCoro::Task<bool> AsyncFileSink::start()
 {
     const std::shared_ptr<State> state = m_state;
-    auto io1 = download_io::run([state, name = QFile::encodeName(m_path)] {
+    auto opening = download_io::run([state, name = QFile::encodeName(m_path)] {
         state->fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (state->fd < 0)
             state->fail(QStringLiteral("open: ") + download_io::errnoText(errno));
         return state->fd >= 0;
     });
-    const bool ok = co_await io1;
+    const bool ok = co_await opening;
     if (ok)
         QIODevice::open(QIODevice::WriteOnly);
     co_return ok;
@@ -144,8 +151,16 @@ qint64 AsyncFileSink::writeData(const char *data, qint64 size)
     {
         QMutexLocker lock(&state->mutex);
         // Bounded memory: wait for the thread when the disk is far behind.
-        while (state->queued > MaxQueuedBytes && !state->failed)
-            state->drained.wait(&state->mutex);
+        if (state->queued > MaxQueuedBytes && !state->failed) {
+            QElapsedTimer waited;
+            waited.start();
+            while (state->queued > MaxQueuedBytes && !state->failed)
+                state->drained.wait(&state->mutex);
+            const qint64 ms = waited.elapsed();
+            qint64 longest = longestWaitMs.load();
+            while (ms > longest && !longestWaitMs.compare_exchange_weak(longest, ms)) {
+            }
+        }
         if (state->failed)
             return -1;
         state->queued += size;
@@ -166,11 +181,11 @@ QCoro::Task<bool> AsyncFileSink::finish()
     m_state->ended = true;
     QIODevice::close();
     const std::shared_ptr<State> state = m_state;
-    auto io2 = download_io::run([state] {
+    auto closing = download_io::run([state] {
         state->closeFd();
         return !state->failed.load();
     });
-    const bool ok = co_await io2;
+    const bool ok = co_await closing;
     co_return ok;
 }
 
@@ -179,11 +194,11 @@ QCoro::Task<void> AsyncFileSink::discard()
     m_state->ended = true;
     QIODevice::close();
     const std::shared_ptr<State> state = m_state;
-    auto io3 = download_io::run([state, name = QFile::encodeName(m_path)] {
+    auto removal = download_io::run([state, name = QFile::encodeName(m_path)] {
         state->closeFd();
         ::unlink(name.constData());
     });
-    co_await io3;
+    co_await removal;
 }
 
 QString AsyncFileSink::failure() const

@@ -48,7 +48,11 @@ bool renameOver(const QString &from, const QString &to);
 // every later write fail at once, which aborts the transfer feeding it.
 class AsyncFileSink : public QIODevice {
 public:
-    static constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxQueuedBytes = 32 * 1024 * 1024;
+
+    // The longest time a writer has waited for the disk since the last call
+    // (process-wide; the benchmark reports it).
+    static qint64 takeLongestWaitMs();
 
     explicit AsyncFileSink(QString path);
     ~AsyncFileSink() override;
