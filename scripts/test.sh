@@ -2,8 +2,9 @@
 # Installs what is missing, builds every test suite (with AddressSanitizer and
 # UndefinedBehaviorSanitizer, plus a ThreadSanitizer build of the Qt-free rule
 # parser) and runs them all: the headless suites, and the checks that need a
-# display with OpenGL (libmpv frames, the player page against the demo site)
-# under Xvfb with Mesa's software OpenGL.
+# display with OpenGL (libmpv frames, the player page against the demo site,
+# the real web engine in a build folder of its own) under Xvfb with Mesa's
+# software OpenGL.
 #
 #   scripts/test.sh [--no-display]
 #

@@ -15,6 +15,8 @@
 #include <clocale>
 
 #ifdef YJ_WITH_WEBENGINE
+#include "novels/sources/web/SourceImportSchemes.h"
+
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #endif
 
@@ -24,8 +26,11 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef YJ_WITH_WEBENGINE
+    // The catalogue's import links: registered before the engine starts.
+    yj::novels::registerSourceImportSchemes();
     QtWebEngineQuick::initialize();
     yj::WebEngineSupport::setAvailable(true);
+    yj::WebEngineSupport::setProfileHook(&yj::novels::installSourceImportSchemeHandlers);
 #endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Yunjian"));

@@ -33,13 +33,14 @@ ApplicationWindow {
     Connections {
         target: Router
         function onPushed(id, name, page, args, kind) {
-            if (kind === 0)
+            // A page pushed after a dialog or sheet is drawn above it.
+            if (kind === 0 && overlayRoutes.count === 0)
                 stack.push(page, { routeId: id, routeArgs: args })
             else
                 overlayRoutes.open(id, page, args, kind)
         }
         function onPopped(id, kind) {
-            if (kind !== 0) {
+            if (kind !== 0 || overlayRoutes.has(id)) {
                 overlayRoutes.close(id)
                 return
             }

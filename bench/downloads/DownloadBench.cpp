@@ -17,6 +17,8 @@
 // Sizes: YJ_DLBENCH_SEGMENTS (300), YJ_DLBENCH_SEGMENT_KB (1024),
 // YJ_DLBENCH_MP4_MB ("100,500").
 #include "downloads/controller/DownloadController.h"
+#include "downloads/engine/DownloadIo.h"
+#include "downloads/engine/DownloadPaths.h"
 #include "downloads/engine/HlsPlaylist.h"
 #include "downloads/tasks/DownloadDatabase.h"
 #include "fake/LoopbackFake.h"
@@ -88,10 +90,17 @@ class CountingStore : public TaskStore {
 public:
     int writes = 0;
     int writesAfterMark = 0;
+    // Writes that only carry progress (the status as at the task's last
+    // write): the coalesced ones; a status change is written at once.
+    int progressWrites = 0;
+    QHash<QString, DownloadStatus> lastStatus;
     bool marked = false;
     QCoro::Task<bool> updateTask(const DownloadTask &task) override
     {
         ++writes;
+        const auto last = lastStatus.constFind(task.id);
+        progressWrites += last != lastStatus.constEnd() && *last == task.status;
+        lastStatus.insert(task.id, task.status);
         if (marked)
             ++writesAfterMark;
         return TaskStore::updateTask(task);
@@ -172,10 +181,16 @@ struct Figures {
     double seconds = 0;
     double megabytes = 0;
     double ffmpegSeconds = 0;
+    // ffmpeg limited to one connection (-http_multiple 0): by default its HLS
+    // reader fetches the next segment on a second connection while the
+    // current one arrives, and the engine fetches one segment at a time.
+    double ffmpegOneConnectionSeconds = 0;
     double cpu = 0;
     qint64 rssGrowthKb = 0;
     double lateP99 = 0, lateMax = 0;
-    int tasks = 0, failures = 0, connections = 0, rowWrites = 0;
+    int tasks = 0, failures = 0, connections = 0, rowWrites = 0, progressRowWrites = 0;
+    int writesAfterPause = -1, filesAfterPause = -1; // P only
+    qint64 longestDiskWaitMs = 0; // the UI loop blocked on a full write queue
     QJsonObject toJson() const
     {
         QJsonObject o;
@@ -186,7 +201,12 @@ struct Figures {
             o["ffmpegMBps"] = megabytes / tasks / ffmpegSeconds;
             o["ratioToFfmpeg"] = (megabytes / tasks / seconds * (tasks > 1 ? 1 : 1)) / (megabytes / tasks / ffmpegSeconds);
         }
+        if (ffmpegOneConnectionSeconds > 0) {
+            o["ffmpegOneConnectionMBps"] = megabytes / tasks / ffmpegOneConnectionSeconds;
+            o["ratioToFfmpegOneConnection"] = ffmpegOneConnectionSeconds / seconds;
+        }
         o["cpuSeconds"] = cpu;
+        o["longestDiskWaitMs"] = double(longestDiskWaitMs);
         o["rssGrowthMB"] = rssGrowthKb / 1024.0;
         o["uiLatenessP99ms"] = lateP99;
         o["uiLatenessMaxms"] = lateMax;
@@ -194,16 +214,25 @@ struct Figures {
         o["failedTasks"] = failures;
         o["connectionsPerTask"] = tasks ? double(connections) / tasks : 0;
         o["rowWritesPerSecondPerTask"] = seconds > 0 && tasks ? rowWrites / seconds / tasks : 0;
+        o["progressRowWritesPerSecondPerTask"] = seconds > 0 && tasks ? progressRowWrites / seconds / tasks : 0;
+        if (writesAfterPause >= 0) {
+            o["rowWritesAfterPause"] = writesAfterPause;
+            o["filesAfterPause"] = filesAfterPause;
+        }
         return o;
     }
 };
 
-double runFfmpeg(const QString &url, const QString &out)
+double runFfmpeg(const QString &url, const QString &out, bool oneConnection = false)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", url, "-c", "copy", "-f", "mpegts", "-y", out});
+    QStringList args{"-v", "error"};
+    if (oneConnection)
+        args << "-http_multiple" << "0";
+    args << "-i" << url << "-c" << "copy" << "-f" << "mpegts" << "-y" << out;
+    p.start("ffmpeg", args);
     p.waitForFinished(-1);
     return t.elapsed() / 1000.0;
 }
@@ -235,6 +264,7 @@ Figures runDownloads(const QString &name, LoopbackFakeThread &server, const QStr
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
+    AsyncFileSink::takeLongestWaitMs();
     {
         Probe probe;
         std::vector<QCoro::Task<void>> runs;
@@ -242,6 +272,7 @@ Figures runDownloads(const QString &name, LoopbackFakeThread &server, const QStr
             runs.push_back(controller.addDownloadTask("bench", QString::number(i), url, ""));
         for (auto &r : runs)
             QCoro::waitFor(std::move(r));
+        f.longestDiskWaitMs = AsyncFileSink::takeLongestWaitMs();
         f.lateP99 = probe.p99();
         f.lateMax = probe.max();
     }
@@ -250,9 +281,54 @@ Figures runDownloads(const QString &name, LoopbackFakeThread &server, const QStr
     f.rssGrowthKb = statusKb("VmHWM:") - rssBefore;
     f.connections = server.fake().connectionCount() - connectionsBefore;
     f.rowWrites = store->writes;
+    f.progressRowWrites = store->progressWrites;
     QCoro::waitFor(controller.loadDownloadTasks());
     for (const auto &t : controller.tasks())
         f.failures += t->status != DownloadStatus::completed;
+    controller.close();
+    DownloadDatabase::instance().close();
+    return f;
+}
+
+// P: one slow HLS task paused after a few segments; the row writes and the
+// files that come after the pause (both should be none).
+Figures runPause(const QString &url)
+{
+    QTemporaryDir dir;
+    auto &settings = FrameSettings::instance();
+    settings.setValue(settings_keys::DocumentsDir, dir.filePath("Documents"));
+    settings.setValue(settings_keys::DatabasesDir, dir.filePath("databases"));
+    DownloadDatabase::instance().close();
+    auto store = std::make_shared<CountingStore>();
+    DownloadController controller;
+    controller.setStore(store);
+    QCoro::waitFor(controller.loadDownloadTasks());
+
+    Figures f;
+    f.name = "P";
+    f.tasks = 1;
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::Task<void> added = controller.addDownloadTask("bench", "pause", url, "");
+    auto task = [&]() -> std::shared_ptr<DownloadTask> {
+        return controller.tasks().isEmpty() ? nullptr : controller.tasks().first();
+    };
+    while (!(task() && task()->downloadedSize >= 3) && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString id = task() ? task()->id : QString();
+    const QString folder = download_paths::taskFolder(download_paths::downloadsDir(), id);
+    QCoro::waitFor(controller.pauseDownloadTask(id));
+    store->marked = true;
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    QCoro::waitFor(std::move(added));
+    // Anything the stopped run still had queued for the disk has run by now.
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(500)));
+    const QStringList after = QDir(folder).entryList(QDir::Files);
+    f.seconds = clock.elapsed() / 1000.0;
+    f.writesAfterPause = store->writesAfterMark;
+    f.filesAfterPause = 0;
+    for (const QString &name : after)
+        f.filesAfterPause += !before.contains(name);
     controller.close();
     DownloadDatabase::instance().close();
     return f;
@@ -294,6 +370,7 @@ int runScenarios()
     if (wanted("A")) {
     Figures a = runDownloads("A", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     a.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a.ts"));
+    a.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a1.ts"), true);
     report(a);
     }
 
@@ -303,7 +380,14 @@ int runScenarios()
     serve(server, site);
     Figures b = runDownloads("B", server, server.url("/hls/index.m3u8"), 1, hlsMb);
     b.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b.ts"));
+    b.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b1.ts"), true);
     report(b);
+    }
+    if (wanted("P")) {
+        site.firstByteMs = 40;
+        site.bytesPerSecond = 4 * 1024 * 1024;
+        serve(server, site);
+        report(runPause(server.url("/hls/index.m3u8")));
     }
 
     site = Site{segment, std::max(10, count / 10), 0, 0, 0};

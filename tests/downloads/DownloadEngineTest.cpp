@@ -2,12 +2,17 @@
 // fallbacks, MP4 files, stopping, speeds, coalesced writes, keys and paths.
 #include "DownloadTestSupport.h"
 #include "downloads/engine/DownloadEngine.h"
+#include "downloads/engine/DownloadIo.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "frame/net/HttpClient.h"
 #include "frame/net/HttpTypes.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace yj;
 using namespace yj::test;
@@ -493,3 +498,166 @@ TEST_F(DownloadEngineTest, TaskIdsNeverLeadOutOfTheDownloadsFolder)
 }
 
 } // namespace
+
+// ---- file work on the download thread ----------------------------------------
+
+TEST_F(DownloadEngineTest, EveryRowFollowsTheFilesItCounts)
+{
+    // Bodies reach the disk on another thread: whenever a row is written, the
+    // segments it counts are whole under their names, and a completed row
+    // comes only after the playlist (or the MP4) is in place.
+    constexpr int Count = 6;
+    constexpr int SegmentBytes = 300 * 1024;
+    QByteArray playlist = "#EXTM3U\n";
+    QList<QByteArray> bodies;
+    for (int i = 0; i < Count; ++i) {
+        bodies << QByteArray(SegmentBytes, char('A' + i));
+        playlist += "#EXTINF:4.0,\n/o/" + QByteArray::number(i) + ".ts\n";
+        fake.route("/o/" + QString::number(i) + ".ts", FakeResponse::bytes(bodies[i], "video/mp2t").withDrip(64 * 1024, 20));
+    }
+    fake.route("/o/list.m3u8", FakeResponse::text(playlist + "#EXT-X-ENDLIST\n"));
+    const QByteArray movie(3 * 1024 * 1024 + 17, 'm');
+    fake.route("/o/movie.mp4", FakeResponse::bytes(movie, "video/mp4").withDrip(256 * 1024, 1));
+
+    QStringList faults;
+    int checked = 0;
+    store->onUpdate = [&](const DownloadTask &row) {
+        const QString folder = download_paths::taskFolder(downloadsDir(), row.id);
+        if (row.isM3U8 == 1) {
+            for (qint64 i = 0; i < row.downloadedSize; ++i) {
+                const QString name = QString::number(i).rightJustified(5, '0') + ".ts";
+                if (readAll(folder + "/" + name) != bodies[i])
+                    faults << QString("%1 counted before it was whole").arg(name);
+            }
+            checked += row.downloadedSize > 0;
+        }
+        if (row.status == DownloadStatus::completed && row.isM3U8 == 1 && !QFileInfo::exists(folder + "/index.m3u8"))
+            faults << "completed before the playlist";
+        if (row.status == DownloadStatus::completed && row.isM3U8 == 0 && readAll(*row.localFilePath) != movie)
+            faults << "completed before the MP4 was whole";
+    };
+    const TaskPtr hls = run("order", fake.url("/o/list.m3u8"));
+    const TaskPtr mp4 = run("movie", fake.url("/o/movie.mp4"));
+    EXPECT_EQ(faults, QStringList{});
+    EXPECT_GE(checked, 2) << "a row during the run and the completed one";
+    EXPECT_EQ(row(hls->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(mp4->id).status, DownloadStatus::completed);
+    EXPECT_FALSE(anyPartFiles());
+}
+
+TEST_F(DownloadEngineTest, APauseWhileTheDiskIsBehindLosesNothingAndNamesNothing)
+{
+    // The download thread is held up while the body keeps coming, so the
+    // pause finds bytes still queued for the file.
+    const QByteArray movie = [] {
+        QByteArray b;
+        for (int i = 0; b.size() < 2 * 1024 * 1024; ++i)
+            b += QByteArray::number(i) + ",";
+        return b;
+    }();
+    fake.route("/held.mp4", FakeResponse::bytes(movie, "video/mp4").withDrip(32 * 1024, 2));
+    const TaskPtr t = add("held", fake.url("/held.mp4"));
+    auto firstRun = engine->startDownload(t, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return t->downloadedSize > 256 * 1024; }));
+
+    QSemaphore gate;
+    QSemaphore holding;
+    download_io::run([&] {
+        holding.release();
+        gate.acquire();
+    });
+    holding.acquire();
+    const qint64 atHold = t->downloadedSize;
+    ASSERT_TRUE(spinUntil([&] { return t->downloadedSize > atHold + 128 * 1024; })) << "bytes wait for the disk";
+    await(engine->pauseDownloadTask(t->id));
+    const int writesAtPause = store->updatesOf(t->id);
+    gate.release();
+    await(std::move(firstRun));
+
+    EXPECT_EQ(store->updatesOf(t->id), writesAtPause) << "nothing written after the pause";
+    EXPECT_EQ(row(t->id).status, DownloadStatus::paused);
+    EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_held.mp4")) << "a cut body never takes the name";
+    EXPECT_FALSE(anyPartFiles()) << "the queued bytes went with their temporary file";
+
+    await(engine->resumeDownloadTask(t->id, nullptr));
+    EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_held.mp4"), movie);
+    EXPECT_FALSE(anyPartFiles());
+}
+
+TEST_F(DownloadEngineTest, AFileTheDiskRefusesFailsTheRunAndLeavesNothing)
+{
+    // A file-size limit makes the disk refuse the body part-way (EFBIG, as a
+    // full disk gives ENOSPC): an MP4 run fails with the write error, a
+    // segment counts as a failed attempt.
+    struct FileSizeLimit {
+        rlimit before{};
+        void (*handler)(int) = nullptr;
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            handler = signal(SIGXFSZ, SIG_IGN);
+            rlimit r = before;
+            r.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &r);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            signal(SIGXFSZ, handler);
+        }
+    };
+    fake.route("/huge.mp4", FakeResponse::bytes(QByteArray(3 * 1024 * 1024, 'h'), "video/mp4"));
+    servePlaylist("/full.m3u8", 2);
+    fake.route("/s/1.ts", FakeResponse::bytes(QByteArray(3 * 1024 * 1024, 's'), "video/mp2t"));
+    const TaskPtr mp4 = add("huge", fake.url("/huge.mp4"));
+    const TaskPtr hls = add("full", fake.url("/full.m3u8"));
+    {
+        const FileSizeLimit limit(1024 * 1024);
+        await(engine->startDownload(mp4, nullptr));
+        await(engine->startDownload(hls, nullptr));
+    }
+    const DownloadTask m = row(mp4->id);
+    EXPECT_EQ(m.status, DownloadStatus::failed);
+    EXPECT_EQ(m.errorMsg, "文件写入失败: " + downloadsDir() + "/剧_huge.mp4");
+    EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_huge.mp4"));
+
+    // Segment 1 of 2 never fits: six attempts, then a copy of segment 0 —
+    // one of two replaced is more than a fifth, so the run fails.
+    EXPECT_EQ(fake.requestsTo("/s/1.ts").size(), 6);
+    const DownloadTask h = row(hls->id);
+    EXPECT_EQ(h.status, DownloadStatus::failed);
+    EXPECT_EQ(h.errorMsg, "Exception: TS片段下载失败过多: 1/2 (超过20%)");
+    EXPECT_FALSE(anyPartFiles());
+}
+
+TEST_F(DownloadEngineTest, APauseWhileAResumeClearsTheOldFilesKeepsTheTaskPaused)
+{
+    // The resume writes "pending" at once, then removes the old folder on the
+    // download thread (held up here); a pause in between wins.
+    servePlaylist("/rp.m3u8", 2);
+    const TaskPtr t = add("rp", fake.url("/rp.m3u8"));
+    t->status = DownloadStatus::paused;
+    t->isM3U8 = 1;
+    t->localFilePath = folderOf(t);
+    ASSERT_TRUE(await(store->updateTask(*t)));
+    ASSERT_TRUE(QDir().mkpath(folderOf(t)));
+
+    QSemaphore gate;
+    QSemaphore holding;
+    download_io::run([&] {
+        holding.release();
+        gate.acquire();
+    });
+    holding.acquire();
+    auto resuming = engine->resumeDownloadTask(t->id, nullptr);
+    EXPECT_EQ(row(t->id).status, DownloadStatus::pending) << "pending before the files are gone";
+    await(engine->pauseDownloadTask(t->id));
+    gate.release();
+    await(std::move(resuming));
+
+    EXPECT_EQ(row(t->id).status, DownloadStatus::paused);
+    EXPECT_FALSE(engine->isRunning(t->id));
+    EXPECT_TRUE(fake.requestsTo("/rp.m3u8").isEmpty()) << "the resumed run never started";
+    EXPECT_FALSE(QFileInfo::exists(folderOf(t)));
+}

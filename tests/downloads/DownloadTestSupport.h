@@ -41,9 +41,14 @@ public:
     QElapsedTimer clock;
     RecordingStore() { clock.start(); }
 
+    // Called with every row as it is written (on the UI loop).
+    std::function<void(const DownloadTask &)> onUpdate;
+
     QCoro::Task<bool> updateTask(const DownloadTask &task) override
     {
         updates.append({task, clock.elapsed()});
+        if (onUpdate)
+            onUpdate(task);
         return TaskStore::updateTask(task);
     }
     int updatesOf(const QString &id) const

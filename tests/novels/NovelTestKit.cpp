@@ -1,5 +1,6 @@
 #include "NovelTestKit.h"
 
+#include "demo/DemoBookSite.h"
 #include "gleanor_internal.h"
 #include "novels/cache/ChapterCacheQueue.h"
 #include "novels/database/NovelDatabase.h"
@@ -81,6 +82,29 @@ NovelFixture::NovelFixture() { resetServices(); }
 NovelFixture::~NovelFixture() { resetServices(); }
 
 GleanorCounters GleanorCounters::now() { return {GleanorInternalStoredIds(), GleanorInternalHeldArrays()}; }
+
+QString FakeBookSite::base(const QString &prefix) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(fake.port()) + prefix;
+}
+
+void FakeBookSite::install(const QString &prefix) { demo::installBookSite(fake, prefix); }
+
+QByteArray FakeBookSite::sourcesJson(const QString &prefix) const { return demo::bookSiteSourcesJson(base(prefix)); }
+
+QByteArray FakeBookSite::singleSourceJson(const QString &prefix, const QString &name) const
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::parse(sourcesJson(prefix).toStdString());
+    nlohmann::ordered_json one = list.at(0);
+    if (!name.isEmpty())
+        one["bookSourceName"] = name.toStdString();
+    return QByteArray::fromStdString(one.dump());
+}
+
+void FakeBookSite::serve(const QString &path, const QByteArray &body)
+{
+    fake.route(path, FakeResponse::text(body));
+}
 
 novels::BookSourceBean storedSource(qint64 id, const QString &name, const QString &url, const QString &searchUrl)
 {

@@ -6,6 +6,7 @@
 
 #include "AsyncTest.h"
 #include "TempAppFolders.h"
+#include "fake/LoopbackFake.h"
 #include "novels/core/NovelError.h"
 #include "novels/records/BookRecords.h"
 
@@ -73,6 +74,26 @@ T valueOf(QCoro::Task<T> &&task)
     std::optional<T> v = await(wrapper(std::move(task)));
     return v ? *v : T();
 }
+
+// The fake book site (the demo's novel site, DemoBookSite.h) on a loopback
+// fake. Routes added after install() win over the site's own (the fake tries
+// its routes newest first), so a test can break one part of a copy of the
+// site under its own prefix.
+class FakeBookSite {
+public:
+    LoopbackFake fake;
+    // http://127.0.0.1:<port> + prefix.
+    QString base(const QString &prefix = {}) const;
+    QString url(const QString &path) const { return base(path); }
+    void install(const QString &prefix = {});
+    // The site's sources for that prefix as a JSON list ("UTF-8书源",
+    // "GBK书源", "旧版书源").
+    QByteArray sourcesJson(const QString &prefix = {}) const;
+    // Its "UTF-8书源" alone as one object, under another name when given.
+    QByteArray singleSourceJson(const QString &prefix = {}, const QString &name = {}) const;
+    // Serves the bytes as text at the path.
+    void serve(const QString &path, const QByteArray &body);
+};
 
 // A source map as a stored row reads (rules as text).
 novels::BookSourceBean storedSource(qint64 id, const QString &name, const QString &url, const QString &searchUrl);

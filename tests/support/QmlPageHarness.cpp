@@ -21,6 +21,10 @@ QObject *search(QObject *node, const QString &name, QSet<QObject *> &seen)
     seen.insert(node);
     if (node->objectName() == name)
         return node;
+    // The web engine's view keeps objects of the engine (built without
+    // type information) among its children: nothing of ours is in there.
+    if (node->inherits("QQuickWebEngineView"))
+        return nullptr;
     for (QObject *child : node->children())
         if (QObject *hit = search(child, name, seen))
             return hit;
@@ -39,6 +43,13 @@ QmlPageHarness::QmlPageHarness() : m_engine(std::make_unique<QQmlApplicationEngi
 
 QmlPageHarness::~QmlPageHarness()
 {
+    // Pages go before their window: an image's texture made for a window that
+    // is already gone is never released.
+    if (m_ownWindow) {
+        const QList<QQuickItem *> pages = m_ownWindow->contentItem()->childItems();
+        for (QQuickItem *page : pages)
+            delete page;
+    }
     m_ownWindow.reset();
     m_engine.reset();
 }

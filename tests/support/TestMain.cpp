@@ -54,11 +54,17 @@ void keepDefaultsOnLoopback()
 
 } // namespace
 
+// A suite that must prepare the process before the application object exists
+// (the web engine's check: its schemes and initialisation) defines this.
+__attribute__((weak)) void yjTestBeforeApplication();
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                       : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
+    if (yjTestBeforeApplication)
+        yjTestBeforeApplication();
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "downloads/engine/DownloadEngine.h"
 
 #include "downloads/controller/DownloadController.h"
+#include "downloads/engine/DownloadIo.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/net/HttpClient.h"
@@ -75,12 +76,6 @@ QList<QPair<QByteArray, QByteArray>> browserHeaders(const QString &url)
 
 // Makes the downloads folder when it is missing; false when it cannot be made.
 bool ensureFolder(const QString &dir) { return QDir(dir).exists() || QDir().mkpath(dir); }
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    return QFile::rename(from, to);
-}
 
 } // namespace
 
@@ -301,9 +296,15 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     // Each attempt has a name of its own: a stopped run winding down never
     // removes the file of a newer run.
     const QString temp = path + QStringLiteral(".%1.part").arg(++m_serial);
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The body goes to the file on the download thread; this loop only
+    // hands the pieces over.
+    AsyncFileSink file(temp);
+    QPointer<DownloadEngine> self(this);
+    if (!co_await file.start()) {
+        downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, file.failure()));
+        co_await file.discard();
         co_return Transfer{false, false, QStringLiteral("文件写入失败: ") + path};
+    }
 
     HttpRequest r;
     r.url = url;
@@ -318,23 +319,39 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     r.onProgress = std::move(onProgress);
     r.cancel = token.get();
     const HttpResult result = co_await HttpClient::send(r);
-    const bool flushed = file.flush();
-    file.close();
 
     Transfer t;
-    if (!result.ok()) {
-        QFile::remove(temp);
-        t.cancelled = result.failure->kind == FailureKind::Cancelled || (token && token->isCancelled());
-        t.error = describeNetworkError(*result.failure);
+    const bool cancelled = token && token->isCancelled();
+    if (!result.ok() || cancelled) {
+        co_await file.discard();
+        const QString why = file.failure();
+        if (!why.isEmpty() && !cancelled) {
+            // The disk refused the body (full, too large): a write error.
+            downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, why));
+            t.error = QStringLiteral("文件写入失败: ") + path;
+        } else {
+            t.cancelled = cancelled || result.failure->kind == FailureKind::Cancelled;
+            if (result.failure)
+                t.error = describeNetworkError(*result.failure);
+        }
         co_return t;
     }
-    if (token && token->isCancelled()) {
-        QFile::remove(temp);
-        t.cancelled = true;
+    const bool written = co_await file.finish();
+    // A pause while the file was being closed: the run ends, nothing is named.
+    if (!self || !written || (token && token->isCancelled())) {
+        const QString why = file.failure();
+        auto removal = download_io::run([temp] { QFile::remove(temp); });
+        co_await removal;
+        t.cancelled = token && token->isCancelled();
+        if (!written) {
+            downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, why));
+            t.error = QStringLiteral("文件写入失败: ") + path;
+        }
         co_return t;
     }
-    if (!flushed || file.error() != QFileDevice::NoError || !replaceFile(temp, path)) {
-        QFile::remove(temp);
+    if (!download_io::renameOver(temp, path)) {
+        auto removal = download_io::run([temp] { QFile::remove(temp); });
+        co_await removal;
         t.error = QStringLiteral("文件写入失败: ") + path;
         co_return t;
     }
@@ -398,6 +415,12 @@ bool DownloadEngine::writeLocalPlaylist(const QString &folder, const QList<hls::
     const QByteArray text = hls::localPlaylist(entries);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return false;
+    logLocalPlaylist(path, entries);
+    return true;
+}
+
+void DownloadEngine::logLocalPlaylist(const QString &path, const QList<hls::LocalEntry> &entries)
+{
     double largest = 0, total = 0;
     for (const auto &e : entries) {
         largest = std::max(largest, e.duration);
@@ -407,7 +430,6 @@ bool DownloadEngine::writeLocalPlaylist(const QString &folder, const QList<hls::
     downloadLog(QStringLiteral("总片段数: %1").arg(entries.size()));
     downloadLog(QStringLiteral("最大片段时长: %1秒").arg(largest));
     downloadLog(QStringLiteral("总时长: %1秒").arg(QString::number(total, 'f', 2)));
-    return true;
 }
 
 // ---- HLS -------------------------------------------------------------------
@@ -421,14 +443,24 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
     const QString folder = paths::taskFolder(dir, id);
     const auto fsFailure = [](const QString &what) { return Outcome{Outcome::Failed, what}; };
 
-    if (!ensureFolder(dir))
-        co_return fsFailure(QStringLiteral("无法创建文件夹: ") + dir);
-    if (!paths::isDirectChild(dir, folder))
-        co_return fsFailure(QStringLiteral("路径不在下载文件夹内: ") + folder);
-    if (QFileInfo::exists(folder) && !paths::removeChild(dir, folder))
-        co_return fsFailure(QStringLiteral("无法删除: ") + folder);
-    if (!QDir().mkpath(folder))
-        co_return fsFailure(QStringLiteral("无法创建文件夹: ") + folder);
+    // A new, empty task folder (an old one may hold hundreds of segments:
+    // removed on the download thread).
+    auto preparing = download_io::run([dir, folder]() -> QString {
+        if (!ensureFolder(dir))
+            return QStringLiteral("无法创建文件夹: ") + dir;
+        if (!paths::isDirectChild(dir, folder))
+            return QStringLiteral("路径不在下载文件夹内: ") + folder;
+        if (QFileInfo::exists(folder) && !paths::removeChild(dir, folder))
+            return QStringLiteral("无法删除: ") + folder;
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("无法创建文件夹: ") + folder;
+        return {};
+    });
+    const QString prepared = co_await preparing;
+    if (!self || !live(run))
+        co_return Outcome{Outcome::Stopped, {}};
+    if (!prepared.isEmpty())
+        co_return fsFailure(prepared);
 
     const qsizetype count = segments.size();
     task->localFilePath = folder;
@@ -504,19 +536,33 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
         } else {
             // A copy plays with the key of the segment it copies; a
             // placeholder is plain.
-            if (!lastGood.isEmpty() && QFileInfo::exists(lastGood)) {
-                const QString temp = path + QStringLiteral(".copy.part");
-                QFile::remove(temp);
-                if (!QFile::copy(lastGood, temp) || !replaceFile(temp, path)) {
-                    QFile::remove(temp);
-                    co_return fsFailure(QStringLiteral("文件写入失败: ") + path);
+            // Written under a temporary name on the download thread and named
+            // here only while the run is live.
+            const QString temp = path + QStringLiteral(".fill.part");
+            const QByteArray placeholder = placeholderBytes();
+            auto filling = download_io::run([lastGood, temp, placeholder] {
+                if (!lastGood.isEmpty() && QFileInfo::exists(lastGood))
+                    return download_io::copyFile(lastGood, temp) ? 1 : -1;
+                return download_io::writeWholeFile(temp, placeholder) ? 2 : -2;
+            });
+            const int made = co_await filling;
+            if (!self)
+                co_return Outcome{Outcome::Stopped, {}};
+            if (!live(run) || made < 0 || !download_io::renameOver(temp, path)) {
+                auto removal = download_io::run([temp] { QFile::remove(temp); });
+                co_await removal;
+                if (!self || !live(run)) {
+                    downloadLog(QStringLiteral("下载被取消: ") + id);
+                    co_return Outcome{Outcome::Stopped, {}};
                 }
+                co_return fsFailure(QStringLiteral("文件写入失败: ") + path);
+            }
+            if (made == 1) {
                 downloadLog(QStringLiteral("TS下载失败，复制成功TS替代: %1 -> %2").arg(lastPathPart(lastGood), name));
                 entry.keyFile = lastGoodEntry.keyFile;
                 entry.iv = lastGoodEntry.iv;
             } else {
-                if (!createPlaceholderSegment(path))
-                    co_return fsFailure(QStringLiteral("文件写入失败: ") + path);
+                downloadLog(QStringLiteral("创建最小有效TS文件: %1 (%2 bytes)").arg(path).arg(placeholder.size()));
                 downloadLog(QStringLiteral("TS下载失败，创建最小有效TS替代: ") + name);
                 entry.keyFile.clear();
                 entry.iv.clear();
@@ -542,12 +588,31 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
         co_return Outcome{Outcome::Stopped, {}};
     // More than 20 %, compared in whole numbers.
     if (failures * 5 > count) {
-        paths::removeChild(dir, folder);
+        auto removal = download_io::run([dir, folder] { paths::removeChild(dir, folder); });
+        co_await removal;
+        if (!self || !live(run))
+            co_return Outcome{Outcome::Stopped, {}};
         co_return Outcome{Outcome::Failed,
                           QStringLiteral("Exception: TS片段下载失败过多: %1/%2 (超过20%)").arg(failures).arg(count)};
     }
-    if (!writeLocalPlaylist(folder, entries))
-        co_return fsFailure(QStringLiteral("文件写入失败: ") + folder + QStringLiteral("/index.m3u8"));
+    // The playlist is written and flushed on the download thread, then named
+    // here while the run is still live.
+    const QString playlistPath = folder + QStringLiteral("/index.m3u8");
+    const QString playlistTemp = playlistPath + QStringLiteral(".part");
+    const QByteArray playlistText = hls::localPlaylist(entries);
+    auto writing = download_io::run(
+        [playlistTemp, playlistText] { return download_io::writeWholeFile(playlistTemp, playlistText); });
+    const bool playlistWritten = co_await writing;
+    if (!self)
+        co_return Outcome{Outcome::Stopped, {}};
+    if (!live(run) || !playlistWritten || !download_io::renameOver(playlistTemp, playlistPath)) {
+        auto removal = download_io::run([playlistTemp] { QFile::remove(playlistTemp); });
+        co_await removal;
+        if (!self || !live(run))
+            co_return Outcome{Outcome::Stopped, {}};
+        co_return fsFailure(QStringLiteral("文件写入失败: ") + playlistPath);
+    }
+    logLocalPlaylist(playlistPath, entries);
 
     task->localFilePath = folder + QStringLiteral("/index.m3u8");
     task->status = DownloadStatus::completed;
@@ -571,13 +636,22 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
     QPointer<DownloadEngine> self(this);
     const TaskPtr task = run->task;
     const QString dir = run->downloadsDir;
-    if (!ensureFolder(dir))
-        co_return Outcome{Outcome::Failed, QStringLiteral("无法创建文件夹: ") + dir};
     const QString path = paths::mp4File(dir, task->id);
-    if (!paths::isDirectChild(dir, path))
-        co_return Outcome{Outcome::Failed, QStringLiteral("路径不在下载文件夹内: ") + path};
+    const QString id = task->id;
+    auto preparing = download_io::run([dir, path, id]() -> QString {
+        if (!ensureFolder(dir))
+            return QStringLiteral("无法创建文件夹: ") + dir;
+        if (!paths::isDirectChild(dir, path))
+            return QStringLiteral("路径不在下载文件夹内: ") + path;
+        paths::removeStaleMp4Parts(dir, id);
+        return {};
+    });
+    const QString prepared = co_await preparing;
+    if (!self || !live(run))
+        co_return Outcome{Outcome::Stopped, {}};
+    if (!prepared.isEmpty())
+        co_return Outcome{Outcome::Failed, prepared};
 
-    paths::removeStaleMp4Parts(dir, task->id);
     task->localFilePath = path;
     task->isM3U8 = 0;
     noteProgress(run);
@@ -623,6 +697,7 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
 QCoro::Task<void> DownloadEngine::pauseDownloadTask(QString id)
 {
     QPointer<DownloadEngine> self(this);
+    ++m_stops[id];
     if (const RunPtr run = m_runs.take(id)) {
         run->token->cancel();
         if (run->deferred)
@@ -653,26 +728,41 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     else
         co_return;
 
-    const QString dir = paths::downloadsDir();
-    if (row->isM3U8 == 1) {
-        QString error;
-        if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
-            downloadLog(QStringLiteral("删除文件夹失败: ") + error);
-    } else if (row->localFilePath && !row->localFilePath->isEmpty() && QFileInfo::exists(*row->localFilePath)) {
-        paths::removeStaleMp4Parts(dir, id);
-        QString error;
-        if (!paths::removeChild(dir, *row->localFilePath, &error))
-            downloadLog(QStringLiteral("删除文件失败: ") + error);
-    }
-
+    const bool hls = row->isM3U8 == 1;
+    const QString stored = row->localFilePath.value_or(QString());
     auto task = std::make_shared<DownloadTask>(std::move(*row));
     task->status = DownloadStatus::pending;
     task->progress = 0;
     task->downloadedSize = 0;
     if (fromFailed)
         task->errorMsg.reset();
+    // The row says pending at once (the page reloads right after a resume);
+    // a pause or deletion from here on stops this resume.
+    const quint64 stops = m_stops.value(id);
     co_await persistTaskProgress(task);
     if (!self)
+        co_return;
+
+    // The old files go on the download thread (a folder of many segments).
+    const QString dir = paths::downloadsDir();
+    auto removing = download_io::run([dir, id, hls, stored]() -> QString {
+        QString error;
+        if (hls) {
+            if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
+                return QStringLiteral("删除文件夹失败: ") + error;
+        } else if (!stored.isEmpty() && QFileInfo::exists(stored)) {
+            paths::removeStaleMp4Parts(dir, id);
+            if (!paths::removeChild(dir, stored, &error))
+                return QStringLiteral("删除文件失败: ") + error;
+        }
+        return {};
+    });
+    const QString error = co_await removing;
+    if (!self)
+        co_return;
+    if (!error.isEmpty())
+        downloadLog(error);
+    if (m_stops.value(id) != stops)
         co_return;
     DownloadController *target = ctl ? ctl.data() : this->controller();
     co_await startDownload(task, target);
@@ -688,20 +778,34 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
     const std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
     if (!self)
         co_return;
-    if (row && row->isM3U8 != 1)
-        paths::removeStaleMp4Parts(paths::downloadsDir(), id);
-    if (row && row->localFilePath && !row->localFilePath->isEmpty()) {
+    if (row) {
+        // Files go on the download thread; the lines come back in order.
         const QString dir = paths::downloadsDir();
-        QString error;
-        if (row->isM3U8 == 1) {
-            downloadLog(QStringLiteral("删除M3U8文件夹: ") + *row->localFilePath);
-            if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
-                downloadLog(QStringLiteral("删除文件夹失败: ") + error);
-        } else if (QFileInfo::exists(*row->localFilePath)) {
-            downloadLog(QStringLiteral("删除MP4文件: ") + *row->localFilePath);
-            if (!paths::removeChild(dir, *row->localFilePath, &error))
-                downloadLog(QStringLiteral("删除文件失败: ") + error);
-        }
+        const bool hls = row->isM3U8 == 1;
+        const QString stored = row->localFilePath.value_or(QString());
+        auto removing = download_io::run([dir, id, hls, stored] {
+            QStringList lines;
+            QString error;
+            if (!hls)
+                paths::removeStaleMp4Parts(dir, id);
+            if (stored.isEmpty())
+                return lines;
+            if (hls) {
+                lines << QStringLiteral("删除M3U8文件夹: ") + stored;
+                if (!paths::removeChild(dir, paths::taskFolder(dir, id), &error))
+                    lines << QStringLiteral("删除文件夹失败: ") + error;
+            } else if (QFileInfo::exists(stored)) {
+                lines << QStringLiteral("删除MP4文件: ") + stored;
+                if (!paths::removeChild(dir, stored, &error))
+                    lines << QStringLiteral("删除文件失败: ") + error;
+            }
+            return lines;
+        });
+        const QStringList lines = co_await removing;
+        if (!self)
+            co_return;
+        for (const QString &line : lines)
+            downloadLog(line);
     }
     co_await m_store->deleteTaskRow(id);
 }

@@ -131,12 +131,16 @@ private:
     void noteProgress(const RunPtr &run);
     QCoro::Task<void> writeNow(RunPtr run);
     void endRun(const RunPtr &run);
+    static void logLocalPlaylist(const QString &path, const QList<hls::LocalEntry> &entries);
 
     DownloadEngineOptions m_options;
     std::shared_ptr<TaskStore> m_store;
     QHash<QString, RunPtr> m_runs;
     QPointer<QObject> m_controller; // a DownloadController
     quint64 m_serial = 0;
+    // Pauses and deletions per task id: a resume that finds the count
+    // changed after removing the old files does not start.
+    QHash<QString, quint64> m_stops;
 };
 
 } // namespace yj

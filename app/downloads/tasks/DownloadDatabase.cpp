@@ -76,6 +76,12 @@ bool DownloadDatabase::openNow()
     }
 
     QSqlQuery q(db);
+    // Progress rows are written several times a second while downloads run:
+    // a write-ahead log with NORMAL syncing keeps each commit off the disk's
+    // flush (a killed process still loses no committed row).
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        downloadLog(QStringLiteral("数据库日志模式设置失败: ") + q.lastError().text());
+    q.finish();
     int version = 0;
     if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
         version = q.value(0).toInt();

@@ -19,7 +19,11 @@ void ConfigGlobals::reset()
     m_announcement = ordered_json::object();
     m_publicSubscriptionUrl.reset();
     m_userAgentRules.clear();
-    m_novelLinks = {};
+    // The built-in links of the deployment until the configuration names others.
+    const auto &settings = FrameSettings::instance();
+    m_novelLinks = {settings.text(QLatin1String(settings_keys::NovelFanGroupLink)),
+                    settings.text(QLatin1String(settings_keys::NovelCommunityPageLink)),
+                    settings.text(QLatin1String(settings_keys::NovelRecommendedSourcesUrl))};
     emit serviceBaseUrlChanged();
     emit announcementChanged();
     emit publicSubscriptionUrlChanged();

@@ -9,7 +9,8 @@
 
 namespace yj {
 
-// Links of the novel section from "api.php?id=novel".
+// Links of the novel section: the deployment's settings at every reset, then
+// those of "api.php?id=novel".
 struct NovelLinks {
     QString fanGroupUrl;           // telegramurl
     QString communityUrl;          // shequurl
@@ -29,7 +30,8 @@ class ConfigGlobals : public QObject {
 public:
     static ConfigGlobals &instance();
 
-    // Back to the built-in defaults of a fresh run.
+    // Back to the built-in defaults of a fresh run (the novel links: the
+    // settings' values).
     void reset();
 
     // "error" until the service-line check finds an address.

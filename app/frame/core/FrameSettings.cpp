@@ -40,6 +40,13 @@ QVariantMap builtInDefaults()
         {WelfareContact, QStringLiteral("@yunjian_ads")},
         // Example only: a deployment puts the value its parse interfaces expect.
         {ParseSigningValue, QStringLiteral("yjExample012")},
+        {NovelFanGroupLink, QStringLiteral("https://group.example.com/yunjian")},
+        {NovelCommunityPageLink, QStringLiteral("https://community.example.com/sources/")},
+        {NovelRecommendedSourcesUrl, QStringLiteral("https://sources.example.net/recommended.json")},
+        {NovelAppShareLink, QStringLiteral("https://share.example.org/yunjian")},
+        {NovelRankQidian, QStringLiteral("https://rank-a.example.com/rank/")},
+        {NovelRankFaloo, QStringLiteral("https://rank-b.example.net/rank/")},
+        {NovelRankZongheng, QStringLiteral("https://rank-c.example.org/rank/")},
     };
 }
 

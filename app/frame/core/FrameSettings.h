@@ -92,6 +92,16 @@ inline constexpr auto OperatorContact = "service/operatorContact";
 inline constexpr auto RatingSiteUrl = "catalogue/ratingSiteUrl";
 inline constexpr auto WelfareContact = "welfare/contact";
 inline constexpr auto ParseSigningValue = "parse/signingValue";
+// The novel section's links: the first three are replaced by the remote
+// configuration when it names them (ConfigGlobals::novelLinks).
+inline constexpr auto NovelFanGroupLink = "novels/fanGroupLink";
+inline constexpr auto NovelCommunityPageLink = "novels/communityPageLink";
+inline constexpr auto NovelRecommendedSourcesUrl = "novels/recommendedSourcesUrl";
+inline constexpr auto NovelAppShareLink = "novels/appShareLink";
+// The book search's three rank pages (起点, 飞卢, 纵横).
+inline constexpr auto NovelRankQidian = "novels/rankQidian";
+inline constexpr auto NovelRankFaloo = "novels/rankFaloo";
+inline constexpr auto NovelRankZongheng = "novels/rankZongheng";
 } // namespace settings_keys
 
 } // namespace yj

@@ -7,7 +7,10 @@ import Yunjian.Platform
 // the pages. kind 1: a dialog centred over a dimmed page; kind 2: a sheet
 // from the bottom; kind 3: a panel against the right edge, full height,
 // `widthFraction` of the width, sliding in from the right over 280 ms on a
-// barrier of black at 50 % ("关闭") that closes it when tapped.
+// barrier of black at 50 % ("关闭") that closes it when tapped. kind 0: a page
+// pushed while a dialog or sheet is open, drawn above it over the whole
+// window (the dialog stays beneath). A dialog whose arguments carry `insetX`
+// and `insetY` fills the window but for those insets.
 Item {
     id: host
     objectName: "overlayRoutes"
@@ -32,25 +35,36 @@ Item {
         }
     }
     function clear() { overlays.clear() }
+    readonly property int count: overlays.count
+    function has(id) {
+        for (let i = 0; i < overlays.count; ++i)
+            if (overlays.get(i).routeId === id)
+                return true
+        return false
+    }
 
     Instantiator {
         id: routes
         model: overlays
         delegate: Popup {
             id: popup
-            objectName: model.kind === 1 ? "dialogRoute" : model.kind === 3 ? "sidePanelRoute" : "sheetRoute"
+            objectName: model.kind === 1 ? "dialogRoute" : model.kind === 3 ? "sidePanelRoute"
+                        : model.kind === 0 ? "pageAboveOverlayRoute" : "sheetRoute"
             required property var model
             readonly property bool side: model.kind === 3
+            readonly property bool pageRoute: model.kind === 0
+            readonly property bool inset: model.kind === 1 && model.args && model.args.insetX !== undefined
             parent: host
-            modal: true
+            modal: !pageRoute
             visible: true
-            closePolicy: model.args && model.args.dismissible === false ? Popup.NoAutoClose
+            closePolicy: pageRoute || (model.args && model.args.dismissible === false) ? Popup.NoAutoClose
                                                           : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
-            x: side ? host.width - width : (host.width - width) / 2
-            y: model.kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
-            width: model.kind === 1 ? implicitWidth
+            x: pageRoute ? 0 : side ? host.width - width : (host.width - width) / 2
+            y: pageRoute ? 0 : model.kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
+            width: pageRoute ? host.width : inset ? host.width - 2 * model.args.insetX
+                   : model.kind === 1 ? implicitWidth
                    : side ? host.width * (model.args.widthFraction || 0.3) : host.width
-            height: side ? host.height : implicitHeight
+            height: pageRoute || side ? host.height : inset ? host.height - 2 * model.args.insetY : implicitHeight
             padding: 0
             clip: side
             Overlay.modal: Rectangle {
@@ -78,6 +92,8 @@ Item {
             background: Item {}
             // Closed from outside (tap, escape): tell the route's owner.
             onClosed: {
+                if (model.kind === 0)
+                    return // the navigator removed it
                 if (model.kind === 1)
                     Dialogs.dismiss(model.routeId)
                 else if (model.kind === 3)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtWebEngine
+import Yunjian.Frame
 
 // The real web view behind a WebViewHandle, loaded only when the host
 // initialised the web engine. Locked down for remote pages: unknown URL
@@ -11,7 +12,7 @@ WebEngineView {
     objectName: "engineWebView"
     property var handle: null
 
-    backgroundColor: "white"
+    backgroundColor: handle && handle.transparentBackground ? "transparent" : "white"
     settings.javascriptEnabled: true
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
     settings.localContentCanAccessFileUrls: false
@@ -28,11 +29,21 @@ WebEngineView {
     onFeaturePermissionRequested: function(securityOrigin, feature) {
         view.grantFeaturePermission(securityOrigin, feature, false)
     }
+    // The handle decides: the page's filter, then the allowed schemes.
     onNavigationRequested: function(request) {
-        const scheme = String(request.url).split(":")[0].toLowerCase()
-        if (scheme !== "http" && scheme !== "https" && scheme !== "about" && scheme !== "data")
+        const address = String(request.url)
+        let allowed
+        if (view.handle) {
+            allowed = view.handle.acceptNavigation(address)
+        } else {
+            const scheme = address.split(":")[0].toLowerCase()
+            allowed = scheme === "http" || scheme === "https" || scheme === "about" || scheme === "data"
+        }
+        if (!allowed)
             request.action = WebEngineNavigationRequest.IgnoreRequest
     }
+    onCanGoBackChanged: if (view.handle) view.handle.reportCanGoBack(canGoBack)
+    onTitleChanged: if (view.handle) view.handle.reportTitle(title)
     onLoadingChanged: function(info) {
         if (!view.handle)
             return
@@ -48,6 +59,12 @@ WebEngineView {
     Connections {
         target: view.handle
         function onLoadRequested(address) { view.url = address }
+        function onBackRequested() { if (view.canGoBack) view.goBack() }
+        function onReloadRequested() { view.reload() }
     }
-    Component.onCompleted: if (handle && handle.pendingAddress.length > 0) view.url = handle.pendingAddress
+    Component.onCompleted: {
+        WebEngineSupport.prepareProfile(view.profile)
+        if (handle && handle.pendingAddress.length > 0)
+            view.url = handle.pendingAddress
+    }
 }

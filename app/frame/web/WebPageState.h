@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 namespace yj {
 
@@ -25,10 +26,39 @@ class WebViewHandle : public QObject {
     QML_UNCREATABLE("owned by a page state")
     Q_PROPERTY(QString userAgent READ userAgent CONSTANT)
     Q_PROPERTY(QString pendingAddress READ pendingAddress NOTIFY loadRequested)
+    Q_PROPERTY(bool transparentBackground READ transparentBackground CONSTANT)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
 public:
     using QObject::QObject;
+    // A page's say over navigations: false refuses the address. Set before
+    // the view loads anything.
+    using NavigationFilter = std::function<bool(const QString &address)>;
+    explicit WebViewHandle(QObject *parent, bool transparentBackground, NavigationFilter filter = {})
+        : QObject(parent), m_transparent(transparentBackground), m_filter(std::move(filter))
+    {
+    }
+
     QString userAgent() const { return QString::fromLatin1(webViewUserAgent); }
+    bool transparentBackground() const { return m_transparent; }
+    bool canGoBack() const { return m_canGoBack; }
+    QString title() const { return m_title; }
+
+    // Whether the view may follow a navigation: the page's filter first, then
+    // the lock-down (http, https, about and data only; other schemes never
+    // reach the system).
+    Q_INVOKABLE bool acceptNavigation(const QString &address) const
+    {
+        if (m_filter && !m_filter(address))
+            return false;
+        const QString scheme = address.section(QLatin1Char(':'), 0, 0).toLower();
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("about") || scheme == QLatin1String("data");
+    }
+    // Steps back in the view's history when it has a previous page.
+    void goBack() { emit backRequested(); }
+    void reload() { emit reloadRequested(); }
     // The last address asked for: a view made later starts there.
     QString pendingAddress() const { return m_pending; }
 
@@ -44,6 +74,20 @@ public:
     Q_INVOKABLE void reportProgress(int percent) { emit progressed(percent); }
     Q_INVOKABLE void reportFinished() { emit finished(); }
     Q_INVOKABLE void reportError(const QString &description) { emit failed(description); }
+    Q_INVOKABLE void reportTitle(const QString &title)
+    {
+        if (title == m_title)
+            return;
+        m_title = title;
+        emit titleChanged();
+    }
+    Q_INVOKABLE void reportCanGoBack(bool can)
+    {
+        if (can == m_canGoBack)
+            return;
+        m_canGoBack = can;
+        emit canGoBackChanged();
+    }
 
 signals:
     void loadRequested(const QString &address);
@@ -51,9 +95,17 @@ signals:
     void progressed(int percent);
     void finished();
     void failed(const QString &description);
+    void canGoBackChanged();
+    void titleChanged();
+    void backRequested();
+    void reloadRequested();
 
 private:
     QString m_pending;
+    bool m_transparent = false;
+    bool m_canGoBack = false;
+    QString m_title;
+    NavigationFilter m_filter;
 };
 
 // Whether the host initialised the web engine (only then may a page load
@@ -70,8 +122,20 @@ public:
     static void setAvailable(bool on) { s_available = on; }
     Q_INVOKABLE static QString normalize(const QString &text) { return normalizeWebAddress(text); }
 
+    // What the host does to every view's profile before it loads anything
+    // (the host links the engine; the application does not): the handlers of
+    // the schemes the host registered.
+    using ProfileHook = std::function<void(QObject *profile)>;
+    static void setProfileHook(ProfileHook hook) { s_profileHook = std::move(hook); }
+    Q_INVOKABLE static void prepareProfile(QObject *profile)
+    {
+        if (s_profileHook && profile)
+            s_profileHook(profile);
+    }
+
 private:
     static inline bool s_available = false;
+    static inline ProfileHook s_profileHook;
 };
 
 // One web page's state, shared by the in-app web page and the welfare

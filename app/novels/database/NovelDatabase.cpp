@@ -857,8 +857,11 @@ void NovelDatabase::saveDisplayConfig(const DisplayConfig &config)
 void NovelDatabase::clearNovelData()
 {
     QSqlDatabase db = connection();
+    // All or nothing: a failing delete leaves every table as it was.
+    Transaction t(db);
     for (const char *table : {"book", "book_comb_source", "book_chapter", "book_sources"})
         run(db, QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    t.commit();
 }
 
 } // namespace yj::novels

@@ -80,6 +80,8 @@ public:
     // --- display settings and the whole data
     DisplayConfig loadDisplayConfig();
     void saveDisplayConfig(const DisplayConfig &config);
+    // Empties book, book_comb_source, book_chapter and book_sources in one
+    // transaction; display_config stays.
     void clearNovelData();
 
 private:

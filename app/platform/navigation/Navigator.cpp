@@ -26,6 +26,15 @@ Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
     return n;
 }
 
+Navigator::Navigator(QObject *parent) : QObject(parent) {}
+
+quint64 Navigator::nextId()
+{
+    // Shared by every navigator: ids name controller scopes.
+    static quint64 next = 1;
+    return next++;
+}
+
 void Navigator::addRoute(const RouteDefinition &route)
 {
     if (!m_routes.contains(route.name))
@@ -77,7 +86,7 @@ std::optional<RouteInstance> Navigator::resolve(const QString &requested, const 
         const RouteDefinition &def = *it;
         const std::optional<QString> target = def.guard ? def.guard->redirect(name) : std::nullopt;
         if (!target || *target == name)
-            return RouteInstance{m_nextId++, def.name, def.page, args, def.kind};
+            return RouteInstance{nextId(), def.name, def.page, args, def.kind};
         name = *target;
         args.clear(); // the redirect target takes no arguments of the requested route
     }
@@ -118,6 +127,24 @@ int Navigator::replaceAll(const QString &name, const QVariantMap &arguments)
     return int(instance->id);
 }
 
+int Navigator::pushAndRemoveUntilSameName(const QString &name, const QVariantMap &arguments)
+{
+    auto instance = resolve(name, arguments);
+    if (!instance)
+        return 0;
+    qsizetype keep = m_stack.size() - 1;
+    while (keep >= 0 && m_stack[keep].name != instance->name)
+        --keep;
+    const int keptId = keep >= 0 ? int(m_stack[keep].id) : 0;
+    while (m_stack.size() > keep + 1)
+        closeInstance(m_stack.takeLast());
+    m_stack.append(*instance);
+    emit pushedOver(int(instance->id), instance->name, instance->page, instance->arguments, int(instance->kind),
+                    keptId);
+    emit stackChanged();
+    return int(instance->id);
+}
+
 int Navigator::pushPage(const QUrl &page, const QVariantMap &arguments)
 {
     if (page.isEmpty())
@@ -125,7 +152,7 @@ int Navigator::pushPage(const QUrl &page, const QVariantMap &arguments)
     QString name = page.fileName();
     if (name.endsWith(QLatin1String(".qml")))
         name.chop(4);
-    RouteInstance instance{m_nextId++, name, page, arguments, RouteKind::Page};
+    RouteInstance instance{nextId(), name, page, arguments, RouteKind::Page};
     m_stack.append(instance);
     emit pushed(int(instance.id), instance.name, instance.page, instance.arguments, int(instance.kind));
     emit stackChanged();
@@ -208,7 +235,7 @@ int Navigator::openOverlay(RouteKind kind, const QUrl &page, const QVariantMap &
         name = QStringLiteral("dialog");
     else if (kind == RouteKind::SidePanel)
         name = QStringLiteral("sidePanel");
-    RouteInstance instance{m_nextId++, name, page, arguments, kind};
+    RouteInstance instance{nextId(), name, page, arguments, kind};
     m_stack.append(instance);
     emit pushed(int(instance.id), instance.name, instance.page, instance.arguments, int(instance.kind));
     emit stackChanged();

@@ -19,7 +19,9 @@ namespace yj {
 // pushed, popped, replaced). Removing an instance closes the controllers that
 // its page registered in its scope before anything else is shown.
 //
-// In QML: the singleton `Router`.
+// In QML: the singleton `Router`. A section with pages of its own (the novel
+// section) makes a second instance with its own table and stack; instance ids
+// are unique across every navigator, since an id is also a controller scope.
 class Navigator : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Router)
@@ -31,6 +33,8 @@ class Navigator : public QObject {
 public:
     static Navigator &instance();
     static Navigator *create(QQmlEngine *, QJSEngine *);
+    // A navigator of its own (a section's), not the root.
+    explicit Navigator(QObject *parent);
 
     // The table. Adding a name again replaces its definition.
     void addRoute(const RouteDefinition &route);
@@ -48,6 +52,10 @@ public:
     // guard, named after its file ("SourceManagementPage"). 0 for an empty
     // address.
     Q_INVOKABLE int pushPage(const QUrl &page, const QVariantMap &arguments = {});
+    // Pushes the route and removes the instances below it down to the nearest
+    // one of the same name, which stays (every instance when there is none).
+    // Emits pushedOver with the id of the instance kept (0: none).
+    Q_INVOKABLE int pushAndRemoveUntilSameName(const QString &name, const QVariantMap &arguments = {});
     // Removes the top instance when one stays below it.
     Q_INVOKABLE bool pop();
     // Removes that instance (a dialog or sheet closed by its own view) and
@@ -91,6 +99,10 @@ signals:
     void popped(int id, int kind);
     // The view drops every page and shows `page` alone.
     void replaced(int id, const QString &name, const QUrl &page, const QVariantMap &arguments, int kind);
+    // pushAndRemoveUntilSameName: the view drops the pages above `keptId`
+    // (all when 0) and shows `page` on top.
+    void pushedOver(int id, const QString &name, const QUrl &page, const QVariantMap &arguments, int kind,
+                    int keptId);
     void stackChanged();
     void unknownRoute(const QString &name);
 
@@ -103,7 +115,7 @@ private:
     QHash<QString, RouteDefinition> m_routes;
     QStringList m_order;
     QList<RouteInstance> m_stack;
-    quint64 m_nextId = 1;
+    static quint64 nextId();
 };
 
 } // namespace yj

@@ -293,6 +293,10 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix)
     fake.route(path("/recommended-sources.json"), [prefix, &fake](const RecordedRequest &) {
         return FakeResponse::json(bookSiteSourcesJson(fake.url(prefix)));
     });
+    fake.route(path("/one-source.json"), [prefix, &fake](const RecordedRequest &) {
+        const auto list = nlohmann::ordered_json::parse(bookSiteSourcesJson(fake.url(prefix)).toStdString());
+        return FakeResponse::json(QByteArray::fromStdString(list.at(0).dump()));
+    });
 }
 
 } // namespace yj::demo

@@ -33,7 +33,8 @@
 //
 // Sources (sourcesJson): "UTF-8书源" (GET /s.php), "GBK书源" (GET /gbk/s.php,
 // charset gbk) and a legacy source "旧版书源" (POST /s/search.php behind the
-// 302); GET /recommended-sources.json serves that list.
+// 302); GET /recommended-sources.json serves that list, /one-source.json its
+// "UTF-8书源" alone (one object, the form a validated import takes).
 
 #include "fake/LoopbackFake.h"
 

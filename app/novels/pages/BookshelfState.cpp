@@ -1,0 +1,253 @@
+#include "novels/pages/BookshelfState.h"
+
+#include "frame/config/ConfigGlobals.h"
+#include "novels/core/NovelError.h"
+#include "novels/database/NovelDatabase.h"
+#include "novels/importer/BookSourceImporter.h"
+#include "novels/importer/SourceImport.h"
+#include "novels/pages/NovelPageSupport.h"
+#include "novels/pages/NovelSectionState.h"
+#include "novels/toc/TocFetcher.h"
+#include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
+
+#include <vector>
+
+namespace yj::novels {
+
+// --- model
+
+void BookshelfModel::setEntries(const QList<BookshelfEntry> &entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+int BookshelfModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
+
+QVariant BookshelfModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const BookshelfEntry &e = m_entries.at(index.row());
+    switch (role) {
+    case BookIdRole: return e.bookid;
+    case NameRole: return e.name;
+    case AuthorRole: return e.author;
+    case CoverRole: return e.coverUrl;
+    case LastChapterRole: return e.lastChapter.value_or(QString());
+    case LastReadChapterRole: return e.lastReadChapter.value_or(QString());
+    case UnreadRole: return e.unreadCount;
+    case SourceIdRole: return e.sourceid;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> BookshelfModel::roleNames() const
+{
+    return {{BookIdRole, "bookId"},           {NameRole, "name"},
+            {AuthorRole, "author"},           {CoverRole, "coverUrl"},
+            {LastChapterRole, "lastChapter"}, {LastReadChapterRole, "lastReadChapter"},
+            {UnreadRole, "unreadCount"},      {SourceIdRole, "sourceId"}};
+}
+
+// --- services
+
+ShelfServices ShelfServices::standard()
+{
+    ShelfServices s;
+    s.loadShelf = [](int order) { return NovelDatabase::instance().loadBookshelf(order); };
+    s.fetchToc = [](qint64 bookId, qint64 sourceId) {
+        return TocFetcher::instance().fetchTableOfContents(bookId, sourceId);
+    };
+    s.fetchImportText = [](QString url) { return novels::fetchImportText(std::move(url)); };
+    return s;
+}
+
+// --- state
+
+BookshelfState::BookshelfState(QObject *parent) : BookshelfState(ShelfServices::standard(), parent) {}
+
+BookshelfState::BookshelfState(ShelfServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_model(this)
+{
+    reloadBookshelf();
+}
+
+BookshelfState::~BookshelfState() = default;
+
+void BookshelfState::setSortMode(int mode)
+{
+    if (mode == m_sortMode)
+        return;
+    m_sortMode = mode;
+    emit sortModeChanged();
+    reloadBookshelf();
+}
+
+QString BookshelfState::sortModeText() const
+{
+    return m_sortMode != 0 ? QStringLiteral("上次阅读") : QStringLiteral("添加顺序");
+}
+
+bool BookshelfState::reloadBookshelf()
+{
+    QList<BookshelfEntry> entries;
+    try {
+        // Also renews the reader's current display settings.
+        defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
+        entries = m_services.loadShelf(m_sortMode);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("书架加载失败: ") + errorText(e);
+        return false;
+    }
+    m_model.setEntries(entries);
+    emit entriesChanged();
+    return true;
+}
+
+namespace {
+QCoro::Task<void> refreshOneBook(std::function<QCoro::Task<QList<BookChapterBean>>(qint64, qint64)> fetch,
+                                 BookshelfEntry entry)
+{
+    try {
+        co_await fetch(entry.bookid, entry.sourceid);
+        showTextToast(entry.name + QStringLiteral(" 更新成功"));
+    } catch (const std::exception &e) {
+        showTextToast(entry.name + QStringLiteral(" 更新失败\n") + errorText(e));
+    }
+}
+} // namespace
+
+QCoro::Task<void> BookshelfState::refreshBookshelf()
+{
+    if (m_refreshing)
+        co_return;
+    QPointer<BookshelfState> self(this);
+    m_refreshing = true;
+    emit refreshingChanged();
+    if (reloadBookshelf()) {
+        // Every book at once; a failure stops none of the others.
+        std::vector<QCoro::Task<void>> fetches;
+        for (const BookshelfEntry &entry : entries())
+            fetches.push_back(refreshOneBook(m_services.fetchToc, entry));
+        for (auto &fetch : fetches)
+            co_await std::move(fetch);
+        if (!self)
+            co_return;
+        reloadBookshelf();
+    }
+    m_refreshing = false;
+    emit refreshingChanged();
+}
+
+void BookshelfState::openBook(int row)
+{
+    if (row < 0 || row >= entries().size())
+        return;
+    const qint64 bookId = entries().at(row).bookid;
+    try {
+        NovelDatabase::instance().touchBook(bookId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << errorText(e);
+    }
+    openReader(bookId);
+}
+
+QCoro::Task<void> BookshelfState::confirmRemove(int row)
+{
+    if (row < 0 || row >= entries().size())
+        co_return;
+    const BookshelfEntry entry = entries().at(row);
+    QPointer<BookshelfState> self(this);
+    const QStringList buttons{QStringLiteral("不了"), QStringLiteral("删除")};
+    const QStringList styles{DialogService::PlainButton, DialogService::StrongButton};
+    const QString answer = co_await DialogService::instance().ask(
+        QStringLiteral("温馨提示"), QStringLiteral("确定删除「") + entry.name + QStringLiteral("」？"), buttons, true, styles);
+    if (answer != QStringLiteral("删除"))
+        co_return;
+    try {
+        NovelDatabase::instance().removeBook(entry.bookid);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << errorText(e); // the next reload shows what is stored
+    }
+    if (self)
+        self->reloadBookshelf();
+}
+
+QCoro::Task<void> BookshelfState::importRecommendedSources()
+{
+    if (m_importing)
+        co_return;
+    // Read at each use: a late configuration answer still counts.
+    const QString url = ConfigGlobals::instance().novelLinks().recommendedSourcesUrl;
+    if (url.isEmpty()) {
+        showTextToast(QStringLiteral("推荐源地址为空"));
+        co_return;
+    }
+    QPointer<BookshelfState> self(this);
+    m_importing = true;
+    emit importingChanged();
+    auto fetch = m_services.fetchImportText;
+    try {
+        const QString text = co_await fetch(url);
+        auto &importer = BookSourceImporter::instance();
+        const QList<BookSourceBean> sources = importer.parseBookSourceJson(text);
+        if (sources.isEmpty()) {
+            showTextToast(QStringLiteral("推荐源解析失败"));
+        } else {
+            importer.saveBookSources(sources);
+            showTextToast(QStringLiteral("推荐源导入成功，共 %1 个").arg(sources.size()));
+        }
+    } catch (const std::exception &e) {
+        showTextToast(QStringLiteral("导入失败: ") + errorText(e));
+    }
+    if (!self)
+        co_return;
+    m_importing = false;
+    emit importingChanged();
+}
+
+void BookshelfState::openSearchPage() { NovelNavigation::instance().push(QStringLiteral("book_add")); }
+
+void BookshelfState::openImportPage() { NovelNavigation::instance().push(QStringLiteral("source_add")); }
+
+// --- shown again
+
+void BookshelfState::setRouteId(int id)
+{
+    m_routeId = id;
+    m_rootDepth = Navigator::instance().depth();
+    watchNavigators();
+}
+
+void BookshelfState::watchNavigators()
+{
+    connect(&Navigator::instance(), &Navigator::stackChanged, this, &BookshelfState::checkShown,
+            Qt::UniqueConnection);
+    if (NovelSectionState *shell = NovelSectionState::current())
+        connect(shell->navigator(), &Navigator::stackChanged, this, &BookshelfState::checkShown,
+                Qt::UniqueConnection);
+}
+
+bool BookshelfState::shown() const
+{
+    NovelSectionState *shell = NovelSectionState::current();
+    const bool onTop = !shell || m_routeId <= 0 || shell->navigator()->topId() == m_routeId;
+    return onTop && Navigator::instance().depth() <= m_rootDepth;
+}
+
+void BookshelfState::checkShown()
+{
+    if (!shown()) {
+        m_covered = true;
+        return;
+    }
+    if (m_covered) {
+        m_covered = false;
+        reloadBookshelf();
+    }
+}
+
+} // namespace yj::novels

@@ -1,0 +1,246 @@
+// The novel section's pages on screen: the shell's stack view mirroring the
+// section navigator through tab taps and a rotation, the links started once
+// after the first frame, and screenshots of the shell, shelf, search, detail,
+// settings and a legal page in light and dark at phone and tablet sizes.
+
+#include "NovelPagesKit.h"
+#include "QmlPageHarness.h"
+#include "ScopedClockScale.h"
+#include "frame/screen/ScreenMetrics.h"
+#include "frame/theme/ThemeState.h"
+#include "novels/pages/BookDetailState.h"
+#include "novels/pages/BookSearchState.h"
+#include "novels/pages/NovelSectionState.h"
+#include "novels/pages/NovelSettingsState.h"
+#include "novels/search/BookSearcher.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace yj;
+using namespace yj::novels;
+using namespace yj::test;
+
+namespace {
+
+const QUrl ShellPage(QStringLiteral("qrc:/Yunjian/Novels/NovelSectionApp.qml"));
+
+class NovelSectionViewTest : public NovelPagesFixture {
+protected:
+    void SetUp() override
+    {
+        NovelPagesFixture::SetUp();
+        m_font = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    }
+    void TearDown() override
+    {
+        closeDialogs();
+        harness.reset();
+        ScreenMetrics::instance().setMainWindow(nullptr);
+        ThemeState::instance().setMode(ThemeState::Mode::System);
+        ThemeState::instance().setSystemDarkOverride(std::nullopt);
+        QGuiApplication::setFont(m_font);
+        NovelPagesFixture::TearDown();
+    }
+    QObject *load(const QUrl &page, QSize size, const QVariantMap &props = {})
+    {
+        QObject *root = harness->loadPage(page, props, size);
+        if (root)
+            ScreenMetrics::instance().setMainWindow(harness->window());
+        return root;
+    }
+    void resize(QSize size)
+    {
+        harness->window()->resize(size);
+        QQuickItem *content = harness->window()->contentItem();
+        for (QQuickItem *child : content->childItems())
+            child->setSize(size);
+        settle();
+    }
+    static void settle(int ms = 400) { spinUntil([] { return false; }, ms); }
+    QQuickItem *item(const QString &name) const { return harness->findAs<QQuickItem>(name); }
+    bool visible(const QString &name) const
+    {
+        QQuickItem *i = item(name);
+        return i && i->isVisible();
+    }
+    QString topPageName() const
+    {
+        QObject *stack = harness->find(QStringLiteral("novelStack"));
+        QObject *top = stack ? stack->property("currentItem").value<QObject *>() : nullptr;
+        return top ? top->objectName() : QString();
+    }
+    int stackDepth() const { return harness->find(QStringLiteral("novelStack"))->property("depth").toInt(); }
+    void shot(const QString &name) { EXPECT_FALSE(harness->screenshot(name).isEmpty()) << name.toStdString(); }
+    static void setDark(bool dark)
+    {
+        ThemeState::instance().setMode(dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
+    }
+
+    std::unique_ptr<QmlPageHarness> harness = std::make_unique<QmlPageHarness>();
+    QFont m_font;
+};
+
+} // namespace
+
+TEST_F(NovelSectionViewTest, TheStackViewFollowsTheTabsAndARotationKeepsTabAndStack)
+{
+    ScopedClockScale fast(0.05);
+    setDark(false);
+    ASSERT_TRUE(load(ShellPage, {390, 844}));
+    ASSERT_TRUE(harness->waitFor("bookshelfPage"));
+    auto *section = harness->findAs<NovelSectionState>("novelSection");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(visible("novelTabBar"));
+    EXPECT_FALSE(visible("novelTabRail"));
+    EXPECT_EQ(item("novelTabBar")->height(), 50);
+    settle();
+    shot("novel-shell-bar-light-390");
+
+    NovelNavigation::instance().push(QStringLiteral("book_add"));
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "bookSearchPage"; }));
+    QMetaObject::invokeMethod(item("novelTab0"), "tapped");
+    settle();
+    EXPECT_EQ(topPageName(), "bookSearchPage");
+    EXPECT_EQ(stackDepth(), 2);
+    QMetaObject::invokeMethod(item("novelTab2"), "tapped");
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "bookSourceManagerPage" && stackDepth() == 1; }));
+    QMetaObject::invokeMethod(item("novelTab1"), "tapped");
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "bookSourceImportWebPage" && stackDepth() == 1; }));
+    QMetaObject::invokeMethod(item("novelTab0"), "tapped");
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "bookshelfPage" && stackDepth() == 1; }));
+    EXPECT_EQ(section->currentTab(), NovelSectionState::ShelfTab);
+
+    // Rotation: the rail instead of the bar; the tab and the pages stay.
+    NovelNavigation::instance().push(QStringLiteral("book_add"));
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "bookSearchPage"; }));
+    QObject *searchPage = harness->find("novelStack")->property("currentItem").value<QObject *>();
+    resize({844, 390});
+    EXPECT_TRUE(spinUntil([&] { return visible("novelTabRail") && !visible("novelTabBar"); }));
+    EXPECT_EQ(stackDepth(), 2);
+    EXPECT_EQ(harness->find("novelStack")->property("currentItem").value<QObject *>(), searchPage);
+    EXPECT_EQ(section->currentTab(), NovelSectionState::ShelfTab);
+    EXPECT_EQ(item("novelTabRail")->width(), 180);
+    QMetaObject::invokeMethod(item("novelRailTab3"), "tapped");
+    EXPECT_TRUE(spinUntil([&] { return topPageName() == "novelSettingsPage"; }));
+    settle();
+    setDark(true);
+    settle();
+    shot("novel-shell-rail-dark-844");
+    resize({390, 844});
+    EXPECT_TRUE(spinUntil([&] { return visible("novelTabBar"); }));
+    EXPECT_EQ(section->currentTab(), NovelSectionState::SettingsTab);
+    EXPECT_EQ(topPageName(), "novelSettingsPage");
+}
+
+TEST_F(NovelSectionViewTest, TheLinksLoadOnceAfterTheFirstFrame)
+{
+    ConfigGlobals::instance().setServiceBaseUrl(site.url("/"));
+    site.route("/api.php", FakeResponse::text(R"({"shequurl":"https://c.example.org/"})"));
+    ASSERT_TRUE(load(ShellPage, {390, 844}));
+    EXPECT_TRUE(spinUntil([&] { return ConfigGlobals::instance().novelLinks().communityUrl == "https://c.example.org/"; }));
+    harness->window()->update();
+    settle(300);
+    EXPECT_EQ(site.requestsTo("/api.php").size(), 1);
+    EXPECT_EQ(site.requestsTo("/api.php").first().query("id"), "novel");
+}
+
+TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
+{
+    ScopedClockScale fast(0.05);
+    storeSiteSources();
+    const struct Look {
+        QSize size;
+        bool dark;
+    } looks[] = {{{390, 844}, false}, {{820, 1180}, true}, {{1180, 820}, false}};
+    for (const Look &look : looks) {
+        setDark(look.dark);
+        const QString tag = QStringLiteral("%1x%2-%3").arg(look.size.width()).arg(look.size.height())
+                                .arg(look.dark ? "dark" : "light");
+        // The empty shelf, then one with books.
+        NovelDatabase::instance().clearNovelData();
+        storeSiteSources();
+        storeMoreSources(0); // the legacy source lists every book: off
+        harness = std::make_unique<QmlPageHarness>();
+        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/BookshelfPage.qml"), look.size));
+        ASSERT_TRUE(harness->waitFor("shelfEmptyState"));
+        settle();
+        shot("novel-shelf-empty-" + tag);
+
+        await(runBookSearchRounds(BookSearcher::instance(), QString(), QStringLiteral("x"), [](const BookInfoBean &) {}));
+        QSqlQuery(NovelDatabase::instance().connection()).exec("UPDATE book SET inbookShelf = 1");
+        QSqlQuery(NovelDatabase::instance().connection())
+            .exec("UPDATE book_comb_source SET used = 1 WHERE _id IN (SELECT MIN(_id) FROM book_comb_source GROUP BY bookid)");
+        QSqlQuery(NovelDatabase::instance().connection()).exec("UPDATE book SET lastReadChapter = '第1章' WHERE name = '斗罗大陆'");
+        QObject *shelf = harness->find("bookshelfState");
+        QMetaObject::invokeMethod(shelf, "reloadBookshelf");
+        ASSERT_TRUE(harness->waitFor("shelfList"));
+        settle();
+        EXPECT_FALSE(visible("shelfEmptyState"));
+        shot("novel-shelf-filled-" + tag);
+
+        // Search: results, then a detail (overlay in portrait, the right half in landscape).
+        harness = std::make_unique<QmlPageHarness>();
+        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/BookSearchPage.qml"), look.size));
+        harness->addOverlayRoutes();
+        auto *search = harness->findAs<BookSearchState>("bookSearchState");
+        ASSERT_NE(search, nullptr);
+        const bool landscape = look.size.width() > look.size.height();
+        if (landscape) {
+            settle();
+            EXPECT_TRUE(visible("detailMessage"));
+            EXPECT_EQ(item("detailMessage")->property("text").toString(), u8("要不你先搜索下\n(*^_^*)"));
+        }
+        search->setFieldText(u8("斗罗"));
+        await(search->startBookSearch());
+        EXPECT_TRUE(spinUntil([&] { return search->resultCount() >= 2; }));
+        closeDialogs();
+        settle();
+        shot("novel-search-results-" + tag);
+        search->selectBook(search->resultList().results().first().id);
+        EXPECT_TRUE(harness->waitFor("detailTitle"));
+        EXPECT_TRUE(spinUntil([&] {
+            auto *detail = harness->findAs<BookDetailState>("bookDetailState");
+            return detail && !detail->tocText().startsWith(u8("获取"));
+        }));
+        settle();
+        EXPECT_EQ(visible("detailCloseButton"), !landscape);
+        shot("novel-detail-" + tag);
+
+        // Nothing found: "搜索失败" over the page.
+        search->closeDetail();
+        search->setFieldText(u8("没有这本书"));
+        await(search->startBookSearch());
+        EXPECT_TRUE(harness->waitFor("searchFailedDialog"));
+        settle();
+        shot("novel-search-failed-" + tag);
+        closeDialogs();
+    }
+}
+
+TEST_F(NovelSectionViewTest, SettingsAndLegalScreens)
+{
+    for (bool dark : {false, true}) {
+        setDark(dark);
+        for (QSize size : {QSize(390, 844), QSize(820, 1180)}) {
+            const QString tag = QStringLiteral("%1-%2").arg(size.width()).arg(dark ? "dark" : "light");
+            harness = std::make_unique<QmlPageHarness>();
+            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/NovelSettingsPage.qml"), size));
+            ASSERT_TRUE(harness->waitFor("queueEmpty"));
+            EXPECT_TRUE(harness->waitFor("novelReadingSettings"));
+            settle();
+            shot("novel-settings-" + tag);
+            harness = std::make_unique<QmlPageHarness>();
+            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/LegalTextPage.qml"), size,
+                             {{"routeArgs", QVariantMap{{"title", NovelSettingsState::legalTitle(1)},
+                                                        {"text", NovelSettingsState::legalText(1)}}}}));
+            ASSERT_TRUE(harness->waitFor("legalText"));
+            EXPECT_EQ(item("legalTitle")->property("text").toString(), u8("云笺·阅读隐私政策"));
+            EXPECT_EQ(item("legalText")->property("textFormat").toInt(), int(Qt::PlainText));
+            settle();
+            shot("novel-legal-" + tag);
+        }
+    }
+}
