@@ -14,6 +14,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/views/NetworkPosterProvider.h"
 #include "novels/database/NovelDatabase.h"
+#include "ShelfFixture.h"
 #include "novels/pages/BookSearchState.h"
 #include "novels/search/BookSearcher.h"
 
@@ -167,28 +168,7 @@ BENCHMARK(BM_SearchPageRebuilds)->UseManualTime()->Unit(benchmark::kMillisecond)
 void BM_ShelfFirstFrame(benchmark::State &state)
 {
     PageFolders folders;
-    NovelDatabase &db = NovelDatabase::instance();
-    for (int b = 0; b < 200; ++b) {
-        BookInfoBean hit;
-        hit.name = QStringLiteral("书架上的书%1").arg(b);
-        hit.author = QStringLiteral("作者%1").arg(b % 7);
-        hit.sourceId = 1;
-        hit.bookUrl = QStringLiteral("http://site/%1").arg(b);
-        const qint64 id = db.upsertSearchedBook(hit);
-        db.loadBookWithSource(id, -1);
-        db.addBookToShelf(id);
-        QList<BookChapterBean> list;
-        for (int c = 1; c <= 300; ++c) {
-            BookChapterBean ch;
-            ch.bookId = id;
-            ch.sourceId = 1;
-            ch.name = QStringLiteral("第%1章 标题").arg(c);
-            ch.url = QStringLiteral("http://site/%1/%2.html").arg(b).arg(c);
-            list << ch;
-        }
-        db.insertChapters(list);
-        db.saveReadingProgress(id, QStringLiteral("第%1章 标题").arg(100 + b % 50), 1);
-    }
+    yj::novels::bench::storeShelf(200, 300, [](int b) { return QStringLiteral("第%1章 标题").arg(100 + b % 50); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     registerImageProviders(engine);

@@ -15,6 +15,7 @@
 #include "frame/core/FrameSettings.h"
 #include "gleanor.h"
 #include "novels/database/NovelDatabase.h"
+#include "ShelfFixture.h"
 #include "novels/parser/PageRules.h"
 #include "novels/requests/GbkText.h"
 #include "novels/search/BookSearcher.h"
@@ -281,27 +282,7 @@ void BM_LoadBookshelf(benchmark::State &state)
 {
     Folders folders;
     NovelDatabase &db = NovelDatabase::instance();
-    for (int b = 0; b < 50; ++b) {
-        BookInfoBean hit;
-        hit.name = QStringLiteral("书%1").arg(b);
-        hit.author = QStringLiteral("人");
-        hit.sourceId = 1;
-        hit.bookUrl = QStringLiteral("http://site/%1").arg(b);
-        const qint64 id = db.upsertSearchedBook(hit);
-        db.loadBookWithSource(id, -1);
-        db.addBookToShelf(id);
-        QList<BookChapterBean> list;
-        for (int c = 1; c <= 3000; ++c) {
-            BookChapterBean ch;
-            ch.bookId = id;
-            ch.sourceId = 1;
-            ch.name = QStringLiteral("第%1章 标题").arg(c);
-            ch.url = QStringLiteral("http://site/%1/%2.html").arg(b).arg(c);
-            list << ch;
-        }
-        db.insertChapters(list);
-        db.saveReadingProgress(id, QStringLiteral("第%1章").arg(1000 + b), 1);
-    }
+    yj::novels::bench::storeShelf(50, 3000, [](int b) { return QStringLiteral("第%1章").arg(1000 + b); });
     for (auto _ : state) {
         const QList<BookshelfEntry> shelf = db.loadBookshelf(1);
         if (shelf.size() != 50)
