@@ -6,6 +6,8 @@
 #include "NovelPagesKit.h"
 #include "RecordingLinkOpener.h"
 #include "frame/config/RemoteConfigLoaders.h"
+#include "frame/routes/AppRoutes.h"
+#include "frame/tabs/MainTabsController.h"
 #include "novels/pages/NovelSectionState.h"
 #include "novels/pages/NovelSettingsState.h"
 #include "platform/Controller.h"
@@ -158,4 +160,39 @@ TEST_F(NovelSectionStateTest, NovelLinksStartFromTheSettingsAndTheConfigurationR
     settings.openFanGroupLink();
     EXPECT_TRUE(spinUntil([&] { return opener.opened.size() == 2; }));
     EXPECT_EQ(opener.opened.last(), QUrl(QStringLiteral("https://t.example.org/g")));
+}
+
+TEST_F(NovelSectionStateTest, SystemBackStepsBackInTheSectionWhileItsTabShows)
+{
+    // The main tabs page alone on the root (its first-run guard left out).
+    Navigator &root = Navigator::instance();
+    root.reset();
+    root.addRoute({QString::fromLatin1(routes::MainTabs), QUrl(QStringLiteral("qrc:/Yunjian/Frame/tabs/MainTabsPage.qml")), {}});
+    const int tabsId = root.push(QString::fromLatin1(routes::MainTabs));
+    ASSERT_GT(tabsId, 0);
+    auto *tabs = qobject_cast<MainTabsController *>(
+        ControllerRegistry::instance().ensure(QStringLiteral("MainTabsController"), tabsId));
+    ASSERT_NE(tabs, nullptr);
+    tabs->selectTab(MainTabsController::NovelTab);
+
+    NovelSectionState shell;
+    Navigator &nav = *shell.navigator();
+    shell.start();
+    NovelNavigation::instance().push(QStringLiteral("book_add"));
+    NovelNavigation::instance().push(QStringLiteral("settings"));
+
+    root.goBack();
+    EXPECT_EQ(names(nav), QStringList({"bookshelf", "book_add"}));
+    root.goBack();
+    EXPECT_EQ(names(nav), QStringList{"bookshelf"});
+    // A lone shelf lets the back through to the root, which keeps its only page.
+    root.goBack();
+    EXPECT_EQ(names(nav), QStringList{"bookshelf"});
+    EXPECT_EQ(root.depth(), 1);
+
+    // Another main tab: the section's stack is left alone.
+    NovelNavigation::instance().push(QStringLiteral("book_add"));
+    tabs->selectTab(0);
+    root.goBack();
+    EXPECT_EQ(names(nav), QStringList({"bookshelf", "book_add"}));
 }

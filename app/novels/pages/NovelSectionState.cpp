@@ -1,6 +1,9 @@
 #include "novels/pages/NovelSectionState.h"
 
 #include "frame/config/RemoteConfigLoaders.h"
+#include "frame/routes/AppRoutes.h"
+#include "frame/tabs/MainTabsController.h"
+#include "platform/controllers/ControllerRegistry.h"
 
 #include <QJSEngine>
 #include <QQuickItem>
@@ -73,6 +76,30 @@ void NovelSectionState::start()
         return;
     m_started = true;
     m_navigator.push(QStringLiteral("bookshelf"));
+    interceptSystemBack();
+}
+
+void NovelSectionState::interceptSystemBack()
+{
+    // The system back (a phone's back gesture, the desktop's Escape) acts on
+    // the root navigator, whose top is the main tabs page while the section
+    // shows: while the 小说 tab is shown it first steps back in the section's
+    // own stack, and only a lone bookshelf lets it through.
+    Navigator &root = Navigator::instance();
+    for (const RouteInstance &instance : root.stack()) {
+        if (instance.name != QLatin1String(routes::MainTabs))
+            continue;
+        QPointer<NovelSectionState> self(this);
+        root.setBackInterception(int(instance.id), [self] {
+            if (!self)
+                return false;
+            auto *tabs = ControllerRegistry::instance().find<MainTabsController>();
+            if (!tabs || tabs->currentIndex() != MainTabsController::NovelTab)
+                return false;
+            return self->m_navigator.pop();
+        });
+        return;
+    }
 }
 
 void NovelSectionState::selectTab(int tab)

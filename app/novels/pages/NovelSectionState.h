@@ -59,6 +59,7 @@ private:
 
     Navigator m_navigator;
     int m_currentTab = ShelfTab;
+    void interceptSystemBack();
     bool m_started = false;
     bool m_linksStarted = false;
 };
