@@ -46,5 +46,8 @@ function(yj_add_subsystem target uri)
   # Compiled in batches of files: each batch parses the Qt and QCoro headers
   # and instantiates their templates once.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${YJ_UNITY_BATCH})
+  # A batch includes its files like headers, so GCC would warn about every
+  # coroutine frame that holds a type of a file's anonymous namespace.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   set_property(GLOBAL APPEND PROPERTY YJ_SUBSYSTEMS ${target})
 endfunction()
