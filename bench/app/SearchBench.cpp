@@ -11,6 +11,7 @@
 // BM_WebSearchHtmlParse: one 500 KB search page with 30 hits through the
 // HTML rules.
 
+#include "../ThreadCpuClock.h"
 #include "catalogue/search/VideoSearchController.h"
 #include "catalogue/search/VideoSearchState.h"
 #include "catalogue/web/WebSearchRules.h"
@@ -54,14 +55,7 @@ QCoro::Task<void> fill(int sources, QStringList urls)
 
 QByteArray bigSearchPage();
 
-// CPU time of the calling thread: a gap between two loop turns that the UI
-// thread spent working, as opposed to waiting for a core on a busy machine.
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using yj::bench::threadCpuNs;
 
 // A fresh database and loopback sites served from a thread of their own, so
 // the servers do not load the UI loop.

@@ -11,6 +11,7 @@
 // network excluded. BM_GleanorTocFlow: Gleanor's own flow on that page.
 // BM_LoadBookshelf: 50 shelf books of 3,000 chapters each.
 
+#include "../ThreadCpuClock.h"
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
 #include "gleanor.h"
@@ -79,12 +80,7 @@ QByteArray searchPage(int site)
     return html.toUtf8();
 }
 
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using yj::bench::threadCpuNs;
 
 class ServerThread {
 public:
