@@ -12,7 +12,9 @@ Pane {
     objectName: "searchFailedDialog"
     property int routeId: -1
     property var routeArgs: ({})
-    width: Math.min(ScreenMetrics.logicalScreenWidth * 0.85, 480)
+    // The overlay sizes a dialog by its implicit width.
+    implicitWidth: Math.min(ScreenMetrics.logicalScreenWidth * 0.85, 480)
+    width: implicitWidth
     padding: 20
     background: Rectangle { color: Theme.card; radius: 14; border.color: Theme.cardBorder }
 
