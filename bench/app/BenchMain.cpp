@@ -1,6 +1,8 @@
 // The main of the application benchmarks: they run inside a Qt application
 // (offscreen, no window) so coroutines, timers and sockets have their loop.
 
+#include "platform/controllers/ControllerRegistry.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -13,5 +15,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Controllers a benchmark registered close before the application goes.
+    yj::ControllerRegistry::instance().closeAll();
     return 0;
 }

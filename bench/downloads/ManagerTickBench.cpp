@@ -184,16 +184,3 @@ void BM_ManagerTickPage(benchmark::State &state)
 BENCHMARK(BM_ManagerTickPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ControllerRegistry::instance().closeAll();
-    return 0;
-}
