@@ -281,16 +281,7 @@ void DownloadManagerController::setEditMode(bool on)
     emit changed();
 }
 
-bool DownloadManagerController::allSelected() const
-{
-    const QStringList ids = currentTabIds();
-    if (ids.isEmpty())
-        return false;
-    for (const QString &id : ids)
-        if (!m_selected.contains(id))
-            return false;
-    return true;
-}
+bool DownloadManagerController::allSelected() const { return isGroupSelected(currentTabIds()); }
 
 QString DownloadManagerController::deleteLabel() const
 {
@@ -325,19 +316,7 @@ void DownloadManagerController::toggleGroup(const QStringList &ids)
     emit changed();
 }
 
-void DownloadManagerController::toggleSelectAll()
-{
-    const QStringList ids = currentTabIds();
-    if (allSelected()) {
-        for (const QString &id : ids)
-            m_selected.removeAll(id);
-    } else {
-        for (const QString &id : ids)
-            if (!m_selected.contains(id))
-                m_selected.append(id);
-    }
-    emit changed();
-}
+void DownloadManagerController::toggleSelectAll() { toggleGroup(currentTabIds()); }
 
 void DownloadManagerController::invertSelection()
 {
