@@ -366,22 +366,24 @@ int runScenarios()
 
     const QString only = qEnvironmentVariable("YJ_DLBENCH_ONLY");
     auto wanted = [&](const QString &n) { return only.isEmpty() || only.split(',').contains(n); };
+    // One HLS download against ffmpeg, with its default two connections and
+    // with one.
+    auto againstFfmpeg = [&](const QString &name) {
+        const QString playlist = server.url("/hls/index.m3u8");
+        Figures f = runDownloads(name, server, playlist, 1, hlsMb);
+        f.ffmpegSeconds = runFfmpeg(playlist, ffDir.filePath(name.toLower() + ".ts"));
+        f.ffmpegOneConnectionSeconds = runFfmpeg(playlist, ffDir.filePath(name.toLower() + "1.ts"), true);
+        report(f);
+    };
     serve(server, site);
-    if (wanted("A")) {
-    Figures a = runDownloads("A", server, server.url("/hls/index.m3u8"), 1, hlsMb);
-    a.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a.ts"));
-    a.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("a1.ts"), true);
-    report(a);
-    }
+    if (wanted("A"))
+        againstFfmpeg("A");
 
     if (wanted("B")) {
-    site.firstByteMs = 40;
-    site.bytesPerSecond = 4 * 1024 * 1024;
-    serve(server, site);
-    Figures b = runDownloads("B", server, server.url("/hls/index.m3u8"), 1, hlsMb);
-    b.ffmpegSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b.ts"));
-    b.ffmpegOneConnectionSeconds = runFfmpeg(server.url("/hls/index.m3u8"), ffDir.filePath("b1.ts"), true);
-    report(b);
+        site.firstByteMs = 40;
+        site.bytesPerSecond = 4 * 1024 * 1024;
+        serve(server, site);
+        againstFfmpeg("B");
     }
     if (wanted("P")) {
         site.firstByteMs = 40;
