@@ -53,9 +53,7 @@ private:
 
 std::optional<QString> strictUtf8(const char *text)
 {
-    // One decoder per thread: a table of contents decodes two texts per entry.
-    thread_local QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    decoder.resetState();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString out = decoder.decode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))));
     if (decoder.hasError())
         return std::nullopt;
