@@ -326,9 +326,10 @@ TEST_F(DownloadEngineTest, AResumeWhileTheOldRunWindsDownKeepsItsOwnEntry)
 {
     fake.route("/w.m3u8", FakeResponse::text("/w/0.ts\n"));
     auto served = std::make_shared<int>(0);
-    fake.route("/w/0.ts", [served](const RecordedRequest &) {
-        // The first run waits forever; the resumed one gets its answer a little later.
-        return ++*served == 1 ? FakeResponse::hanging() : FakeResponse::bytes("new", "video/mp2t").withDelay(300);
+    auto release = std::make_shared<std::atomic_bool>(false);
+    fake.route("/w/0.ts", [served, release](const RecordedRequest &) {
+        // The first run waits forever; the resumed one gets its answer once the old run is gone.
+        return ++*served == 1 ? FakeResponse::hanging() : FakeResponse::bytes("new", "video/mp2t").heldUntil(release);
     });
     const TaskPtr t = add("w", fake.url("/w.m3u8"));
     auto first = engine->startDownload(t, nullptr);
@@ -340,6 +341,7 @@ TEST_F(DownloadEngineTest, AResumeWhileTheOldRunWindsDownKeepsItsOwnEntry)
     EXPECT_TRUE(engine->isRunning(t->id)) << "the old run left the new run's entry alone";
     await(engine->startDownload(t, nullptr));
     EXPECT_TRUE(log.contains("===== 任务已在下载中: 剧_w ====="));
+    release->store(true);
     await(std::move(second));
     EXPECT_FALSE(engine->isRunning(t->id));
     EXPECT_EQ(row(t->id).status, DownloadStatus::completed);

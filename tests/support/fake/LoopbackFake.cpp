@@ -125,6 +125,12 @@ FakeResponse &FakeResponse::closingAfter(qint64 bodyBytes)
     return *this;
 }
 
+FakeResponse &FakeResponse::heldUntil(std::shared_ptr<std::atomic_bool> open)
+{
+    gate = std::move(open);
+    return *this;
+}
+
 FakeResponse &FakeResponse::stallingAfter(qint64 bodyBytes)
 {
     stallAfterBytes = bodyBytes;
@@ -219,6 +225,15 @@ private:
         m_response = m_server->answer(request);
         if (m_response.hang)
             return;
+        startAnswer();
+    }
+
+    void startAnswer()
+    {
+        if (m_response.gate && !m_response.gate->load()) {
+            QTimer::singleShot(5, this, [this] { startAnswer(); });
+            return;
+        }
         if (m_response.delayMs > 0)
             QTimer::singleShot(m_response.delayMs, this, [this] { sendHead(); });
         else

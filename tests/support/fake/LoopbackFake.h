@@ -57,7 +57,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace yj::test {
 
@@ -89,6 +91,7 @@ struct FakeResponse {
     qint64 closeAfterBytes = -1; // >= 0: drop the connection after this many body bytes
     bool omitContentLength = false; // body ends with the connection
     qint64 stallAfterBytes = -1; // >= 0: after this many body bytes send nothing more, keep the connection
+    std::shared_ptr<std::atomic_bool> gate; // set: answer only once the test opened it
 
     static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
                              int status = 200);
@@ -105,6 +108,8 @@ struct FakeResponse {
     FakeResponse &withDrip(int chunkBytes, int intervalMs);
     FakeResponse &closingAfter(qint64 bodyBytes);
     FakeResponse &stallingAfter(qint64 bodyBytes);
+    // Holds the answer back until `*open` becomes true (checked every few ms).
+    FakeResponse &heldUntil(std::shared_ptr<std::atomic_bool> open);
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest &)>;
