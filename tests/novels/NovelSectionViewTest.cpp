@@ -13,10 +13,13 @@
 #include "novels/pages/NovelSectionState.h"
 #include "novels/pages/NovelSettingsState.h"
 #include "novels/search/BookSearcher.h"
+#include "novels/sources/web/NovelWebState.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace yj;
 using namespace yj::novels;
@@ -242,5 +245,48 @@ TEST_F(NovelSectionViewTest, SettingsAndLegalScreens)
             settle();
             shot("novel-legal-" + tag);
         }
+    }
+}
+
+// Both web pages: a pull down from the card reloads the page; a short pull,
+// a push upwards and a tap do not.
+TEST_F(NovelSectionViewTest, PullingTheWebCardDownReloadsThePage)
+{
+    ScopedClockScale fast(0.05);
+    setDark(false);
+    const struct {
+        const char *page;
+        QVariantMap args;
+    } pages[] = {
+        {"qrc:/Yunjian/Novels/BookSourceImportWebPage.qml", {}},
+        {"qrc:/Yunjian/Novels/NovelWebBrowsePage.qml", {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/rank")}}},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        harness = std::make_unique<QmlPageHarness>();
+        QObject *root = load(QUrl(QString::fromLatin1(p.page)), {390, 844}, {{QStringLiteral("routeArgs"), p.args}});
+        ASSERT_TRUE(root);
+        auto *state = qobject_cast<NovelWebState *>(root->property("webState").value<QObject *>());
+        ASSERT_TRUE(state && state->handle());
+        QSignalSpy reloads(state->handle(), &WebViewHandle::reloadRequested);
+        QQuickItem *card = item("novelWebCard");
+        ASSERT_TRUE(card);
+        QQuickWindow *w = harness->window();
+        const auto drag = [&](qreal dy) {
+            const QPointF start = card->mapToScene(QPointF(card->width() / 2, 60));
+            QTest::mousePress(w, Qt::LeftButton, {}, start.toPoint());
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(w, (start + QPointF(0, dy * step / 10)).toPoint(), 16);
+            QTest::mouseRelease(w, Qt::LeftButton, {}, (start + QPointF(0, dy)).toPoint(), 16);
+            settle(100);
+        };
+        drag(30);
+        drag(-150);
+        drag(0);
+        EXPECT_EQ(reloads.size(), 0);
+        drag(140);
+        EXPECT_EQ(reloads.size(), 1);
+        EXPECT_FALSE(visible("novelWebRefreshIndicator")) << "no view here: nothing to wait for";
+        settle(Clock::scaled(1500)); // the browse page's usage tip is due after a second
     }
 }

@@ -193,9 +193,28 @@ TEST_F(SourceWebPagesTest, AddressFieldLoadingAndBack)
     page.back();
     EXPECT_EQ(back.size(), 1);
 
+    // A pull: one reload at a time; the indicator holds until the view
+    // reports the reload's end.
+    QSignalSpy reloads(page.handle(), &WebViewHandle::reloadRequested);
+    WebEngineSupport::setAvailable(true);
+    page.pullToRefresh();
+    page.pullToRefresh();
+    EXPECT_EQ(reloads.size(), 1);
+    EXPECT_TRUE(page.refreshing());
+    page.handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/a"));
+    EXPECT_TRUE(page.refreshing());
+    page.handle()->reportFinished();
+    EXPECT_FALSE(page.refreshing());
+    page.pullToRefresh();
+    page.handle()->reportError(QStringLiteral("net::ERR_TIMED_OUT"));
+    EXPECT_FALSE(page.refreshing()) << "a failed reload ends the pull too";
+    WebEngineSupport::setAvailable(false);
+
     page.close();
     page.handle()->reportStarted(QStringLiteral("http://x"));
     EXPECT_FALSE(page.loading()) << "a page left changes nothing";
+    page.pullToRefresh();
+    EXPECT_EQ(reloads.size(), 2) << "a page left reloads nothing";
 }
 
 TEST_F(SourceWebPagesTest, BrowsePageReloadsWithoutHttpAndShowsItsTip)

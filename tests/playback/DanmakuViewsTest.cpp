@@ -52,6 +52,19 @@ protected:
         return n;
     }
 
+    // The seeds sit at random times of the first minute: moved an hour on,
+    // none fires while a test counts the running comments.
+    static void pushSeedsAway(DanmakuController &danmaku)
+    {
+        std::vector<DanmakuItem> later;
+        for (const auto &[minute, set] : *danmaku.timeline().value().buckets)
+            for (DanmakuItem item : set) {
+                item.timeMs += 3600000;
+                later.push_back(item);
+            }
+        danmaku.timeline().setValue(DanmakuTimelineState::fromItems(later));
+    }
+
     std::unique_ptr<QmlPageHarness> harness;
 };
 
@@ -68,11 +81,13 @@ TEST_F(DanmakuViews, TheOverlayDrawsFiredCommentsInLanes)
     EXPECT_EQ(overlay->controller(), danmaku);
     EXPECT_EQ(danmaku->timeline().value().totalCount, 2); // the seeds went in
     EXPECT_TRUE(danmaku->clockTicking());
+    pushSeedsAway(*danmaku);
+    const int seedsRunning = overlay->runningCount(); // one may have fired already
 
     const QImage before = harness->window()->grabWindow();
     danmaku->showDanmakuItem("前方高能", 1000, DanmakuController::colourForName("red"));
     danmaku->showDanmakuItem("<b>不是粗体</b>", 1000, DanmakuController::colourForName("yellow"));
-    EXPECT_EQ(overlay->runningCount(), 2);
+    EXPECT_EQ(overlay->runningCount(), seedsRunning + 2);
     for (const auto &c : overlay->lanes().running())
         EXPECT_LE(c.y, 240);
     // They enter at the right edge and move left on the next frames.
@@ -93,7 +108,7 @@ TEST_F(DanmakuViews, TheOverlayDrawsFiredCommentsInLanes)
     // Switched off: batches are ignored, running comments go on.
     danmaku->timeline().setEnabled(false);
     danmaku->showDanmakuItem("不显示", 1000, Qt::white);
-    EXPECT_EQ(overlay->runningCount(), 2);
+    EXPECT_EQ(overlay->runningCount(), seedsRunning + 2);
     danmaku->timeline().setEnabled(true);
 }
 
@@ -104,11 +119,14 @@ TEST_F(DanmakuViews, ARebuiltLayerTakesTheNewControllersTimeline)
     auto *overlay = harness->findAs<DanmakuOverlay>("danmakuOverlay");
     auto *first = ControllerRegistry::instance().find<DanmakuController>();
     ASSERT_TRUE(overlay && first);
+    pushSeedsAway(*first);
+    const int seedsRunning = overlay->runningCount();
     first->showDanmakuItem("一", 0, Qt::white);
-    EXPECT_EQ(overlay->runningCount(), 1);
+    EXPECT_EQ(overlay->runningCount(), seedsRunning + 1);
 
     auto *second = new DanmakuController;
     overlay->setController(second);
+    pushSeedsAway(*second);
     EXPECT_EQ(overlay->runningCount(), 0); // the old comments were disposed
     first->showDanmakuItem("旧", 0, Qt::white);
     EXPECT_EQ(overlay->runningCount(), 0);

@@ -10,11 +10,14 @@
 #include "frame/web/WebPageState.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/sources/web/SourceImportSchemes.h"
+#include "novels/sources/web/NovelWebBrowseState.h"
 #include "novels/sources/web/SourceImportWebState.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <gtest/gtest.h>
@@ -128,4 +131,69 @@ TEST_F(WebEngineCheck, ACatalogueLegadoLinkOffersTheImportAndDirectImportSavesTh
     EXPECT_EQ(DialogService::instance().history().size(), 2) << "one choice, one progress dialog";
     harness.screenshot(QStringLiteral("webengine-catalogue-import"));
     ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
+}
+
+// Over the real view: a pull from the page's top reloads it and the
+// indicator holds until the reload ends; a pull while the page is scrolled
+// down is the page's own and reloads nothing.
+TEST_F(WebEngineCheck, PullingTheBrowsePageDownAtItsTopReloadsIt)
+{
+    site.fake.route(QStringLiteral("/rank.html"),
+                    FakeResponse::html("<html><head><meta charset=\"utf-8\"><title>排行</title></head>"
+                                       "<body style=\"margin:0\"><div style=\"height:4000px;background:"
+                                       "linear-gradient(#fff,#3D8BFF)\">排行榜</div></body></html>"));
+    QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/NovelWebBrowsePage.qml")),
+                                     {{"routeArgs", QVariantMap{{"url", site.url(QStringLiteral("/rank.html"))}}}});
+    ASSERT_TRUE(page);
+    auto *state = page->property("webState").value<novels::NovelWebBrowseState *>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("engineWebView")));
+    ASSERT_TRUE(spinUntil([&] { return state->progress() == 100 && !state->loading(); }));
+    auto *view = harness.findAs<QQuickItem>(QStringLiteral("engineWebView"));
+    ASSERT_TRUE(view);
+    // The usage tip (its dialog is not drawn here) is answered first.
+    ASSERT_TRUE(spinUntil([] { return DialogService::instance().history().size() == 1; }));
+    DialogService::instance().answer(DialogService::instance().history().first().id, q("好的"));
+    QObject *pullArea = harness.find(QStringLiteral("novelWebPull"));
+    ASSERT_TRUE(pullArea);
+    const auto pull = [&] {
+        const QPointF start = view->mapToScene(QPointF(view->width() / 2, 40));
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
+        // A finger takes far longer over a pull than the page takes to say
+        // whether it sits at its top.
+        EXPECT_TRUE(spinUntil([&] { return pullArea->property("topKnown").toBool(); }));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), (start + QPointF(0, 15 * step)).toPoint(), 16);
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, (start + QPointF(0, 150)).toPoint(), 16);
+    };
+    const auto requests = [&] { return site.fake.requestsTo(QStringLiteral("/rank.html")).size(); };
+
+    pull();
+    EXPECT_TRUE(state->refreshing());
+    harness.screenshot(QStringLiteral("webengine-browse-pull"));
+    EXPECT_TRUE(spinUntil([&] { return requests() == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return !state->refreshing() && !state->loading(); }));
+
+    // Scrolled down with the wheel, as a reader would.
+    const QPointF middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+    const auto scrollY = [&] {
+        QMetaObject::invokeMethod(view, "runJavaScript",
+                                  Q_ARG(QString, QStringLiteral("document.title = 'Y' + window.scrollY")));
+        spinUntil([&] { return state->handle()->title().startsWith('Y'); }, 5000);
+        const int y = state->handle()->title().mid(1).toInt();
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = '排行'")));
+        spinUntil([&] { return !state->handle()->title().startsWith('Y'); }, 5000);
+        return y;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        QWheelEvent wheel(middle, harness.window()->mapToGlobal(middle), QPoint(), QPoint(0, -360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(harness.window(), &wheel);
+        return scrollY() > 0;
+    }, 20000));
+    pull();
+    spinUntil([] { return false; }, 500);
+    EXPECT_FALSE(state->refreshing());
+    EXPECT_EQ(requests(), 2) << "the page was not at its top";
 }

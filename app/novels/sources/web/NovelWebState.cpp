@@ -21,11 +21,13 @@ void NovelWebState::createView(WebViewHandle::NavigationFilter filter)
             setLoading(percent > 99 ? false : m_loading, percent);
     });
     connect(m_handle, &WebViewHandle::finished, this, [this] {
+        m_refreshing = false;
         if (!m_closed)
             setLoading(false, 100);
     });
     connect(m_handle, &WebViewHandle::failed, this, [this](const QString &description) {
         novelLog(QStringLiteral("========web error: ") + description);
+        m_refreshing = false;
         if (!m_closed)
             setLoading(false, 0);
     });
@@ -51,6 +53,24 @@ void NovelWebState::reload()
         m_handle->reload();
 }
 
-void NovelWebState::close() { m_closed = true; }
+void NovelWebState::pullToRefresh()
+{
+    if (m_closed || m_refreshing)
+        return;
+    if (!m_handle || !WebEngineSupport::available()) {
+        // No view to reload (the engine is not running here).
+        reload();
+        return;
+    }
+    m_refreshing = true;
+    emit changed();
+    reload();
+}
+
+void NovelWebState::close()
+{
+    m_closed = true;
+    m_refreshing = false;
+}
 
 } // namespace yj::novels

@@ -22,14 +22,18 @@ class NovelWebState : public QObject {
     Q_PROPERTY(bool progressVisible READ progressVisible NOTIFY changed)
     Q_PROPERTY(bool progressIndeterminate READ progressIndeterminate NOTIFY changed)
     Q_PROPERTY(yj::WebViewHandle *handle READ handle NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
 
 public:
     explicit NovelWebState(QObject *parent = nullptr);
 
     // Back: to the view's previous page when it has one; else nothing.
     Q_INVOKABLE void back();
-    // Pull to refresh.
+    // Reloads the page in the view.
     Q_INVOKABLE void reload();
+    // A pull past the top: reloads, and `refreshing` holds until the view
+    // reports the reload finished or failed (at once without a view).
+    Q_INVOKABLE void pullToRefresh();
     // The page left.
     Q_INVOKABLE void close();
 
@@ -39,6 +43,7 @@ public:
     bool progressIndeterminate() const { return m_progress <= 0; }
     WebViewHandle *handle() const { return m_handle; }
     bool closed() const { return m_closed; }
+    bool refreshing() const { return m_refreshing; }
 
 signals:
     void changed();
@@ -56,6 +61,7 @@ private:
     bool m_loading = true;
     int m_progress = 0;
     bool m_closed = false;
+    bool m_refreshing = false;
 };
 
 } // namespace yj::novels
