@@ -27,3 +27,4 @@ endif()
 # Files per unity batch for the test suites and the application libraries
 # (0 would put a whole target in one file).
 set(YJ_UNITY_BATCH 6 CACHE STRING "Source files compiled together in one unity batch")
+set(YJ_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unity batch")

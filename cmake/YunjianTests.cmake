@@ -12,6 +12,11 @@ function(yj_add_test_suite name)
   # Every test file parses the same GoogleTest, Qt and QCoro headers: parse
   # them once per suite.
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
+  # Each test file instantiates much the same GoogleTest, Qt and QCoro
+  # templates again; compiled in batches, a suite generates that code a few
+  # times instead of once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${YJ_TEST_UNITY_BATCH})
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

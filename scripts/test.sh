@@ -26,7 +26,9 @@ done
 bash scripts/install-deps.sh
 JOBS=$(nproc)
 
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+# -Og: the application code keeps the optimisations that cost little to
+# compile (under the sanitizers -O1 nearly doubles the compile time).
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g" \
       -DYJ_BUILD_TESTS=ON -DYJ_SANITIZE=ON -DYJ_WITH_WEBENGINE=OFF -DYJ_BUILD_BENCH=ON \
       -DYJ_DISPLAY_CHECKS="$display"
 cmake --build build-tests --parallel "$JOBS"

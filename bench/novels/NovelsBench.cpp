@@ -222,20 +222,32 @@ void BM_TocStoreReload(benchmark::State &state)
     const qint64 book = db.upsertSearchedBook(hit);
     db.loadBookWithSource(book, -1);
     double storeMs = 0;
+    double parseMs = 0;
+    double resolveMs = 0;
+    double insertMs = 0;
     for (auto _ : state) {
         QList<BookChapterBean> all;
+        QElapsedTimer parse;
+        parse.start();
+        qint64 resolveNs = 0;
         for (const QString &page : pages) {
             QList<BookChapterBean> entries = parseTocEntries(page, TocRules);
+            QElapsedTimer resolve;
+            resolve.start();
             for (BookChapterBean &c : entries) {
                 c.url = resolveAbsoluteUrl(QStringLiteral("http://site/toc/"), c.url);
                 c.bookId = book;
                 c.sourceId = 1;
             }
+            resolveNs += resolve.nsecsElapsed();
             all.append(entries);
         }
+        parseMs += (parse.nsecsElapsed() - resolveNs) / 1e6;
+        resolveMs += resolveNs / 1e6;
         QElapsedTimer store;
         store.start();
         db.insertChapters(all);
+        insertMs += store.nsecsElapsed() / 1e6;
         const QList<BookChapterBean> stored = db.loadChapters(book);
         storeMs += store.nsecsElapsed() / 1e6;
         if (stored.size() != 3000)
@@ -244,6 +256,9 @@ void BM_TocStoreReload(benchmark::State &state)
         QSqlQuery(db.connection()).exec(QStringLiteral("DELETE FROM book_chapter"));
         state.ResumeTiming();
     }
+    state.counters["parse_ms"] = parseMs / double(state.iterations());
+    state.counters["resolve_ms"] = resolveMs / double(state.iterations());
+    state.counters["insert_ms"] = insertMs / double(state.iterations());
     state.counters["store_reload_ms"] = storeMs / double(state.iterations());
 }
 BENCHMARK(BM_TocStoreReload)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(10);

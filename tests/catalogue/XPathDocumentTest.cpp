@@ -6,7 +6,7 @@ using yj::XPathDocument;
 
 namespace {
 
-const QByteArray kPage = R"(<!doctype html>
+const QByteArray kXPathPage = R"(<!doctype html>
 <html><head><meta charset="gbk"><title>搜索</title></head>
 <body>
 <ul class="list">
@@ -20,7 +20,7 @@ const QByteArray kPage = R"(<!doctype html>
 
 TEST(XPathDocument, SelectsAttributesTextsAndScalarsFromHtml)
 {
-    auto doc = XPathDocument::parseHtml(kPage);
+    auto doc = XPathDocument::parseHtml(kXPathPage);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->rootName(), "html");
     EXPECT_EQ(doc->texts("//li/a/@title"), QStringList({"流浪地球", "三体"}));
@@ -36,7 +36,7 @@ TEST(XPathDocument, SelectsAttributesTextsAndScalarsFromHtml)
 
 TEST(XPathDocument, TopLevelUnionGivesEachBranchInTurn)
 {
-    auto doc = XPathDocument::parseHtml(kPage);
+    auto doc = XPathDocument::parseHtml(kXPathPage);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->texts("//div[@id='side']/a/text() | //li/a/@title"),
               QStringList({"其他", "流浪地球", "三体"}));
@@ -47,7 +47,7 @@ TEST(XPathDocument, TopLevelUnionGivesEachBranchInTurn)
 
 TEST(XPathDocument, BadExpressionsGiveNothing)
 {
-    auto doc = XPathDocument::parseHtml(kPage);
+    auto doc = XPathDocument::parseHtml(kXPathPage);
     ASSERT_TRUE(doc);
     for (const char *bad : {"//li[", "//@@x", "", "   ", "//a |", "foo(", "//a/@href | ]["}) {
         EXPECT_TRUE(doc->texts(QString::fromUtf8(bad)).isEmpty()) << bad;
@@ -58,7 +58,7 @@ TEST(XPathDocument, BadExpressionsGiveNothing)
 
 TEST(XPathDocument, BlockScopesDoubleSlashToItself)
 {
-    auto doc = XPathDocument::parseHtml(kPage);
+    auto doc = XPathDocument::parseHtml(kXPathPage);
     ASSERT_TRUE(doc);
     auto blocks = doc->blocks("//li[@class='item']");
     ASSERT_EQ(blocks.size(), 2u);
@@ -71,7 +71,7 @@ TEST(XPathDocument, BlockScopesDoubleSlashToItself)
     doc.reset();
     EXPECT_EQ(blocks[0]->firstText("//span"), "HD");
     // attributes and texts are not blocks
-    auto page = XPathDocument::parseHtml(kPage);
+    auto page = XPathDocument::parseHtml(kXPathPage);
     EXPECT_TRUE(page->blocks("//a/@href").empty());
 }
 

@@ -26,8 +26,6 @@ using yj::test::LoopbackFake;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 // Stores a source of the fake site and returns it as read back.
 BookSourceBean saveSource(const QString &name, const QString &base, const QString &searchUrl, bool enabled = true)
 {

@@ -21,8 +21,6 @@ using namespace yj::novels;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 QString source(const char *name, const char *url, const char *extra = "")
 {
     return QStringLiteral(R"({"bookSourceName":"%1","bookSourceUrl":"%2","enabled":true,"searchUrl":"/s?k={{key}}",)"

@@ -24,8 +24,6 @@ using yj::test::LoopbackFake;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 class ChapterFetchTest : public ::testing::Test {
 protected:
     ChapterFetchTest()

@@ -16,7 +16,7 @@ using yj::test::spinUntil;
 
 namespace {
 
-class Holder : public QObject {
+class ChapterListHolder : public QObject {
     Q_OBJECT
 signals:
     void opened();
@@ -40,7 +40,7 @@ struct FakeStore {
     bool fetchFails = false;
     int fetches = 0;
     int ended = 0;
-    Holder holder;
+    ChapterListHolder holder;
 
     ChapterListServices services()
     {
@@ -48,7 +48,7 @@ struct FakeStore {
         s.loadStored = [this](qint64) { return stored; };
         s.fetchAndStore = [this](qint64) -> QCoro::Task<void> {
             ++fetches;
-            co_await qCoro(&holder, &Holder::opened);
+            co_await qCoro(&holder, &ChapterListHolder::opened);
             ++ended;
             if (fetchFails)
                 throw NovelError(QStringLiteral("目录请求失败"));

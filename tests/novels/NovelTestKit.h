@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+// A UTF-8 literal as a QString.
+inline QString q(const char *s) { return QString::fromUtf8(s); }
+
 namespace yj::test {
 
 // Console lines written while it lives (qInfo, as the novel side logs).

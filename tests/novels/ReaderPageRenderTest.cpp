@@ -23,6 +23,7 @@
 
 using namespace yj;
 using namespace yj::novels;
+using yj::test::clickItem;
 
 // Waits on the event loop for a condition; a failure ends the test here.
 #define WAIT_TRUE(cond, ms) ASSERT_TRUE(yj::test::spinUntil([&] { return bool(cond); }, ms)) << #cond
@@ -82,14 +83,6 @@ bool baseIs(int kind, int chapterIndex = -1)
 {
     const ReaderPageEntry *e = base();
     return e && e->kind == kind && (chapterIndex < 0 || e->chapterIndex == chapterIndex);
-}
-
-void clickItem(QQuickWindow *window, QObject *object)
-{
-    auto *item = qobject_cast<QQuickItem *>(object);
-    ASSERT_NE(item, nullptr);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace

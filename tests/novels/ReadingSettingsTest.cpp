@@ -105,17 +105,7 @@ TEST(ReadingSettingsTest, EveryChangeWritesTheWholeRowAndDismissalNothing)
 #include <QQuickItem>
 #include <QTest>
 
-namespace {
-
-void clickItem(QQuickWindow *window, QObject *object)
-{
-    auto *item = qobject_cast<QQuickItem *>(object);
-    ASSERT_NE(item, nullptr);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-} // namespace
+using yj::test::clickItem;
 
 TEST(ReadingSettingsTest, FontKeysDrawInTheirInstalledFamilies)
 {

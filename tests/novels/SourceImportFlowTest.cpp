@@ -18,8 +18,6 @@ using yj::test::FakeResponse;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 class SourceImportFlowTest : public ::testing::Test {
 protected:
     void SetUp() override

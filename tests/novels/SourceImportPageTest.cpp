@@ -23,9 +23,7 @@ using namespace yj::novels;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
-QString source(const QString &name, const QString &url, const QString &extra = {})
+QString sourceJson(const QString &name, const QString &url, const QString &extra = {})
 {
     return QStringLiteral(R"({"bookSourceName":"%1","bookSourceUrl":"%2","enabled":true,"searchUrl":"/s?k={{key}}",)"
                           R"("ruleSearch":{"bookList":"li"},"ruleToc":{"chapterList":"dd"},"ruleBookInfo":{},)"
@@ -44,17 +42,17 @@ protected:
         DialogService::instance().clearHistory();
         site.install();
         site.serve(QStringLiteral("/list.json"),
-                   ('[' + source(q("甲"), QStringLiteral("http://a")) + ',' + source(q("乙"), QStringLiteral("http://b"))
+                   ('[' + sourceJson(q("甲"), QStringLiteral("http://a")) + ',' + sourceJson(q("乙"), QStringLiteral("http://b"))
                     + ']').toUtf8());
         site.serve(QStringLiteral("/mixed.json"),
-                   ('[' + source(q("甲"), QStringLiteral("http://a")) + ','
-                    + source(q("脚本"), QStringLiteral("http://js"), QStringLiteral(R"(,"header":"<js>x</js>")")) + ']')
+                   ('[' + sourceJson(q("甲"), QStringLiteral("http://a")) + ','
+                    + sourceJson(q("脚本"), QStringLiteral("http://js"), QStringLiteral(R"(,"header":"<js>x</js>")")) + ']')
                        .toUtf8());
         site.serve(QStringLiteral("/dup.json"),
-                   ('[' + source(q("前"), QStringLiteral("http://same")) + ',' + source(q("后"), QStringLiteral("http://same"))
+                   ('[' + sourceJson(q("前"), QStringLiteral("http://same")) + ',' + sourceJson(q("后"), QStringLiteral("http://same"))
                     + ']').toUtf8());
         site.serve(QStringLiteral("/notjson.txt"), "hello");
-        site.serve(QStringLiteral("/blank.json"), ("\n" + source(q("空"), QStringLiteral("http://blank"))).toUtf8());
+        site.serve(QStringLiteral("/blank.json"), ("\n" + sourceJson(q("空"), QStringLiteral("http://blank"))).toUtf8());
         ConfigGlobals::instance().novelLinksRef().recommendedSourcesUrl = site.url(QStringLiteral("/list.json"));
     }
     void TearDown() override
@@ -148,7 +146,7 @@ TEST_F(SourceImportPageTest, ClipboardImports)
         {"empty clipboard", std::nullopt, q("剪切板解析异常->\n剪切板没有文本\n"), QString(), 0},
         {"a link", link, q("网络请求成功->") + link + q("\n---解析---\n"), link, 2},
         {"a blank before the link: parsed as JSON", QLatin1Char(' ') + link, q("---解析---\njson解析异常:"), QString(), 0},
-        {"JSON text", source(q("贴"), QStringLiteral("http://paste")), q("---解析---\n[兼容]->【贴 】http://paste\n"), QString(), 1},
+        {"JSON text", sourceJson(q("贴"), QStringLiteral("http://paste")), q("---解析---\n[兼容]->【贴 】http://paste\n"), QString(), 1},
         {"a list holding a number", QStringLiteral("[1]"), q("剪切板解析异常->\n书源格式错误"), QString(), 0},
     };
     for (const Case &c : cases) {

@@ -34,8 +34,6 @@ using yj::test::FakeResponse;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 class SourceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override

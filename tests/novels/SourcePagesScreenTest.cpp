@@ -26,8 +26,6 @@ using namespace yj::test;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 struct Look {
     QSize size;
     bool dark;

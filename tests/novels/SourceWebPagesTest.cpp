@@ -26,8 +26,6 @@ using namespace yj::novels;
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 class SourceWebPagesTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // The detail panel under the player, offscreen on the player page with
 // scripted players: header, info header, line chips, the strip, the
 // all-episodes sheet in both orders, the parse card and both help dialogs.
+#include "PlayerPageUrls.h"
 #include "AsyncTest.h"
 #include "QmlPageHarness.h"
 #include "TempAppFolders.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace yj;
+using namespace yj::test;
 using yj::test::FakeResponse;
 using yj::test::RecordedRequest;
 using yj::test::LoopbackFake;
@@ -33,8 +35,7 @@ using yj::test::spinUntil;
 
 namespace {
 
-const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
-constexpr int RouteScope = 7301;
+constexpr int DetailPanelScope = 7301;
 
 // One screen: its size, its theme and the suffix of its screenshots.
 struct Screen {
@@ -63,7 +64,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeScope(DetailPanelScope);
         ControllerRegistry::instance().closeAll();
         QCoreApplication::processEvents();
         ScreenMetrics::instance().setOverrideSize(std::nullopt);
@@ -95,9 +96,9 @@ protected:
                                {"searchUrl", "1"}};
         auto *session = new PlaySessionController;
         session->setRouteArguments(args);
-        ControllerRegistry::instance().put(session, RouteScope);
+        ControllerRegistry::instance().put(session, DetailPanelScope);
         harness = std::make_unique<QmlPageHarness>();
-        if (!harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}, size))
+        if (!harness->loadPage(PlayerPageUrl, {{"routeId", DetailPanelScope}, {"routeArgs", args}}, size))
             return false;
         harness->addOverlayRoutes();
         return harness->waitFor("episode0");

@@ -7,6 +7,7 @@
 // Two screenshots: player-demo-playing.png (a sample episode with the
 // controls shown) and player-demo-failed.png (the failure view after every
 // line of the demo's failing title failed).
+#include "PlayerPageUrls.h"
 #include "AsyncTest.h"
 #include "Requirements.h"
 #include "QmlPageHarness.h"
@@ -40,13 +41,13 @@
 #include <memory>
 
 using namespace yj;
+using namespace yj::test;
 using yj::test::QmlPageHarness;
 using yj::test::spinUntil;
 
 namespace {
 
-const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
-constexpr int RouteScope = 7301;
+constexpr int RenderCheckScope = 7301;
 
 class PlayerPageRenderCheck : public ::testing::Test {
 protected:
@@ -68,7 +69,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeScope(RenderCheckScope);
         ControllerRegistry::instance().closeAll();
         spinUntil([] { return false; }, 100);
         ScreenMetrics::instance().setOverrideSize(std::nullopt);
@@ -85,9 +86,9 @@ protected:
                                {"searchUrl", "1"}};
         auto *session = new PlaySessionController;
         session->setRouteArguments(args);
-        ControllerRegistry::instance().put(session, RouteScope);
+        ControllerRegistry::instance().put(session, RenderCheckScope);
         harness = std::make_unique<QmlPageHarness>();
-        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}, size), nullptr);
+        ASSERT_NE(harness->loadPage(PlayerPageUrl, {{"routeId", RenderCheckScope}, {"routeArgs", args}}, size), nullptr);
     }
 
     QTemporaryDir media;
@@ -217,7 +218,7 @@ TEST_F(PlayerPageRenderCheck, LongTitleControlsOnPhonesAndTablets)
             pc->setEnlarged(false);
         }
         harness.reset();
-        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeScope(RenderCheckScope);
         ControllerRegistry::instance().closeAll();
         spinUntil([] { return false; }, 100);
     }

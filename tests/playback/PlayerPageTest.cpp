@@ -1,5 +1,6 @@
 // The player page "/kan" offscreen with scripted players: the detail under
 // the player, the loading layer, the failure view and the no-data view.
+#include "PlayerPageUrls.h"
 #include "AsyncTest.h"
 #include "QmlPageHarness.h"
 #include "TempAppFolders.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace yj;
+using namespace yj::test;
 using yj::test::FakeResponse;
 using yj::test::LoopbackFake;
 using yj::test::QmlPageHarness;
@@ -26,8 +28,7 @@ using yj::test::spinUntil;
 
 namespace {
 
-const QUrl PlayerPageUrl(QStringLiteral("qrc:/Yunjian/Playback/PlayerPage.qml"));
-constexpr int RouteScope = 7201;
+constexpr int PlayerPageScope = 7201;
 
 class PlayerPageTest : public ::testing::Test {
 protected:
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeScope(PlayerPageScope);
         ControllerRegistry::instance().closeAll();
         QCoreApplication::processEvents();
         ScreenMetrics::instance().setOverrideSize(std::nullopt);
@@ -76,9 +77,9 @@ protected:
     {
         auto *session = new PlaySessionController;
         session->setRouteArguments(args);
-        ControllerRegistry::instance().put(session, RouteScope);
+        ControllerRegistry::instance().put(session, PlayerPageScope);
         harness = std::make_unique<QmlPageHarness>();
-        return harness->loadPage(PlayerPageUrl, {{"routeId", RouteScope}, {"routeArgs", args}}) != nullptr;
+        return harness->loadPage(PlayerPageUrl, {{"routeId", PlayerPageScope}, {"routeArgs", args}}) != nullptr;
     }
 
     QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(harness->find(name)); }

@@ -1,5 +1,6 @@
 // The player screen offscreen: its layers follow the play state, the layout
 // sizes the player and hides the controls, the taps toggle the controls.
+#include "PlayerPageUrls.h"
 #include "AsyncTest.h"
 #include "QmlPageHarness.h"
 #include "frame/screen/ScreenMetrics.h"
@@ -15,13 +16,13 @@
 #include <gtest/gtest.h>
 
 using namespace yj;
+using namespace yj::test;
 using yj::test::QmlPageHarness;
 using yj::test::spinUntil;
 
 namespace {
 
-const QUrl ScreenUrl(QStringLiteral("qrc:/Yunjian/Playback/screen/PlayerScreen.qml"));
-constexpr int RouteScope = 7101;
+constexpr int PlayerScreenScope = 7101;
 
 class PlayerScreenTest : public ::testing::Test {
 protected:
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         harness.reset();
-        ControllerRegistry::instance().closeScope(RouteScope);
+        ControllerRegistry::instance().closeScope(PlayerScreenScope);
         ControllerRegistry::instance().closeAll();
         QCoreApplication::processEvents();
         ScreenMetrics::instance().setOverrideSize(std::nullopt);
@@ -50,7 +51,7 @@ protected:
         ScreenMetrics::instance().setOverrideSize(QSizeF(screen));
         harness = std::make_unique<QmlPageHarness>();
         root = qobject_cast<QQuickItem *>(
-            harness->loadPage(ScreenUrl, {{"routeId", RouteScope}, {"availableHeight", screen.height()}}, screen));
+            harness->loadPage(PlayerScreenUrl, {{"routeId", PlayerScreenScope}, {"availableHeight", screen.height()}}, screen));
         if (!root)
             return nullptr;
         return ControllerRegistry::instance().find<PlayerController>();
@@ -252,7 +253,7 @@ TEST_F(PlayerScreenTest, DanmakuHostTakesItsShareOfTheHeight)
 
     // landscape: from the logical screen height, not enlarged
     harness.reset();
-    ControllerRegistry::instance().closeScope(RouteScope);
+    ControllerRegistry::instance().closeScope(PlayerScreenScope);
     QCoreApplication::processEvents();
     pc = load({844, 390});
     ASSERT_TRUE(pc);
@@ -347,7 +348,7 @@ TEST_F(PlayerScreenTest, ScreenshotsOfTheControls)
     EXPECT_FALSE(harness->screenshot("player-screen-controls").isEmpty());
 
     harness.reset();
-    ControllerRegistry::instance().closeScope(RouteScope);
+    ControllerRegistry::instance().closeScope(PlayerScreenScope);
     QCoreApplication::processEvents();
     pc = load({844, 390});
     ASSERT_TRUE(pc);

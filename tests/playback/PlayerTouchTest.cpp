@@ -1,6 +1,7 @@
 // The player screen driven by mouse events offscreen: the real gesture
 // handlers, a side panel above them, and the system back of a phone in
 // fullscreen.
+#include "PlayerPageUrls.h"
 #include "AsyncTest.h"
 #include "QmlPageHarness.h"
 #include "frame/core/FrameSettings.h"
@@ -22,12 +23,12 @@
 #include <gtest/gtest.h>
 
 using namespace yj;
+using namespace yj::test;
 using yj::test::QmlPageHarness;
 using yj::test::spinUntil;
 
 namespace {
 
-const QUrl ScreenUrl(QStringLiteral("qrc:/Yunjian/Playback/screen/PlayerScreen.qml"));
 
 class PlayerTouchTest : public ::testing::Test {
 protected:
@@ -70,7 +71,7 @@ protected:
         ScreenMetrics::instance().setOverrideSize(QSizeF(screen));
         harness = std::make_unique<QmlPageHarness>();
         root = qobject_cast<QQuickItem *>(
-            harness->loadPage(ScreenUrl, {{"routeId", routeId}, {"availableHeight", screen.height()}}, screen));
+            harness->loadPage(PlayerScreenUrl, {{"routeId", routeId}, {"availableHeight", screen.height()}}, screen));
         if (!root)
             return nullptr;
         auto *pc = ControllerRegistry::instance().find<PlayerController>();

@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QImage>
 #include <QDebug>
+#include <QTest>
+#include <gtest/gtest.h>
 
 namespace yj::test {
 
@@ -153,6 +155,14 @@ QString QmlPageHarness::screenshot(const QString &name) const
     if (image.isNull() || !image.save(path))
         return {};
     return path;
+}
+
+void clickItem(QQuickWindow *window, QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    ASSERT_NE(item, nullptr);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace yj::test

@@ -50,4 +50,7 @@ private:
     std::unique_ptr<QQuickWindow> m_ownWindow;
 };
 
+// Clicks the middle of an item of the window.
+void clickItem(QQuickWindow *window, QObject *object);
+
 } // namespace yj::test

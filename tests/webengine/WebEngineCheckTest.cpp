@@ -41,8 +41,6 @@ void yjTestBeforeApplication()
 
 namespace {
 
-QString q(const char *s) { return QString::fromUtf8(s); }
-
 class WebEngineCheck : public ::testing::Test {
 protected:
     void SetUp() override

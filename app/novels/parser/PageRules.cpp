@@ -43,12 +43,16 @@ QList<BookChapterBean> parseTocEntries(const QString &page, const BookTocRuleBea
         const QString batch = session.parseRaw(*rules.chapterList);
         novelLog(QStringLiteral("目录解析开始 ") + logTime() + QStringLiteral("->") + rules.toString());
         const qint64 count = session.batchSize(batch);
+        const QByteArray batchUtf8 = batch.toUtf8();
+        const QByteArray nameRule = rules.chapterName.value_or(QString()).toUtf8();
+        const QByteArray urlRule = rules.chapterUrl.value_or(QString()).toUtf8();
+        out.reserve(count);
         for (qint64 i = 0; i < count; ++i) {
             BookChapterBean c;
-            const QStringList names = session.parseStrForParent(batch, rules.chapterName, i);
+            const QStringList names = session.parseStrForParent(batchUtf8, nameRule, i);
             if (!names.isEmpty())
                 c.name = QString(names.first()).remove(QLatin1Char('\n'));
-            const QStringList urls = session.parseStrForParent(batch, rules.chapterUrl, i);
+            const QStringList urls = session.parseStrForParent(batchUtf8, urlRule, i);
             if (!urls.isEmpty())
                 c.url = urls.first();
             if (c.name && !c.name->isEmpty())

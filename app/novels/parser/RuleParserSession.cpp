@@ -30,25 +30,15 @@ public:
 
 RuleParserBackend *g_override = nullptr;
 
-// A malloc'd NUL-terminated UTF-8 copy of a text, freed when it goes.
+// A NUL-terminated UTF-8 copy of a text for the C interface (QByteArray
+// always keeps a NUL after its data).
 class NativeText {
 public:
-    explicit NativeText(const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        m_data = static_cast<char *>(std::malloc(static_cast<size_t>(utf8.size()) + 1));
-        if (!m_data)
-            throw std::bad_alloc();
-        std::memcpy(m_data, utf8.constData(), static_cast<size_t>(utf8.size()));
-        m_data[utf8.size()] = '\0';
-    }
-    ~NativeText() { std::free(m_data); }
-    NativeText(const NativeText &) = delete;
-    NativeText &operator=(const NativeText &) = delete;
-    char *get() const { return m_data; }
+    explicit NativeText(const QString &text) : m_utf8(text.toUtf8()) {}
+    const char *get() const { return m_utf8.constData(); }
 
 private:
-    char *m_data = nullptr;
+    QByteArray m_utf8;
 };
 
 std::optional<QString> strictUtf8(const char *text)
@@ -144,6 +134,13 @@ QStringList RuleParserSession::parseStrForParent(const QString &batch, const std
         return {};
     NativeText b(batch), r(*rule);
     return readNativeStringArray(m_backend, m_backend.parseRuleStrForParent(b.get(), r.get(), index));
+}
+
+QStringList RuleParserSession::parseStrForParent(const QByteArray &batchUtf8, const QByteArray &ruleUtf8, qint64 index)
+{
+    if (ruleUtf8.isEmpty())
+        return {};
+    return readNativeStringArray(m_backend, m_backend.parseRuleStrForParent(batchUtf8.constData(), ruleUtf8.constData(), index));
 }
 
 void RuleParserSession::endBatch(const QString &batch)

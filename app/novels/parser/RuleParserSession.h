@@ -51,6 +51,9 @@ public:
     QString parseRaw(const QString &rule);
     qint64 batchSize(const QString &batch);
     QStringList parseStrForParent(const QString &batch, const std::optional<QString> &rule, qint64 index);
+    // The same with the batch id and the rule already in UTF-8, for a rule
+    // evaluated on every element of a batch (an empty rule: nothing).
+    QStringList parseStrForParent(const QByteArray &batchUtf8, const QByteArray &ruleUtf8, qint64 index);
     void endBatch(const QString &batch);
     void end();
 
