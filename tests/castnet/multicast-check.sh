@@ -59,14 +59,26 @@ ip netns exec "$phone" python3 -m http.server 8099 --bind 10.77.0.2 --directory 
 pids+=($!)
 
 name="yj-test-tv-$$"  # ASCII: gmediarender converts it in the C locale
-ip netns exec "$tv" gmediarender -I "v$$a" -f "$name" --gstout-audiosink=fakesink --gstout-videosink=fakesink \
-  --logfile "$work/renderer.log" >"$work/renderer.out" 2>&1 &
-pids+=($!)
-
 clip="http://10.77.0.2:8099/clip.mp4"
-status=0
-ip netns exec "$phone" env QT_QPA_PLATFORM=offscreen "$driver" --name "$name" --cast "$clip" --timeout-ms 30000 \
-  | tee "$work/driver.out" || status=$?
+# gmediarender itself sometimes aborts on an internal assertion
+# (UPnPLastChangeCollector_finish) when actions arrive close together on a
+# busy machine; a run whose renderer died that way is tried once more.
+for attempt in 1 2; do
+  ip netns exec "$tv" gmediarender -I "v$$a" -f "$name" --gstout-audiosink=fakesink --gstout-videosink=fakesink \
+    --logfile "$work/renderer.log" >"$work/renderer.out" 2>&1 &
+  renderer=$!
+  pids+=($renderer)
+  status=0
+  ip netns exec "$phone" env QT_QPA_PLATFORM=offscreen "$driver" --name "$name" --cast "$clip" --timeout-ms 30000 \
+    | tee "$work/driver.out" || status=$?
+  if [[ $attempt -eq 1 ]] && ! kill -0 "$renderer" 2>/dev/null \
+     && grep -q "Assertion" "$work/renderer.out"; then
+    echo "the renderer aborted on its own assertion; casting once more" >&2
+    tail -n 3 "$work/renderer.out" >&2
+    continue
+  fi
+  break
+done
 
 # The renderer fetched the clip from the phone's side.
 fetched=0

@@ -15,9 +15,7 @@
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QWheelEvent>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <gtest/gtest.h>
@@ -173,8 +171,8 @@ TEST_F(WebEngineCheck, PullingTheBrowsePageDownAtItsTopReloadsIt)
     EXPECT_TRUE(spinUntil([&] { return requests() == 2; }));
     EXPECT_TRUE(spinUntil([&] { return !state->refreshing() && !state->loading(); }));
 
-    // Scrolled down with the wheel, as a reader would.
-    const QPointF middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+    // Scrolled down (by the page's script: a wheel event can reach the
+    // engine before it takes input).
     const auto scrollY = [&] {
         QMetaObject::invokeMethod(view, "runJavaScript",
                                   Q_ARG(QString, QStringLiteral("document.title = 'Y' + window.scrollY")));
@@ -185,11 +183,9 @@ TEST_F(WebEngineCheck, PullingTheBrowsePageDownAtItsTopReloadsIt)
         return y;
     };
     ASSERT_TRUE(spinUntil([&] {
-        QWheelEvent wheel(middle, harness.window()->mapToGlobal(middle), QPoint(), QPoint(0, -360), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(harness.window(), &wheel);
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("window.scrollTo(0, 800)")));
         return scrollY() > 0;
-    }, 20000));
+    }));
     pull();
     spinUntil([] { return false; }, 500);
     EXPECT_FALSE(state->refreshing());
