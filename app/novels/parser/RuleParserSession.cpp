@@ -5,7 +5,6 @@
 #include "novels/core/NovelLog.h"
 
 #include <QStringDecoder>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -132,8 +131,7 @@ QStringList RuleParserSession::parseStrForParent(const QString &batch, const std
 {
     if (!rule || rule->isEmpty())
         return {};
-    NativeText b(batch), r(*rule);
-    return readNativeStringArray(m_backend, m_backend.parseRuleStrForParent(b.get(), r.get(), index));
+    return parseStrForParent(batch.toUtf8(), rule->toUtf8(), index);
 }
 
 QStringList RuleParserSession::parseStrForParent(const QByteArray &batchUtf8, const QByteArray &ruleUtf8, qint64 index)
