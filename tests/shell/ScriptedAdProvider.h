@@ -30,7 +30,11 @@ public:
     QCoro::Task<AdStartResult> start() override
     {
         ++startCalls;
+        // The answer may come after the test that made this SDK has ended.
+        QPointer<ScriptedAdProvider> self(this);
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!self)
+            co_return AdStartResult{false, QStringLiteral("未授权的应用")};
         co_return AdStartResult{startSucceeds, startSucceeds ? QString() : QStringLiteral("未授权的应用")};
     }
     void loadSplash(const AdSlot &slot) override { splashLoads.append(slot); }

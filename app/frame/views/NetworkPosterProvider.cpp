@@ -88,6 +88,22 @@ public:
 
     std::shared_ptr<Link> link() const { return m_link; }
 
+    // The loader no longer wants the image (its engine is going, or the item
+    // went away). It still waits for finished() to delete the response, and a
+    // delivery queued to a reader thread that is winding down would never run:
+    // forget the fetch and finish now.
+    void cancel() override
+    {
+        {
+            QMutexLocker lock(&m_link->mutex);
+            if (!m_link->target)
+                return;
+            m_link->target = nullptr;
+        }
+        m_error = QStringLiteral("cancelled");
+        emit finished();
+    }
+
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);

@@ -21,7 +21,15 @@ ChapterCacheQueue &ChapterCacheQueue::instance()
 
 void ChapterCacheQueue::resetForTests()
 {
-    delete g_queue;
+    // Work of the old instance may still be under way (a fetch whose answer
+    // comes after the test): it keeps running against the retired instance,
+    // which stays until the process ends.
+    static auto *retired = new QList<ChapterCacheQueue *>; // never freed: still reachable at exit
+    if (g_queue) {
+        g_queue->cancelChapterCache();
+        g_queue->setOnChange({});
+        retired->append(g_queue);
+    }
     g_queue = nullptr;
 }
 

@@ -30,7 +30,12 @@ BookSourceImporter &BookSourceImporter::instance()
 
 void BookSourceImporter::resetForTests()
 {
-    delete g_importer;
+    // Work of the old instance may still be under way (a fetch whose answer
+    // comes after the test): it keeps running against the retired instance,
+    // which stays until the process ends.
+    static auto *retired = new QList<BookSourceImporter *>; // never freed: still reachable at exit
+    if (g_importer)
+        retired->append(g_importer);
     g_importer = nullptr;
 }
 

@@ -46,7 +46,12 @@ BookSearcher &BookSearcher::instance()
 
 void BookSearcher::resetForTests()
 {
-    delete g_searcher;
+    // Work of the old instance may still be under way (a fetch whose answer
+    // comes after the test): it keeps running against the retired instance,
+    // which stays until the process ends.
+    static auto *retired = new QList<BookSearcher *>; // never freed: still reachable at exit
+    if (g_searcher)
+        retired->append(g_searcher);
     g_searcher = nullptr;
 }
 

@@ -30,7 +30,12 @@ TocFetcher &TocFetcher::instance()
 
 void TocFetcher::resetForTests()
 {
-    delete g_fetcher;
+    // Work of the old instance may still be under way (a fetch whose answer
+    // comes after the test): it keeps running against the retired instance,
+    // which stays until the process ends.
+    static auto *retired = new QList<TocFetcher *>; // never freed: still reachable at exit
+    if (g_fetcher)
+        retired->append(g_fetcher);
     g_fetcher = nullptr;
 }
 

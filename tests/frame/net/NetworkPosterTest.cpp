@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 
 using namespace yj;
 using namespace yj::test;
@@ -125,4 +126,32 @@ TEST_F(NetworkPosterTest, QmlViewShowsImageOrFailure)
         ASSERT_TRUE(errorView);
         EXPECT_EQ(errorView->isVisible(), status == 3) << path;
     }
+}
+
+// An engine that goes while a poster is still being fetched cancels its
+// request: the response finishes and is freed with the loader, and the late
+// answer reaches nothing (the leak checker of the sanitizer build sees any
+// response left behind).
+TEST_F(NetworkPosterTest, AnEngineThatGoesMidFetchLeavesNoResponseBehind)
+{
+    auto open = std::make_shared<std::atomic_bool>(false);
+    site.route("/img/slow.png", FakeResponse::bytes(pngOf(10, 10), "image/png").heldUntil(open));
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("poster"), new NetworkPosterProvider(cache.path()));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Yunjian.Frame\nNetworkPoster { width: 40; height: 40 }\n", QUrl());
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        QQuickWindow window;
+        window.resize(40, 40);
+        std::unique_ptr<QObject> object(component.create());
+        auto *poster = qobject_cast<QQuickItem *>(object.get());
+        ASSERT_TRUE(poster);
+        poster->setParentItem(window.contentItem());
+        poster->setProperty("url", site.url("/img/slow.png"));
+        ASSERT_TRUE(spinUntil([&] { return !site.requests().isEmpty(); }));
+    }
+    // The held answer may arrive after the engine went; nothing waits for it.
+    open->store(true);
 }
