@@ -180,7 +180,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; }, Qt::DirectConnection);
         QElapsedTimer clock;
         clock.start();
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookshelfPage.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/pages/BookshelfPage.qml")));
         std::unique_ptr<QObject> page(component.create());
         createMs += clock.nsecsElapsed() / 1e6; // the page with its shelf query and model fill
         auto *item = qobject_cast<QQuickItem *>(page.get());

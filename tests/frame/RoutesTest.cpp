@@ -29,7 +29,7 @@ TEST_F(RoutesTest, TableInDeclarationOrderWithReadingLast)
     EXPECT_EQ(nav.routeNames(), (QStringList{"/kaiping", "/sousuo", "/kan", "/lanjie", "/home", "/", "/test",
                                              "/demo", "/share", "/login", "/download", "reading"}));
     EXPECT_EQ(nav.route("/")->page, QUrl("qrc:/Yunjian/Frame/tabs/MainTabsPage.qml"));
-    EXPECT_EQ(nav.route("reading")->page, QUrl("qrc:/Yunjian/Novels/ReaderPage.qml"));
+    EXPECT_EQ(nav.route("reading")->page, QUrl("qrc:/Yunjian/Novels/reader/ReaderPage.qml"));
     EXPECT_EQ(nav.route("/download")->page, QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml"));
     EXPECT_FALSE(nav.hasRoute("download")) << "no entry without the leading slash";
     for (const auto &name : nav.routeNames()) {

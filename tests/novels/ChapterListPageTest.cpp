@@ -63,7 +63,7 @@ TEST(ChapterListPageTest, MarksAndScrollsToTheChapterReadAndKeepsStoredRowsWhenT
     test::ScopedClockScale fast(0.01);
     const qint64 bookId = storeLongBook(1000);
     test::QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ChapterListPage.qml")),
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ChapterListPage.qml")),
                                      {{"bookId", double(bookId)}, {"currentChapterName", QStringLiteral("第300章")}},
                                      {390, 844});
     ASSERT_NE(page, nullptr);
@@ -92,11 +92,11 @@ TEST(ChapterListPageTest, AsADialogATapAnswersWithTheChaptersName)
     test::ScopedClockScale fast(0.01);
     const qint64 bookId = storeLongBook(20);
     test::QmlPageHarness harness;
-    QObject *base = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReadingSettingsPage.qml")), {}, {820, 1180});
+    QObject *base = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReadingSettingsPage.qml")), {}, {820, 1180});
     ASSERT_NE(base, nullptr);
     ASSERT_NE(harness.addOverlayRoutes(), nullptr);
     std::optional<QString> answer;
-    const QUrl url(QStringLiteral("qrc:/Yunjian/Novels/ChapterListPage.qml"));
+    const QUrl url(QStringLiteral("qrc:/Yunjian/Novels/reader/ChapterListPage.qml"));
     const QVariantMap args{{QStringLiteral("bookId"), double(bookId)}};
     auto open = [&]() -> QCoro::Task<void> {
         QCoro::Task<QString> dialog = DialogService::instance().open(url, args);

@@ -392,7 +392,7 @@ TEST_F(BookSearchStateTest, RankChipsOpenTheBrowsePageOnTheSettings)
     EXPECT_EQ(names, QStringList({u8("起点"), u8("飞卢"), u8("纵横")}));
     search.openRank(1);
     EXPECT_EQ(Navigator::instance().currentRoute(), QStringLiteral("NovelWebBrowsePage"));
-    EXPECT_EQ(Navigator::instance().stack().last().page.toString(), QStringLiteral("qrc:/Yunjian/Novels/NovelWebBrowsePage.qml"));
+    EXPECT_EQ(Navigator::instance().stack().last().page.toString(), QStringLiteral("qrc:/Yunjian/Novels/sources/web/NovelWebBrowsePage.qml"));
     EXPECT_EQ(Navigator::instance().argumentsOf(Navigator::instance().topId()).value("url").toString(),
               QStringLiteral("http://127.0.0.1:1/rank/faloo.html"));
 }
@@ -494,7 +494,7 @@ TEST_F(BookDetailStateTest, AFailedChapterListIsEmptyAndTheDialogsAreAsked)
     EXPECT_FALSE(detail->tocEmpty());
     auto sheet = lastDialog();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->message, QStringLiteral("qrc:/Yunjian/Novels/ChangeSourceSheet.qml"));
+    EXPECT_EQ(sheet->message, QStringLiteral("qrc:/Yunjian/Novels/reader/ChangeSourceSheet.qml"));
     const QVariantMap args = Navigator::instance().argumentsOf(sheet->id);
     EXPECT_EQ(args.value("bookId").toLongLong(), id);
     EXPECT_EQ(args.value("insetX").toInt(), 40);
@@ -518,7 +518,7 @@ TEST_F(BookDetailStateTest, AFailedChapterListIsEmptyAndTheDialogsAreAsked)
     // 查看目录: a chosen chapter opens the reader there; a dismissal nothing.
     auto list = detail->chapterList();
     auto chapters = lastDialog();
-    EXPECT_EQ(chapters->message, QStringLiteral("qrc:/Yunjian/Novels/ChapterListPage.qml"));
+    EXPECT_EQ(chapters->message, QStringLiteral("qrc:/Yunjian/Novels/reader/ChapterListPage.qml"));
     EXPECT_EQ(Navigator::instance().argumentsOf(chapters->id).value("bookId").toLongLong(), id);
     DialogService::instance().answer(chapters->id, QString());
     await(std::move(list));

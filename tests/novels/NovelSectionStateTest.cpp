@@ -13,6 +13,7 @@
 #include "platform/Controller.h"
 #include "platform/controllers/ControllerRegistry.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace yj;
@@ -94,7 +95,7 @@ TEST_F(NovelSectionStateTest, TabsFollowTheirRulesAndTheTableHasEveryRoute)
     QStringList table;
     for (const RouteDefinition &r : NovelSectionState::routeTable()) {
         table << r.name;
-        EXPECT_EQ(r.page.toString(), QStringLiteral("qrc:/Yunjian/Novels/%1.qml").arg(r.page.fileName().chopped(4)));
+        EXPECT_TRUE(QFile::exists(QLatin1Char(':') + r.page.path())) << r.page.toString().toStdString();
         EXPECT_FALSE(Navigator::instance().hasRoute(r.name)) << "ids and names stay apart from the root's";
     }
     EXPECT_EQ(table, QStringList({"bookshelf", "source_list", "source_add", "explore", "settings", "book_add", "download",

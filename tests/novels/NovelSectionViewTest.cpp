@@ -27,7 +27,7 @@ using namespace yj::test;
 
 namespace {
 
-const QUrl ShellPage(QStringLiteral("qrc:/Yunjian/Novels/NovelSectionApp.qml"));
+const QUrl ShellPage(QStringLiteral("qrc:/Yunjian/Novels/pages/NovelSectionApp.qml"));
 
 class NovelSectionViewTest : public NovelPagesFixture {
 protected:
@@ -167,7 +167,7 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         storeSiteSources();
         storeMoreSources(0); // the legacy source lists every book: off
         harness = std::make_unique<QmlPageHarness>();
-        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/BookshelfPage.qml"), look.size));
+        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/pages/BookshelfPage.qml"), look.size));
         ASSERT_TRUE(harness->waitFor("shelfEmptyState"));
         settle();
         shot("novel-shelf-empty-" + tag);
@@ -186,7 +186,7 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
 
         // Search: results, then a detail (overlay in portrait, the right half in landscape).
         harness = std::make_unique<QmlPageHarness>();
-        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/BookSearchPage.qml"), look.size));
+        ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/pages/BookSearchPage.qml"), look.size));
         harness->addOverlayRoutes();
         auto *search = harness->findAs<BookSearchState>("bookSearchState");
         ASSERT_NE(search, nullptr);
@@ -230,13 +230,13 @@ TEST_F(NovelSectionViewTest, SettingsAndLegalScreens)
         for (QSize size : {QSize(390, 844), QSize(820, 1180)}) {
             const QString tag = QStringLiteral("%1-%2").arg(size.width()).arg(dark ? "dark" : "light");
             harness = std::make_unique<QmlPageHarness>();
-            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/NovelSettingsPage.qml"), size));
+            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/pages/NovelSettingsPage.qml"), size));
             ASSERT_TRUE(harness->waitFor("queueEmpty"));
             EXPECT_TRUE(harness->waitFor("novelReadingSettings"));
             settle();
             shot("novel-settings-" + tag);
             harness = std::make_unique<QmlPageHarness>();
-            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/LegalTextPage.qml"), size,
+            ASSERT_TRUE(load(QUrl("qrc:/Yunjian/Novels/pages/LegalTextPage.qml"), size,
                              {{"routeArgs", QVariantMap{{"title", NovelSettingsState::legalTitle(1)},
                                                         {"text", NovelSettingsState::legalText(1)}}}}));
             ASSERT_TRUE(harness->waitFor("legalText"));
@@ -258,8 +258,8 @@ TEST_F(NovelSectionViewTest, PullingTheWebCardDownReloadsThePage)
         const char *page;
         QVariantMap args;
     } pages[] = {
-        {"qrc:/Yunjian/Novels/BookSourceImportWebPage.qml", {}},
-        {"qrc:/Yunjian/Novels/NovelWebBrowsePage.qml", {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/rank")}}},
+        {"qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml", {}},
+        {"qrc:/Yunjian/Novels/sources/web/NovelWebBrowsePage.qml", {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/rank")}}},
     };
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);

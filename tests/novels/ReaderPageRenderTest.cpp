@@ -118,7 +118,7 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         }
         NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
         test::QmlPageHarness harness;
-        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
+        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
                                          {{"bookId", double(bookId)}}, look.size);
         ASSERT_NE(page, nullptr);
         ASSERT_NE(harness.addOverlayRoutes(), nullptr);
@@ -253,7 +253,7 @@ TEST(ReaderPageRenderTest, ScrollModeMovesContinuouslyAndSettlesOnThePageInView)
     defaultDisplayConfig().isVertical = 1;
     NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
     test::QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
                                      {{"bookId", double(bookId)}}, {390, 844});
     ASSERT_NE(page, nullptr);
     WAIT_TRUE(baseIs(ReaderPageEntry::Text, 0), 10000);

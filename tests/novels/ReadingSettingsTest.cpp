@@ -138,7 +138,7 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
         SCOPED_TRACE(look.name);
         ThemeState::instance().setMode(look.dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
         test::QmlPageHarness harness;
-        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReadingSettingsPage.qml")), {}, look.size);
+        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReadingSettingsPage.qml")), {}, look.size);
         ASSERT_NE(page, nullptr);
         QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
         const QString name = QString::fromLatin1(look.name);

@@ -135,7 +135,7 @@ TEST_F(SourceImportFlowTest, ValidationSearchesTwiceReadsTheFirstChapterAndStore
 // request, as a failure of the import.
 TEST_F(SourceImportFlowTest, ImportFetchesRefuseOtherSchemes)
 {
-    for (const char *address : {"file:///etc/passwd", "qrc:/Yunjian/Novels/ReaderPage.qml", "ftp://127.0.0.1/x", ""}) {
+    for (const char *address : {"file:///etc/passwd", "qrc:/Yunjian/Novels/reader/ReaderPage.qml", "ftp://127.0.0.1/x", ""}) {
         SCOPED_TRACE(address);
         const std::optional<QString> failure = yj::test::failureOf(fetchImportText(QString::fromLatin1(address)));
         ASSERT_TRUE(failure);

@@ -74,7 +74,7 @@ TEST_F(SourcePagesScreenTest, ImportPageWithItsLogAndHelp)
         SCOPED_TRACE(look.name().toStdString());
         setDark(look.dark);
         QmlPageHarness harness;
-        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookSourceImportPage.qml")), {}, look.size);
+        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/BookSourceImportPage.qml")), {}, look.size);
         ASSERT_TRUE(page);
         harness.addOverlayRoutes();
         auto *state = harness.findAs<BookSourceImportState>(QStringLiteral("bookSourceImportState"));
@@ -114,7 +114,7 @@ TEST_F(SourcePagesScreenTest, ManagerFilledEmptyAndValidating)
         NovelDatabase::instance().connection().exec(QStringLiteral("DELETE FROM book_sources"));
         {
             QmlPageHarness harness;
-            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookSourceManagerPage.qml")), {}, look.size));
+            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/BookSourceManagerPage.qml")), {}, look.size));
             auto *state = harness.findAs<BookSourceManagerState>(QStringLiteral("bookSourceManagerState"));
             ASSERT_TRUE(state);
             ASSERT_TRUE(spinUntil([&] { return !state->loading(); }));
@@ -127,7 +127,7 @@ TEST_F(SourcePagesScreenTest, ManagerFilledEmptyAndValidating)
         importer.saveBookSources(importer.parseBookSourceJson(QString::fromUtf8(site.sourcesJson())));
         NovelDatabase::instance().setSourceEnabled(*NovelDatabase::instance().loadSources().at(1).id, false);
         QmlPageHarness harness;
-        ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookSourceManagerPage.qml")), {}, look.size));
+        ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/BookSourceManagerPage.qml")), {}, look.size));
         auto *state = harness.findAs<BookSourceManagerState>(QStringLiteral("bookSourceManagerState"));
         ASSERT_TRUE(state);
         ASSERT_TRUE(spinUntil([&] { return !state->loading(); }));
@@ -159,7 +159,7 @@ TEST_F(SourcePagesScreenTest, WebPagesAndImportDialogs)
         setDark(look.dark);
         {
             QmlPageHarness harness;
-            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookSourceImportWebPage.qml")), {}, look.size));
+            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml")), {}, look.size));
             harness.addOverlayRoutes();
             askImportFromWebLink(site.url(QStringLiteral("/list.json")));
             ASSERT_TRUE(harness.waitFor(QStringLiteral("importVerifyDialog")));
@@ -175,7 +175,7 @@ TEST_F(SourcePagesScreenTest, WebPagesAndImportDialogs)
         }
         {
             QmlPageHarness harness;
-            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/NovelWebBrowsePage.qml")),
+            ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/NovelWebBrowsePage.qml")),
                                          {{"routeArgs", QVariantMap{{"url", site.url(QStringLiteral("/rank.html"))}}}},
                                          look.size));
             harness.addOverlayRoutes();

@@ -93,7 +93,7 @@ TEST_F(WebEngineCheck, ACatalogueLegadoLinkOffersTheImportAndDirectImportSavesTh
     ConfigGlobals::instance().novelLinksRef().communityUrl = site.url(QStringLiteral("/community/index.html"));
 
     QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/BookSourceImportWebPage.qml")));
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml")));
     ASSERT_TRUE(page);
     harness.addOverlayRoutes();
     auto *state = page->property("webState").value<novels::SourceImportWebState *>();
@@ -139,7 +139,7 @@ TEST_F(WebEngineCheck, PullingTheBrowsePageDownAtItsTopReloadsIt)
                                        "<body style=\"margin:0\"><div style=\"height:4000px;background:"
                                        "linear-gradient(#fff,#3D8BFF)\">排行榜</div></body></html>"));
     QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/NovelWebBrowsePage.qml")),
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/NovelWebBrowsePage.qml")),
                                      {{"routeArgs", QVariantMap{{"url", site.url(QStringLiteral("/rank.html"))}}}});
     ASSERT_TRUE(page);
     auto *state = page->property("webState").value<novels::NovelWebBrowseState *>();

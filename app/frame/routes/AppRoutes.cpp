@@ -27,7 +27,7 @@ QList<RouteDefinition> AppRoutes::table()
         {routes::MemberCentre, page("Account", "MemberCentrePage"), nullptr},
         {routes::Login, page("Account", "LoginPage"), nullptr},
         {routes::Downloads, page("Downloads", "DownloadManagerPage"), nullptr},
-        {routes::Reading, page("Novels", "ReaderPage"), nullptr},
+        {routes::Reading, page("Novels", "reader/ReaderPage"), nullptr},
     };
 }
 

@@ -15,7 +15,7 @@ RoutePage {
     readonly property var tabs: [
         { label: "首页", icon: "home", page: "qrc:/Yunjian/Catalogue/HomePage.qml" },
         { label: "发现", icon: "discover", page: "qrc:/Yunjian/Catalogue/DiscoverPage.qml" },
-        { label: "小说", icon: "novel", page: "qrc:/Yunjian/Novels/NovelSectionApp.qml" },
+        { label: "小说", icon: "novel", page: "qrc:/Yunjian/Novels/pages/NovelSectionApp.qml" },
         { label: "福利", icon: "welfare", page: "qrc:/Yunjian/Frame/WelfarePage.qml" },
         { label: "我的", icon: "mine", page: "qrc:/Yunjian/Account/MinePage.qml" }
     ]

@@ -127,7 +127,7 @@ QCoro::Task<void> BookDetailState::changeSource()
     QPointer<BookDetailState> self(this);
     m_tocEmpty = false; // without a redraw: reading is allowed again
     const QString chosen =
-        co_await DialogService::instance().open(novelPageUrl(QStringLiteral("ChangeSourceSheet")), dialogArgs(m_bookId));
+        co_await DialogService::instance().open(novelPageUrl(QStringLiteral("reader/ChangeSourceSheet")), dialogArgs(m_bookId));
     if (self && !chosen.isEmpty())
         self->loadDetailChapters();
 }
@@ -139,7 +139,7 @@ QCoro::Task<void> BookDetailState::chapterList()
     const qint64 bookId = m_bookId;
     QVariantMap args = dialogArgs(bookId);
     args.insert(QStringLiteral("chapterName"), QString()); // no current chapter
-    const QString name = co_await DialogService::instance().open(novelPageUrl(QStringLiteral("ChapterListPage")), args);
+    const QString name = co_await DialogService::instance().open(novelPageUrl(QStringLiteral("reader/ChapterListPage")), args);
     if (!name.isEmpty())
         openReader(bookId, name);
 }

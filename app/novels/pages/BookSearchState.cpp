@@ -107,13 +107,13 @@ void BookSearchState::openRank(int index)
     const QVariantList links = rankLinks();
     if (index < 0 || index >= links.size())
         return;
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("NovelWebBrowsePage")),
+    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("sources/web/NovelWebBrowsePage")),
                                    {{QStringLiteral("url"), links.at(index).toMap().value(QStringLiteral("url"))}});
 }
 
 void BookSearchState::openImportPage()
 {
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("BookSourceImportPage")));
+    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("sources/BookSourceImportPage")));
 }
 
 void BookSearchState::showFailureDialog()
@@ -124,6 +124,6 @@ void BookSearchState::showFailureDialog()
     DialogService::instance().open(failureDialogUrl(), args); // not awaited: "好的" closes it
 }
 
-QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("SearchFailedDialog")); }
+QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("pages/SearchFailedDialog")); }
 
 } // namespace yj::novels

@@ -10,7 +10,8 @@ namespace yj::novels {
 // when given, the chapter to open (nothing when the route is unknown).
 void openReader(qint64 bookId, const QString &chapterName = QString());
 
-// The qrc address of a page of the novel module.
+// The qrc address of a page of the novel module; file is its folder and
+// name, e.g. "reader/ChapterListPage".
 QUrl novelPageUrl(const QString &file);
 
 } // namespace yj::novels

@@ -42,14 +42,14 @@ QUrl NovelSectionState::pageUrl(const QString &file)
 QList<RouteDefinition> NovelSectionState::routeTable()
 {
     const std::pair<const char *, const char *> table[] = {
-        {"bookshelf", "BookshelfPage"},
-        {"source_list", "BookSourceManagerPage"},
-        {"source_add", "BookSourceImportPage"},
-        {"explore", "ExplorePage"},
-        {"settings", "NovelSettingsPage"},
-        {"book_add", "BookSearchPage"},
-        {"download", "ChapterCacheQueuePage"},
-        {"store", "BookSourceImportWebPage"},
+        {"bookshelf", "pages/BookshelfPage"},
+        {"source_list", "sources/BookSourceManagerPage"},
+        {"source_add", "sources/BookSourceImportPage"},
+        {"explore", "pages/ExplorePage"},
+        {"settings", "pages/NovelSettingsPage"},
+        {"book_add", "pages/BookSearchPage"},
+        {"download", "cache/ChapterCacheQueuePage"},
+        {"store", "sources/web/BookSourceImportWebPage"},
     };
     QList<RouteDefinition> routes;
     for (const auto &[name, file] : table)

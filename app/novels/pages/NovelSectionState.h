@@ -28,7 +28,7 @@ public:
     explicit NovelSectionState(QObject *parent = nullptr);
     ~NovelSectionState() override;
 
-    // The section's routes: name -> qrc:/Yunjian/Novels/<Page>.qml.
+    // The section's routes: name -> qrc:/Yunjian/Novels/<folder>/<Page>.qml.
     static QList<RouteDefinition> routeTable();
     static QString routeOfTab(int tab);
     static QUrl pageUrl(const QString &file);

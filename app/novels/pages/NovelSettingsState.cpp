@@ -77,7 +77,7 @@ void NovelSettingsState::showLegalText(int which)
     const QString title = legalTitle(which);
     if (title.isEmpty())
         return;
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("LegalTextPage")),
+    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("pages/LegalTextPage")),
                                    {{QStringLiteral("title"), title}, {QStringLiteral("text"), legalText(which)}});
 }
 

@@ -56,8 +56,8 @@ public:
     static constexpr double MinTextSize = 12.0;
     static constexpr double MaxTextSize = 40.0;
     static constexpr auto CacheStartedToast = "开始缓存,请到【设置】查看下载进度~";
-    static constexpr auto SettingsPage = "qrc:/Yunjian/Novels/ReadingSettingsPage.qml";
-    static constexpr auto ChangeSourcePage = "qrc:/Yunjian/Novels/ChangeSourceSheet.qml";
+    static constexpr auto SettingsPage = "qrc:/Yunjian/Novels/reader/ReadingSettingsPage.qml";
+    static constexpr auto ChangeSourcePage = "qrc:/Yunjian/Novels/reader/ChangeSourceSheet.qml";
 
     // The ten colour presets: background and text, opaque ARGB.
     static const QList<std::pair<quint32, quint32>> &colourPresets();

@@ -19,7 +19,7 @@ class BookSourceImportState : public QObject {
     Q_PROPERTY(QString importLog READ importLog NOTIFY changed)
 
 public:
-    static constexpr auto HelpDialogPage = "qrc:/Yunjian/Novels/BookSourceHelpDialog.qml";
+    static constexpr auto HelpDialogPage = "qrc:/Yunjian/Novels/sources/BookSourceHelpDialog.qml";
 
     explicit BookSourceImportState(QObject *parent = nullptr);
 

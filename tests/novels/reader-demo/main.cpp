@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
     const qint64 bookId = storeDemoBook();
     defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
     test::QmlPageHarness harness;
-    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/ReaderPage.qml")),
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
                                      {{QStringLiteral("bookId"), double(bookId)}}, size);
     if (!page)
         return 1;

@@ -14,7 +14,7 @@ class NovelWebBrowseState : public NovelWebState {
 
 public:
     static constexpr int UsageTipDelayMs = 1000;
-    static constexpr auto UsageTipPage = "qrc:/Yunjian/Novels/UsageTipDialog.qml";
+    static constexpr auto UsageTipPage = "qrc:/Yunjian/Novels/sources/web/UsageTipDialog.qml";
 
     explicit NovelWebBrowseState(QObject *parent = nullptr);
 

@@ -11,8 +11,8 @@
 namespace yj::novels {
 
 namespace {
-const QString VerifyDialogPage = QStringLiteral("qrc:/Yunjian/Novels/ImportVerifyDialog.qml");
-const QString ProgressDialogPage = QStringLiteral("qrc:/Yunjian/Novels/ImportProgressDialog.qml");
+const QString VerifyDialogPage = QStringLiteral("qrc:/Yunjian/Novels/sources/web/ImportVerifyDialog.qml");
+const QString ProgressDialogPage = QStringLiteral("qrc:/Yunjian/Novels/sources/web/ImportProgressDialog.qml");
 } // namespace
 
 bool isSourceImportLink(const QString &address)

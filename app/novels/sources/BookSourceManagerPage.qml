@@ -31,7 +31,7 @@ Page {
         if (typeof NovelNavigator !== "undefined" && Router.topId() !== page.routeId)
             NovelNavigator.push("source_add")
         else
-            Router.pushPage("qrc:/Yunjian/Novels/BookSourceImportPage.qml")
+            Router.pushPage("qrc:/Yunjian/Novels/sources/BookSourceImportPage.qml")
     }
 
     background: Rectangle { color: Theme.page }

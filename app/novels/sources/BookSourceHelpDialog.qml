@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Yunjian.Platform
 import Yunjian.Frame
+import Yunjian.Novels
 
 // 书源帮助: what the app does, which rules it takes, where to find sources;
 // "使用推荐书源" answers "use", "关闭" answers "done".

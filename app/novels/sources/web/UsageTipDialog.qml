@@ -1,6 +1,7 @@
 import QtQuick
 import Yunjian.Platform
 import Yunjian.Frame
+import Yunjian.Novels
 
 // 使用说明 of the novel web page: how to get back to the search.
 NovelDialogCard {

@@ -1,6 +1,7 @@
 import QtQuick
 import Yunjian.Platform
 import Yunjian.Frame
+import Yunjian.Novels
 
 // 导入书源: the captured link and the question; "直接导入" answers "not",
 // "校验" answers "check".

@@ -7,7 +7,7 @@ import Yunjian.Novels
 // ChangeSourceSheet "选择书源": the book's enabled sources with their latest
 // chapters; search for more sources; a tap makes that source the current one.
 //
-// Interface (qrc:/Yunjian/Novels/ChangeSourceSheet.qml):
+// Interface (qrc:/Yunjian/Novels/reader/ChangeSourceSheet.qml):
 //   bookId: number    the book's _id (or routeArgs.bookId)
 //   signal sourceChosen(string result)   the source was changed; result is
 //                     the link's row id (its source id for a link the

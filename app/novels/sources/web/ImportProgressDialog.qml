@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Yunjian.Platform
 import Yunjian.Frame
+import Yunjian.Novels
 
 // 导入书源 while importBookSources runs: a spinner and the latest report;
 // "关闭" once the import has finished.

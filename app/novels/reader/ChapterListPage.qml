@@ -7,7 +7,7 @@ import Yunjian.Novels
 // ChapterListPage "目录": the chapters of a book's current source, the chapter
 // being read marked "阅读中" and scrolled to; a tap chooses a chapter.
 //
-// Interface (qrc:/Yunjian/Novels/ChapterListPage.qml):
+// Interface (qrc:/Yunjian/Novels/reader/ChapterListPage.qml):
 //   bookId: number               the book's _id (or routeArgs.bookId)
 //   currentChapterName: string   the chapter being read, "" for none
 //                                (or routeArgs.currentChapterName)
