@@ -768,16 +768,16 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     co_await startDownload(task, target);
 }
 
-QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
+QCoro::Task<bool> DownloadEngine::deleteDownloadTask(QString id)
 {
     QPointer<DownloadEngine> self(this);
     downloadLog(QStringLiteral("删除下载: ") + id);
     co_await pauseDownloadTask(id);
     if (!self)
-        co_return;
+        co_return false;
     const std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
     if (!self)
-        co_return;
+        co_return false;
     if (row) {
         // Files go on the download thread; the lines come back in order.
         const QString dir = paths::downloadsDir();
@@ -803,11 +803,12 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
         });
         const QStringList lines = co_await removing;
         if (!self)
-            co_return;
+            co_return false;
         for (const QString &line : lines)
             downloadLog(line);
     }
-    co_await m_store->deleteTaskRow(id);
+    const bool deleted = co_await m_store->deleteTaskRow(id);
+    co_return deleted;
 }
 
 } // namespace yj

@@ -98,8 +98,9 @@ public:
     QCoro::Task<void> pauseDownloadTask(QString id);
     // Restarts a paused or failed task from the beginning.
     QCoro::Task<void> resumeDownloadTask(QString id, DownloadController *controller);
-    // Stops the task, removes its files and its row.
-    QCoro::Task<void> deleteDownloadTask(QString id);
+    // Stops the task, removes its files and its row; false when the row
+    // could not be deleted (an id without a row counts as deleted).
+    QCoro::Task<bool> deleteDownloadTask(QString id);
 
     // Writes the task's row, then (when it was written) puts the object into
     // the controller's list.

@@ -365,17 +365,19 @@ QCoro::Task<bool> DownloadManagerController::deleteIds(QStringList ids)
     QPointer<DownloadManagerController> self(this);
     for (const QString &id : ids) {
         downloadLog(QString::fromUtf8("删除任务: ") + id);
-        bool ok = false;
-        if (m_deleter) {
-            ok = co_await m_deleter(id);
-        } else if (QPointer<DownloadController> c = m_controller) {
-            co_await c->deleteDownloadTask(id);
-            if (c)
-                co_await c->loadDownloadTasks();
-            ok = true;
-        }
-        if (!self || !ok)
+        QPointer<DownloadController> c = m_controller;
+        if (!c)
             co_return false;
+        const bool ok = co_await c->deleteDownloadTask(id);
+        if (c)
+            co_await c->loadDownloadTasks();
+        if (!self)
+            co_return false;
+        if (!ok) {
+            // The batch ends here: later ids and the selection stay.
+            downloadLog(QString::fromUtf8("删除任务失败，已停止: ") + id);
+            co_return false;
+        }
     }
     co_return true;
 }

@@ -57,17 +57,12 @@ class DownloadManagerController : public QObject {
     Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY changed)
 
 public:
-    using Deleter = std::function<QCoro::Task<bool>(QString id)>;
-
     explicit DownloadManagerController(QObject *parent = nullptr);
 
     // The shared controller (registered when none is); by default the one
     // of the registry, tests hand in their own.
     void setController(DownloadController *controller);
     DownloadController *controller() const { return m_controller; }
-    // How one task is deleted and whether that worked (default: the
-    // controller's deletion, then a reload; always true).
-    void setDeleter(Deleter deleter) { m_deleter = std::move(deleter); }
 
     DownloadRowsModel *downloading() { return &m_downloading; }
     DownloadRowsModel *completed() { return &m_completed; }
@@ -133,7 +128,6 @@ private:
     QList<TaskPtr> orderedGroup(const QString &name, const QList<TaskPtr> &tasks);
 
     QPointer<DownloadController> m_controller;
-    Deleter m_deleter;
     DownloadRowsModel m_downloading;
     DownloadRowsModel m_completed;
     QList<QList<TaskPtr>> m_groupTasks; // per completed row: the tasks in play order
