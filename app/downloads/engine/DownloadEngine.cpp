@@ -739,6 +739,7 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     // The row says pending at once (the page reloads right after a resume);
     // a pause or deletion from here on stops this resume.
     const quint64 stops = m_stops.value(id);
+    m_resuming.insert(id);
     co_await persistTaskProgress(task);
     if (!self)
         co_return;
@@ -760,6 +761,7 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     const QString error = co_await removing;
     if (!self)
         co_return;
+    m_resuming.remove(id);
     if (!error.isEmpty())
         downloadLog(error);
     if (m_stops.value(id) != stops)

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 
@@ -76,6 +77,10 @@ public:
     // a run of this task is active ("任务已在下载中: ").
     QCoro::Task<void> startDownload(TaskPtr task, DownloadController *controller);
     bool isRunning(const QString &id) const { return m_runs.contains(id); }
+    // Whether this process is downloading the task: a run, or a resume
+    // between its "pending" write and the start of its run. A pending row
+    // that is neither was left by a process that ended.
+    bool isActive(const QString &id) const { return m_runs.contains(id) || m_resuming.contains(id); }
 
     // The segments of a playlist and its nested playlists (up to depth 5),
     // possibly none.
@@ -137,6 +142,7 @@ private:
     DownloadEngineOptions m_options;
     std::shared_ptr<TaskStore> m_store;
     QHash<QString, RunPtr> m_runs;
+    QSet<QString> m_resuming;
     QPointer<QObject> m_controller; // a DownloadController
     quint64 m_serial = 0;
     // Pauses and deletions per task id: a resume that finds the count

@@ -121,6 +121,7 @@ private:
     using TaskPtr = DownloadController::TaskPtr;
     qint64 groupBytes(const DownloadTask &task);
     QVariantMap rowOf(const DownloadTask &task) const;
+    bool isIdle(const DownloadTask &task) const;
     // The row of a downloading task, made again only when what it shows changed.
     QVariantMap cachedRowOf(const DownloadTask &task);
     // A video's completed tasks in play order; the order is kept while the
@@ -138,6 +139,7 @@ private:
         double speed = 0;
         std::optional<QString> errorMsg;
         QString name, episode, coverUrl;
+        bool idle = false;
         QVariantMap row;
     };
     QHash<QString, RowEntry> m_rows; // downloading rows by task id
