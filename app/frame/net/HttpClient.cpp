@@ -298,8 +298,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result = failed(FailureKind::ReceiveTimeout, QStringLiteral("receive time-out"), status);
     } else if (run->fired == RequestRun::Fired::Total) {
         const QString detail = QStringLiteral("time-out after %1 ms in total").arg(request.totalTimeoutMs);
-        result = run->receivePhase ? failed(FailureKind::ReceiveTimeout, detail, status)
-                                   : failed(FailureKind::ConnectTimeout, detail);
+        // No status: a reply cut off at the deadline is no answer.
+        result = failed(run->receivePhase ? FailureKind::ReceiveTimeout : FailureKind::ConnectTimeout, detail);
     } else if (run->refused) {
         result.failure = *run->refused;
     } else if (run->cancelled) {
