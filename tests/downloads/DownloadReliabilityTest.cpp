@@ -304,7 +304,8 @@ TEST_F(DownloadReliabilityTest, APendingTaskLeftByAnEndedProcessIsResumedFromThe
                     return task->status == DownloadStatus::completed;
             return false;
         }));
-        EXPECT_FALSE(harness.find(button)->property("visible").toBool());
+        QObject *gone = harness.find(button);
+        EXPECT_TRUE(!gone || !gone->property("visible").toBool()) << "a completed task leaves the downloading list";
     }
     ControllerRegistry::instance().closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
