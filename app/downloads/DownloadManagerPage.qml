@@ -148,8 +148,11 @@ Rectangle {
                             Text { id: badge; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - 12); elide: Text.ElideRight; text: r.errorBadge; color: "#F44336"; font.pixelSize: 11; textFormat: Text.PlainText }
                         }
                     }
+                    // A pending task has no button while this process runs it;
+                    // one left pending by an ended process can be resumed.
                     Text {
-                        visible: !manager.editMode && r.status !== 0
+                        objectName: "taskAction_" + r.id
+                        visible: !manager.editMode && (r.status !== 0 || r.idle)
                         anchors.verticalCenter: parent.verticalCenter
                         width: 40
                         horizontalAlignment: Text.AlignRight

@@ -53,7 +53,7 @@ Rectangle {
         width: parent.width
         height: player.fullscreen ? parent.height : 220
         VideoSurface { anchors.fill: parent; player: player.player; fillMode: VideoSurface.Fit }
-        BusyIndicator { anchors.centerIn: parent; running: !player.initialised; visible: running }
+        BusyIndicator { objectName: "offlineVideoBusy"; anchors.centerIn: parent; running: !player.initialised && !player.failed; visible: running }
         MouseArea {
             anchors.fill: parent
             pressAndHoldInterval: 500

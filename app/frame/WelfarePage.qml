@@ -164,6 +164,7 @@ RoutePage {
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: "›"; color: Theme.faintInk; font.pixelSize: 14 }
                             }
                             MouseArea {
+                                objectName: "welfareItem"
                                 anchors.fill: parent
                                 onClicked: page.controller.openWelfareItem(modelData.url, modelData.name)
                             }

@@ -5,17 +5,27 @@
 //   yj-download-driver --documents DIR --databases DIR [--settings FILE.ini]
 //       [--parse-row LINE|MAIN|BACKUP]... [--line LINE]
 //       [--add NAME|EPISODE|ADDRESS[|COVER]]... [--finish-interrupted]
+//       [--resume ID]... [--stall-file-thread]
 //
 // --parse-row stores a parse interface of a line (table jiexisetting); --line
 // makes that line the player's current one and registers a parse controller,
 // as the watch page does, so episode pages resolve through its interfaces.
 // --add starts one download (all adds run at once). --finish-interrupted
-// takes the stored tasks that are not complete and finishes them as the
-// download manager page would: pause, then resume. At the end every task is
+// takes the stored tasks that are not complete and finishes them with the
+// download manager page's buttons, nothing more: a downloading row is paused
+// and resumed, a paused one resumed, a pending one (left by an ended
+// process) started; a failed one stays (the page only offers adding it
+// again). --resume resumes one paused or failed task as the page's resume
+// button does. --stall-file-thread occupies the engine's file thread for
+// good, so a resume stops after writing "pending" and before removing the
+// old files (the process then never ends by itself: for tests that kill it
+// there). At the end every task is
 // printed as "任务: <id> | <status> | <errorMsg> | <localFilePath>"; the exit
 // code is 0 when every task completed.
 #include "catalogue/detail/PlaybackLine.h"
 #include "downloads/controller/DownloadController.h"
+#include "downloads/engine/DownloadEngine.h"
+#include "downloads/engine/DownloadIo.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -30,6 +40,7 @@
 #include <QCoroTimer>
 #include <vector>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,17 +97,41 @@ QCoro::Task<int> drive(QCommandLineParser &args)
             print("通知: " + SnackBarService::instance().title() + " " + SnackBarService::instance().text());
     });
 
+    if (args.isSet("stall-file-thread")) {
+        auto stalled = download_io::run([] {
+            for (;;)
+                QThread::sleep(60);
+        });
+        Q_UNUSED(stalled);
+        print("文件线程已占用");
+    }
+
     std::vector<QCoro::Task<void>> runs;
     if (args.isSet("finish-interrupted")) {
-        QStringList ids;
+        QList<DownloadController::TaskPtr> interrupted;
         for (const auto &t : controller->tasks())
             if (t->status != DownloadStatus::completed)
-                ids << t->id;
-        for (const QString &id : ids) {
-            co_await controller->pauseDownloadTask(id);
-            runs.push_back(controller->resumeDownloadTask(id));
+                interrupted << t;
+        for (const auto &t : interrupted) {
+            const QString id = t->id;
+            switch (t->status) {
+            case DownloadStatus::downloading:
+                co_await controller->pauseDownloadTask(id);
+                runs.push_back(controller->resumeDownloadTask(id));
+                break;
+            case DownloadStatus::paused:
+                runs.push_back(controller->resumeDownloadTask(id));
+                break;
+            case DownloadStatus::pending:
+                runs.push_back(controller->engine()->startDownload(t, controller));
+                break;
+            default:
+                break;
+            }
         }
     }
+    for (const QString &id : args.values("resume"))
+        runs.push_back(controller->resumeDownloadTask(id));
 
     // The adds run beside the resumed tasks.
     std::vector<QCoro::Task<void>> adds;
@@ -154,7 +189,9 @@ int main(int argc, char **argv)
         {"parse-row", "A parse interface: LINE|MAIN|BACKUP.", "row"},
         {"line", "The current playback line.", "name"},
         {"add", "A download: NAME|EPISODE|ADDRESS[|COVER].", "task"},
-        {"finish-interrupted", "Pause and resume every stored task that is not complete."},
+        {"finish-interrupted", "Finish the stored tasks that are not complete with the manager page's buttons."},
+        {"resume", "Resume a paused or failed task.", "id"},
+        {"stall-file-thread", "Occupy the engine's file thread for good (the process must be killed)."},
     });
     args.process(app);
 

@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 
 using namespace yj;
 using namespace yj::test;
@@ -227,6 +228,62 @@ TEST_F(HomePagesTest, DiscoverGridASecondPageSharesTheTabController)
     discover->selectCategory("2");
     ASSERT_TRUE(spinUntil([&] { return !discover->isLoading() && discover->videoList().count() == 20; }));
     ControllerRegistry::instance().closeScope(41);
+}
+
+// One source whose category request fails at start leaves "暂无内容"; a
+// pull over that empty column runs the refresh, its indicator shows until the
+// refresh ends, and the categories and videos come.
+TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
+{
+    bool categoriesAnswer = false;
+    fake.route("/cms/api.php/provide/vod/", [&categoriesAnswer](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return categoriesAnswer
+                ? FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0},{"type_id":2,"type_name":"剧集","type_pid":0}]})")
+                : FakeResponse::code(500);
+        Json list = Json::array();
+        for (int i = 0; i < 20; ++i)
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", ""}});
+        return FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump()));
+    });
+    store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="}],[]])").arg(fake.url("/cms/api.php/provide/vod/")));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 44}}));
+    auto *discover = ControllerRegistry::instance().find<DiscoverController>();
+    ASSERT_TRUE(discover);
+    const auto categoryRequests = [&] {
+        qsizetype n = 0;
+        for (const auto &r : fake.requestsTo("/cms/api.php/provide/vod/"))
+            n += r.query("ac") == "list";
+        return n;
+    };
+    ASSERT_TRUE(spinUntil([&] { return categoryRequests() == 1 && !discover->isLoading(); }));
+    ASSERT_TRUE(harness.waitFor("discoverEmpty"));
+    EXPECT_TRUE(discover->categories().empty());
+    settle(400); // the category view's own reload came before the controller started: nothing more is asked
+    EXPECT_EQ(categoryRequests(), 1);
+
+    categoriesAnswer = true;
+    auto *empty = harness.findAs<QQuickItem>("discoverEmpty");
+    auto *indicator = harness.findAs<QQuickItem>("discoverRefreshIndicator");
+    ASSERT_TRUE(empty && indicator);
+    EXPECT_FALSE(indicator->isVisible());
+    const QPointF start = empty->mapToScene(QPointF(empty->width() / 2, 0));
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
+    for (int step = 1; step <= 12; ++step)
+        QTest::mouseMove(harness.window(), (start + QPointF(0, 15 * step)).toPoint(), 16);
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, (start + QPointF(0, 180)).toPoint(), 16);
+    EXPECT_TRUE(discover->refreshing());
+    EXPECT_TRUE(indicator->isVisible());
+    harness.screenshot("discover-pull-light-390");
+    ASSERT_TRUE(spinUntil([&] { return !discover->refreshing(); }));
+    EXPECT_TRUE(spinUntil([&] { return !indicator->isVisible(); })) << "gone once the column is back in place";
+    EXPECT_EQ(discover->categories().size(), 2u);
+    EXPECT_EQ(discover->videoList().count(), 20);
+    ASSERT_TRUE(harness.waitFor("discoverGrid"));
+    EXPECT_TRUE(logs.contains("===== 下拉刷新完成 ====="));
+    quietCovers();
+    ControllerRegistry::instance().closeScope(44);
 }
 
 TEST_F(HomePagesTest, DiscoverErrorView)

@@ -137,6 +137,41 @@ TEST_F(DownloadEngineTest, NestedPlaylistsAreFollowedFiveLevelsDeep)
     EXPECT_TRUE(fake.requestsTo("/n6.m3u8").isEmpty());
 }
 
+// A playlist that names itself: an address met again in the walk is not
+// fetched again; one that names new variants of itself at every level stops
+// at the bound on nested playlists, and so does one past the segment bound:
+// the run fails, with a log line that says why.
+TEST_F(DownloadEngineTest, SelfReferencingAndOverlongPlaylistsAreBounded)
+{
+    fake.route("/self.m3u8", FakeResponse::text("s.ts\nself.m3u8\nself.m3u8\n/self.m3u8\n"));
+    const QList<TsSegment> once = await(engine->parseM3u8Playlist(fake.url("/self.m3u8")));
+    ASSERT_EQ(once.size(), 1);
+    EXPECT_EQ(once[0].url, fake.url("/s.ts"));
+    EXPECT_EQ(fake.requestsTo("/self.m3u8").size(), 1);
+
+    // Four new addresses of itself in every answer: 1 + 4 + ... + 4^5 fetches without a bound.
+    fake.route("/fan.m3u8", [](const RecordedRequest &r) {
+        QByteArray text = "s.ts\n";
+        for (int i = 0; i < 4; ++i)
+            text += "fan.m3u8?p=" + r.query("p").toUtf8() + QByteArray::number(i) + "\n";
+        return FakeResponse::text(text);
+    });
+    LogCapture log;
+    const TaskPtr fan = run("第1集", fake.url("/fan.m3u8"));
+    EXPECT_EQ(row(fan->id).status, DownloadStatus::failed);
+    EXPECT_EQ(fake.requestsTo("/fan.m3u8").size(), 1 + DownloadEngine::MaxNestedPlaylists);
+    EXPECT_TRUE(log.mentions(QString("嵌套M3U8数量超过上限(%1)，停止解析: ").arg(DownloadEngine::MaxNestedPlaylists)));
+
+    QByteArray many;
+    for (int i = 0; i <= DownloadEngine::MaxPlaylistSegments; ++i)
+        many += "#EXTINF:1,\nm" + QByteArray::number(i) + ".ts\n";
+    fake.route("/many.m3u8", FakeResponse::text(many));
+    const TaskPtr overlong = run("第2集", fake.url("/many.m3u8"));
+    EXPECT_EQ(row(overlong->id).status, DownloadStatus::failed);
+    EXPECT_TRUE(log.mentions(QString("TS片段数量超过上限(%1)，停止解析: ").arg(DownloadEngine::MaxPlaylistSegments)));
+    EXPECT_TRUE(fake.requestsTo("/m0.ts").isEmpty());
+}
+
 TEST_F(DownloadEngineTest, MasterPlaylistFetchesOnlyTheHigherVariant)
 {
     fake.route("/m/master.m3u8", FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000\nlow/index.m3u8\n"

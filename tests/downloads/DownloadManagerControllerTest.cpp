@@ -7,6 +7,8 @@
 #include "platform/overlays/DialogService.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace yj;
 using namespace yj::test;
@@ -194,36 +196,56 @@ TEST_F(DownloadManagerTest, SelectionInvertsTogglesAndATabChangeEndsEditMode)
     EXPECT_FALSE(manager.isGroupSelected(group));
 }
 
+// The real engine over a database that refuses to delete one row: the
+// failure reaches the batch, which ends there with the later ids and the
+// selection kept.
 TEST_F(DownloadManagerTest, BatchDeletesInSelectionOrderAndStopsAtTheFirstFailure)
 {
     QList<DownloadTask> tasks;
     for (int i = 1; i <= 4; ++i)
         tasks << with(task("剧", QString::number(i)), DownloadStatus::paused, i);
     load(tasks);
-    QStringList deleted;
-    manager.setDeleter([&](QString id) -> QCoro::Task<bool> {
-        deleted << id;
-        co_return id != "剧_1";
-    });
+    const auto refuseDeleting = [](const QString &id) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "refusing");
+        db.setDatabaseName(DownloadDatabase::filePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("DROP TRIGGER IF EXISTS keep_row"));
+        if (!id.isEmpty())
+            ASSERT_TRUE(q.exec(QString("CREATE TRIGGER keep_row BEFORE DELETE ON downloads WHEN old.id = '%1' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(id)));
+        db.close();
+    };
+    refuseDeleting("剧_1");
+    QSqlDatabase::removeDatabase("refusing");
+    const auto ids = [this] {
+        QStringList out;
+        for (const auto &t : controller.tasks())
+            out << t->id;
+        out.sort();
+        return out;
+    };
+    LogCapture log;
     manager.setEditMode(true);
     for (const char *id : {"剧_3", "剧_1", "剧_2"})
         manager.toggleSelected(id);
     answerNextDialog("确定");
     await(manager.deleteSelectedAsync());
-    EXPECT_EQ(deleted, QStringList({"剧_3", "剧_1"})) << "stops at the failing one";
+    EXPECT_EQ(ids(), QStringList({"剧_1", "剧_2", "剧_4"})) << "剧_3 went, 剧_1 was refused, 剧_2 was not tried";
+    EXPECT_TRUE(log.mentions("删除任务失败，已停止: 剧_1"));
     EXPECT_TRUE(manager.editMode()) << "the selection stays as it was";
-    EXPECT_EQ(manager.selectedIds().size(), 3);
+    EXPECT_EQ(manager.selectedIds(), QStringList({"剧_3", "剧_1", "剧_2"}));
     ASSERT_FALSE(DialogService::instance().history().isEmpty());
     EXPECT_EQ(DialogService::instance().history().last().message, "确定要删除选中的 3 个任务吗？");
 
-    deleted.clear();
-    manager.setDeleter([&](QString id) -> QCoro::Task<bool> {
-        deleted << id;
-        co_return true;
-    });
+    // The database takes deletions again: the same selection goes whole
+    // (剧_3, no longer there, changes nothing).
+    refuseDeleting({});
+    QSqlDatabase::removeDatabase("refusing");
     answerNextDialog("确定");
     await(manager.deleteSelectedAsync());
-    EXPECT_EQ(deleted, QStringList({"剧_3", "剧_1", "剧_2"}));
+    EXPECT_EQ(ids(), QStringList({"剧_4"}));
     EXPECT_FALSE(manager.editMode());
     EXPECT_TRUE(manager.selectedIds().isEmpty());
 
@@ -233,11 +255,10 @@ TEST_F(DownloadManagerTest, BatchDeletesInSelectionOrderAndStopsAtTheFirstFailur
     await(manager.clearTabAsync());
     EXPECT_EQ(DialogService::instance().history().size(), before);
     manager.setTabIndex(0);
-    deleted.clear();
     answerNextDialog("确定");
     await(manager.clearTabAsync());
     EXPECT_EQ(DialogService::instance().history().last().message, "确定要清空所有「正在下载」的任务吗？");
-    EXPECT_EQ(deleted.size(), 4);
+    EXPECT_TRUE(ids().isEmpty());
 }
 
 TEST_F(DownloadManagerTest, ResumingAFailedTaskOnlyAsksToAddItAgain)

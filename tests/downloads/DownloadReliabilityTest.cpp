@@ -2,10 +2,13 @@
 // process and is killed (SIGKILL) at chosen moments: inside a playlist, inside
 // a segment and an MP4 body, between segments, after a last segment, then at
 // seeded instants. After each death the stored state must hold up; each
-// restart finishes the interrupted tasks as the manager page would (pause,
-// then resume). At the end everything is complete and byte-identical.
+// restart finishes the interrupted tasks with the manager page's buttons
+// only. At the end everything is complete and byte-identical.
 #include "DownloadTestSupport.h"
+#include "QmlPageHarness.h"
+#include "downloads/controller/DownloadController.h"
 #include "downloads/engine/DownloadPaths.h"
+#include "platform/controllers/ControllerRegistry.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -234,6 +237,82 @@ TEST_F(DownloadReliabilityTest, KilledAnywhereTheDownloadsFinishIntactAfterResta
     ASSERT_EQ(tasks->size(), 8);
     for (const DownloadTask &t : *tasks)
         EXPECT_EQ(t.status, DownloadStatus::completed) << t.id.toStdString();
+    DownloadDatabase::instance().close();
+}
+
+// A resume writes "pending" before the old files go on the download thread;
+// the process ends there (its file thread held, so it cannot get past).
+// Nothing runs the task any more: the manager page of the next process
+// offers the resume button for it, and that button finishes the download.
+TEST_F(DownloadReliabilityTest, APendingTaskLeftByAnEndedProcessIsResumedFromThePage)
+{
+    DownloadTask t(downloadTaskId("剧", "第1集"), "剧", "第1集", fake.url("/r/h1/index.m3u8"), downloadsDir(), "");
+    t.isM3U8 = 1;
+    t.status = DownloadStatus::paused;
+    t.progress = 0.5;
+    const QString folder = download_paths::taskFolder(downloadsDir(), t.id);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(folder + "/00000.ts");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(await(DownloadDatabase::instance().insertTask(t)));
+    DownloadDatabase::instance().close();
+    // Read without writing anything (the child writes the same file).
+    const auto storedStatus = [&t]() -> std::optional<DownloadStatus> {
+        std::optional<DownloadStatus> status;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
+            db.setDatabaseName(DownloadDatabase::filePath());
+            db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1000");
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare("SELECT status FROM downloads WHERE id = ?");
+                q.addBindValue(t.id);
+                if (q.exec() && q.next())
+                    status = DownloadStatus(q.value(0).toInt());
+            }
+        }
+        QSqlDatabase::removeDatabase("probe");
+        return status;
+    };
+
+    child = std::make_unique<QProcess>();
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(YJ_DOWNLOAD_DRIVER, {"--documents", FrameSettings::instance().documentsDir(), "--databases",
+                                      FrameSettings::instance().databasesDir(), "--stall-file-thread", "--resume", t.id});
+    ASSERT_TRUE(child->waitForStarted(10000));
+    ASSERT_TRUE(spinUntil([&] { return storedStatus() == DownloadStatus::pending; }));
+    killChild();
+    ASSERT_TRUE(spinUntil([&] { return child->state() == QProcess::NotRunning; }));
+    child.reset();
+    EXPECT_TRUE(QFile::exists(folder + "/00000.ts")) << "the process ended before the old files went";
+    EXPECT_EQ(storedStatus(), DownloadStatus::pending);
+
+    {
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml")));
+        const QString button = "taskAction_" + t.id;
+        ASSERT_TRUE(harness.waitFor(button)) << "a pending task without a run has its resume button";
+        EXPECT_EQ(harness.find(button)->property("text").toString(), "▶");
+        clickItem(harness.window(), harness.find(button));
+        auto *controller = ControllerRegistry::instance().find<DownloadController>();
+        ASSERT_TRUE(controller);
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto &task : controller->tasks())
+                if (task->id == t.id)
+                    return task->status == DownloadStatus::completed;
+            return false;
+        }));
+        QObject *gone = harness.find(button);
+        EXPECT_TRUE(!gone || !gone->property("visible").toBool()) << "a completed task leaves the downloading list";
+    }
+    ControllerRegistry::instance().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    checkState("after the page's resume");
+    const auto row = await(DownloadDatabase::instance().findTaskById(t.id));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, DownloadStatus::completed);
     DownloadDatabase::instance().close();
 }
 

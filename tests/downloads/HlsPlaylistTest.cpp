@@ -4,6 +4,7 @@
 #include "downloads/engine/HlsPlaylist.h"
 
 using namespace yj;
+using yj::test::LogCapture;
 
 namespace {
 
@@ -83,6 +84,56 @@ TEST(HlsPlaylist, KeysCoverTheSegmentsAfterThemWithSequenceNumbers)
     EXPECT_EQ(items[2].segment->key, (HlsKey{"http://h/k2.key", QString("0x0123")}));
     EXPECT_FALSE(items[3].segment->key);
     EXPECT_EQ(hls::sequenceIv(8), "0x00000000000000000000000000000008");
+}
+
+// What a source playlist names goes into the local playlist only within
+// bounds: an IV is "0x" and 1 to 32 hex digits (else its key line is refused
+// and the key before it stays), a duration at most a day and a media
+// sequence at most 2^53 (else the value before it stays).
+TEST(HlsPlaylist, IvsDurationsAndSequencesAreBounded)
+{
+    const QString huge = QString(400, '9');
+    const struct {
+        QString iv;
+        bool accepted;
+    } ivs[] = {{"0x1", true},
+               {"0X" + QString(32, 'f'), true},
+               {"0x0123456789abcdefABCDEF", true},
+               {"0x", false},
+               {"0x" + QString(33, '1'), false},
+               {"0123", false},
+               {"0x12G4", false},
+               {"0x12\r#EXT-X-ENDLIST", false},
+               {"0x12 34", false}};
+    for (const auto &c : ivs) {
+        LogCapture log;
+        const auto items = hls::scan("#EXT-X-KEY:METHOD=AES-128,URI=\"k0.key\"\na.ts\n#EXT-X-KEY:METHOD=AES-128,URI=\"k1.key\",IV="
+                                         + c.iv + "\nb.ts\n",
+                                     "http://h/v/list.m3u8");
+        ASSERT_EQ(items.size(), 2) << c.iv.toStdString();
+        const HlsKey expected = c.accepted ? HlsKey{"http://h/v/k1.key", c.iv} : HlsKey{"http://h/v/k0.key", std::nullopt};
+        EXPECT_EQ(items[1].segment->key, expected) << c.iv.toStdString();
+        EXPECT_EQ(log.mentions("拒绝IV无效的密钥行"), !c.accepted) << c.iv.toStdString();
+        EXPECT_EQ(hls::isValidIv(c.iv), c.accepted) << c.iv.toStdString();
+    }
+
+    const struct {
+        QString tag;
+        double duration;
+        qint64 sequence;
+    } numbers[] = {{"#EXTINF:86400,", 86400, 3},
+                   {"#EXTINF:86400.5,", 4, 3},
+                   {"#EXTINF:" + huge + ",", 4, 3},
+                   {"#EXT-X-MEDIA-SEQUENCE:9007199254740992", 4, 9007199254740992},
+                   {"#EXT-X-MEDIA-SEQUENCE:9007199254740993", 4, 3},
+                   {"#EXT-X-MEDIA-SEQUENCE:9223372036854775807", 4, 3},
+                   {"#EXT-X-MEDIA-SEQUENCE:" + huge, 4, 3}};
+    for (const auto &c : numbers) {
+        const auto items = hls::scan("#EXT-X-MEDIA-SEQUENCE:2\n#EXTINF:4,\na.ts\n" + c.tag + "\nb.ts\n", "http://h/list.m3u8");
+        ASSERT_EQ(items.size(), 2) << c.tag.left(60).toStdString();
+        EXPECT_EQ(items[1].segment->duration, c.duration) << c.tag.left(60).toStdString();
+        EXPECT_EQ(items[1].segment->sequence, c.sequence) << c.tag.left(60).toStdString();
+    }
 }
 
 TEST(HlsPlaylist, LocalPlaylistByteForByte)

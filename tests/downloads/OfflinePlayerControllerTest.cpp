@@ -183,7 +183,7 @@ TEST_F(OfflinePlayerTest, HlsPlaysThroughTheLoopbackServerAndMp4ByPath)
     EXPECT_TRUE(c.initialised());
 }
 
-TEST_F(OfflinePlayerTest, MissingFilesAndAFailedServerShowTheirErrorAndMakeNoPlayer)
+TEST_F(OfflinePlayerTest, MissingFilesShowTheirErrorAndMakeNoPlayer)
 {
     DownloadTask gone = hlsTask("第1集");
     QDir(*gone.localFilePath).removeRecursively();
@@ -194,6 +194,7 @@ TEST_F(OfflinePlayerTest, MissingFilesAndAFailedServerShowTheirErrorAndMakeNoPla
         OfflinePlayerController c;
         openPlayer(c, {gone});
         EXPECT_EQ(snacks().value(0), "错误 无法找到视频文件");
+        EXPECT_TRUE(c.failed());
         await(c.switchOfflineEpisode(outside));
         EXPECT_EQ(snacks().value(1), "错误 无法找到视频文件");
         EXPECT_EQ(players.created(), 0);
@@ -203,7 +204,7 @@ TEST_F(OfflinePlayerTest, MissingFilesAndAFailedServerShowTheirErrorAndMakeNoPla
     }
     EXPECT_TRUE(await(VideoHistoryDatabase::instance().listPlaybackPositions("剧"))->isEmpty()) << "nothing stored";
 
-    // A playlist answer that fails the reachability test.
+    // A playlist path that is a folder, not a file.
     SnackBarService::instance().clearHistory();
     DownloadTask broken = hlsTask("第3集");
     QFile::remove(*broken.localFilePath + "/index.m3u8");

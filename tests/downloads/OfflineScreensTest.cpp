@@ -2,6 +2,7 @@
 // manager's tabs and edit mode, the episode sheet's groups, the offline
 // player with its episode list (screenshots for a look).
 #include "DownloadTestSupport.h"
+#include "LogCapture.h"
 #include "QmlPageHarness.h"
 #include "downloads/controller/DownloadController.h"
 #include "downloads/offline/DownloadManagerController.h"
@@ -169,6 +170,43 @@ TEST_F(OfflineScreensTest, SheetAndPlayerLoad)
     ASSERT_TRUE(harness.waitFor("offlineEpisodeGrid"));
     ASSERT_TRUE(spinUntil([&] { return players.created() == 1; }));
     harness.screenshot("offline-player-portrait");
+}
+
+// The episode's folder goes (as a deletion on the download thread removes
+// it) after the page read its playlist and before the loopback server
+// starts: the server cannot serve it, the page says so, makes no player and
+// stops its spinner.
+TEST_F(OfflineScreensTest, AServerThatCannotStartStopsTheSpinnerAndMakesNoPlayer)
+{
+    DownloadTask t = task("剧", "第1集");
+    const QString folder = download_paths::taskFolder(downloadsDir(), t.id);
+    QDir().mkpath(folder);
+    QFile playlist(folder + "/index.m3u8");
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n#EXTINF:1.0,\nsegment_0.ts\n#EXT-X-ENDLIST\n");
+    playlist.close();
+    t.status = DownloadStatus::completed;
+    t.isM3U8 = 1;
+    t.localFilePath = folder;
+    LogCapture log;
+    LogCapture::onLine([folder](const QString &line) {
+        if (line.contains(QString::fromUtf8("原始 M3U8 内容前500字符")))
+            QDir(folder).removeRecursively();
+    });
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/OfflinePlayerPage.qml"),
+                                 {{"routeArgs", QVariantMap{{"tasks", QVariantList{t.toVariantMap()}}, {"dramaName", "剧"}}}}));
+    ASSERT_TRUE(spinUntil([] { return !SnackBarService::instance().history().isEmpty(); }));
+    EXPECT_TRUE(SnackBarService::instance().history().first().startsWith(QString::fromUtf8("错误 无法连接到本地服务器: ")))
+        << SnackBarService::instance().history().join('|').toStdString();
+    EXPECT_TRUE(log.containsPart(QString::fromUtf8("本地服务器启动失败: ")));
+    EXPECT_FALSE(LocalMediaServer::instance().isServing());
+    EXPECT_EQ(players.created(), 0);
+    auto *busy = harness.findAs<QQuickItem>("offlineVideoBusy");
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(spinUntil([&] { return !busy->isVisible(); }));
+    EXPECT_FALSE(busy->property("running").toBool());
+    harness.screenshot("offline-player-server-failed");
 }
 
 TEST_F(OfflineScreensTest, TicksKeepTheManagersScrollAndSelection)

@@ -2,12 +2,14 @@
 // follows a rebuilt layer's controller; the composer sends in its colour.
 
 #include "DanmakuServiceFake.h"
+#include "LogCapture.h"
 #include "PlaybackFixture.h"
 #include "QmlPageHarness.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/BottomSheetService.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/danmaku/DanmakuOverlay.h"
+#include "playback/danmaku/DanmakuRenderer.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -112,6 +114,38 @@ TEST_F(DanmakuViews, TheOverlayDrawsFiredCommentsInLanes)
     danmaku->timeline().setEnabled(true);
 }
 
+// A row of 100,000 characters from the service is drawn cut: its image is a
+// few screens wide, not hundreds of megabytes, and the frames go on.
+TEST_F(DanmakuViews, AVeryLongRowIsDrawnCutAndTheFramesGoOn)
+{
+    DanmakuServiceFake service(fake);
+    harness = std::make_unique<QmlPageHarness>();
+    ASSERT_TRUE(harness->loadPage(LayerUrl, {}, {390, 300}));
+    auto *overlay = harness->findAs<DanmakuOverlay>("danmakuOverlay");
+    auto *danmaku = ControllerRegistry::instance().find<DanmakuController>();
+    ASSERT_TRUE(overlay && danmaku);
+    pushSeedsAway(*danmaku);
+    const int seedsRunning = overlay->runningCount();
+
+    const std::string text = QString(100000, QChar(0x957F)).toStdString(); // "长"
+    service.setRows("长", json::array({json::array({1000, 0, "white", 0, text})}));
+    await(danmaku->loadDanmaku("长"));
+    LogCapture log;
+    danmaku->feedServerDanmaku(600);
+    ASSERT_EQ(overlay->runningCount(), seedsRunning + 1);
+    const auto &running = overlay->lanes().running();
+    const auto newest = std::max_element(running.begin(), running.end(),
+                                         [](const auto &a, const auto &b) { return a.id < b.id; });
+    EXPECT_GT(newest->width, 390) << "longer than the screen";
+    EXPECT_LT(newest->width, MaxDrawnDanmakuChars * 40.0);
+    EXPECT_TRUE(log.contains(QString("弹幕过长，已截断: 100000 字 -> %1 字").arg(MaxDrawnDanmakuChars)));
+    int frames = 0;
+    QObject::connect(harness->window(), &QQuickWindow::frameSwapped, overlay, [&frames] { ++frames; });
+    EXPECT_TRUE(spinUntil([&] { return frames >= 10; }));
+    // A text at the limit is drawn whole.
+    EXPECT_EQ(drawnDanmakuView({QString(MaxDrawnDanmakuChars, 'a'), Qt::white}).text.size(), MaxDrawnDanmakuChars);
+}
+
 TEST_F(DanmakuViews, ARebuiltLayerTakesTheNewControllersTimeline)
 {
     harness = std::make_unique<QmlPageHarness>();
@@ -153,6 +187,10 @@ TEST_F(DanmakuViews, TheComposerSendsInItsColourAndCloses)
     ASSERT_TRUE(input);
     EXPECT_TRUE(spinUntil([&] { return input->hasActiveFocus(); })); // focused on opening
     harness->screenshot("danmaku-composer");
+
+    // The input holds no more than a comment is drawn with.
+    input->setProperty("text", QString(MaxDrawnDanmakuChars + 100, 'x'));
+    EXPECT_EQ(danmaku->composedText().size(), MaxDrawnDanmakuChars);
 
     click(item("swatch0")); // red
     input->forceActiveFocus();

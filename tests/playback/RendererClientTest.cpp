@@ -4,6 +4,9 @@
 #include "CastTestSupport.h"
 #include "LogCapture.h"
 #include "PlaybackFixture.h"
+#include "ScopedClockScale.h"
+#include "fake/LoopbackFake.h"
+#include "playback/cast/DlnaManager.h"
 #include "playback/cast/MediaRendererClient.h"
 #include "playback/controllers/CastController.h"
 #include "playback/controllers/PlaybackScope.h"
@@ -123,6 +126,26 @@ TEST(RendererWire, HeadersAndBodyAsSent)
     tv.setSpec(dev, {.withUrlBase = false, .controlStatus = 500});
     EXPECT_TRUE(await(client.sendSetAvTransportUri("http://x/a.mp4")).isEmpty());
     EXPECT_TRUE(log.mentions("request " + tv.http().url(tv.controlPath(dev)) + " error , status 500 <s:Envelope>"));
+}
+
+// A slow host on the LAN sends a byte now and then, so the idle time-out
+// never fires: the description fetch and the SOAP reply still end 15 s after
+// they began (the Clock scaled: 150 ms here against a byte every 50 ms of a
+// 200-byte body).
+TEST(RendererWire, DescriptionAndSoapReplyWaitFifteenSecondsInAll)
+{
+    ScopedClockScale fast(0.01);
+    LoopbackFake slow;
+    const QByteArray body(200, ' ');
+    slow.route("/desc.xml", FakeResponse::text(body).withDrip(1, 50));
+    slow.route("POST", "/control", FakeResponse::text(body).withDrip(1, 50));
+    const DlnaManager::Fetch fetched = await(DlnaManager::fetchDeviceDescription(QUrl(slow.url("/desc.xml"))));
+    EXPECT_FALSE(fetched.ok);
+    EXPECT_TRUE(fetched.text.endsWith("time-out after 15000 ms in total")) << fetched.text.toStdString();
+    const SoapReply reply = await(postSoapAction(slow.url("/control"), {}, "<x/>"));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.text.endsWith("time-out after 15000 ms in total")) << reply.text.toStdString();
+    EXPECT_EQ(Clock::requested().count(15000), 2);
 }
 
 // ---- startCasting in a viewing -------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace yj::test {
 
 class LogCapture {
@@ -23,8 +25,10 @@ public:
     }
     ~LogCapture()
     {
-        if (--s_depth == 0)
+        if (--s_depth == 0) {
             qInstallMessageHandler(s_previous);
+            s_onLine = nullptr;
+        }
     }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
@@ -42,17 +46,23 @@ public:
         return false;
     }
     static bool containsPart(const QString &text) { return mentions(text); }
+    // Runs for every line as it is logged, on the logging thread (until the
+    // outermost capture ends): a test acts at the exact moment a line names.
+    static void onLine(std::function<void(const QString &)> hook) { s_onLine = std::move(hook); }
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
     {
         s_lines << msg;
+        if (s_onLine)
+            s_onLine(msg);
         if (s_previous)
             s_previous(type, ctx, msg);
     }
     static inline QStringList s_lines;
     static inline QtMessageHandler s_previous = nullptr;
     static inline int s_depth = 0;
+    static inline std::function<void(const QString &)> s_onLine;
 };
 
 } // namespace yj::test

@@ -8,6 +8,8 @@
 #include "Requirements.h"
 #include "frame/config/ConfigGlobals.h"
 #include "frame/web/WebPageState.h"
+#include "frame/welfare/WelfareController.h"
+#include "platform/controllers/ControllerRegistry.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/sources/web/SourceImportSchemes.h"
 #include "novels/sources/web/NovelWebBrowseState.h"
@@ -76,6 +78,45 @@ TEST_F(WebEngineCheck, InAppViewReportsAPageThroughItsHandle)
     EXPECT_EQ(site.fake.requestsTo(QStringLiteral("/hello.html")).first().header("User-Agent"),
               QByteArray(webViewUserAgent));
     harness.screenshot(QStringLiteral("webengine-in-app-page"));
+}
+
+// The welfare tab asks its detail to load before the view exists: the view
+// made afterwards must still start the entry's page.
+TEST_F(WebEngineCheck, AWelfareEntryTappedInTheGridLoadsItsPage)
+{
+    site.fake.route(QStringLiteral("/gift.html"),
+                    FakeResponse::html("<html><head><meta charset=\"utf-8\"><title>新人礼包页</title></head>"
+                                       "<body><h1>礼包</h1></body></html>"));
+    site.fake.route(QStringLiteral("/web/"),
+                    FakeResponse::json(QStringLiteral(R"([{"name":"新人礼包","image":"","url":"%1","time":"2999-01-01"}])")
+                                           .arg(site.url(QStringLiteral("/gift.html")))
+                                           .toUtf8()));
+    site.fake.route("POST", QStringLiteral("/error.php"), FakeResponse::text("ok"));
+    ConfigGlobals::instance().setServiceBaseUrl(site.fake.url(QStringLiteral("/")));
+    ControllerRegistry::instance().closeAll();
+    {
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Frame/WelfarePage.qml")), {{"routeId", 61}}));
+        auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+        ASSERT_TRUE(welfare);
+        ASSERT_TRUE(spinUntil([&] { return welfare->listState() == QStringLiteral("loaded"); }));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("welfareItem")));
+        auto *entry = harness.findAs<QQuickItem>(QStringLiteral("welfareItem"));
+        ASSERT_TRUE(entry);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        ASSERT_TRUE(welfare->detail());
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("engineWebView")));
+        WebPageState *detail = welfare->detail();
+        EXPECT_TRUE(spinUntil([&] { return detail->handle() && detail->handle()->title() == q("新人礼包页"); }));
+        EXPECT_TRUE(spinUntil([&] { return detail->progress() == 100 && !detail->loading(); }));
+        EXPECT_FALSE(detail->failed());
+        EXPECT_EQ(site.fake.requestsTo(QStringLiteral("/gift.html")).size(), 1);
+        harness.screenshot(QStringLiteral("webengine-welfare-entry"));
+    }
+    ControllerRegistry::instance().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ConfigGlobals::instance().reset();
 }
 
 TEST_F(WebEngineCheck, ACatalogueLegadoLinkOffersTheImportAndDirectImportSavesTheList)

@@ -313,6 +313,10 @@ void DiscoverController::onGridScroll(qreal offset, qreal maxOffset)
 
 void DiscoverController::refreshDiscover()
 {
+    // A pull while one runs joins it: the indicator is already showing.
+    if (m_refreshing)
+        return;
+    setRefreshing(true);
     QPointer<DiscoverController> self(this);
     [](QPointer<DiscoverController> self) -> QCoro::Task<void> {
         discoverLog(QStringLiteral("===== 下拉刷新开始 ====="));
@@ -330,7 +334,16 @@ void DiscoverController::refreshDiscover()
             co_return;
         emit self->scrollToTopRequested();
         discoverLog(QStringLiteral("===== 下拉刷新完成 ====="));
+        self->setRefreshing(false);
     }(self);
+}
+
+void DiscoverController::setRefreshing(bool on)
+{
+    if (m_refreshing == on)
+        return;
+    m_refreshing = on;
+    emit refreshingChanged();
 }
 
 void DiscoverController::reloadCategoriesIfEmpty()

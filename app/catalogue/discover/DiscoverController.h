@@ -34,6 +34,8 @@ class DiscoverController : public Controller {
     Q_PROPERTY(bool hasError READ hasError NOTIFY hasErrorChanged)
     Q_PROPERTY(bool showBackToTop READ showBackToTop NOTIFY showBackToTopChanged)
     Q_PROPERTY(bool homeSearch READ homeSearch NOTIFY homeSearchChanged)
+    // True from a pull-to-refresh until its refresh has ended.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 
 public:
     using Json = nlohmann::ordered_json;
@@ -81,6 +83,7 @@ public:
     bool hasError() const { return m_hasError; }
     bool showBackToTop() const { return m_showBackToTop; }
     bool homeSearch() const { return m_homeSearch; }
+    bool refreshing() const { return m_refreshing; }
     int page() const { return m_page; }
 
     QVariantMap selectedSourceVariant() const;
@@ -100,12 +103,14 @@ signals:
     void hasErrorChanged();
     void showBackToTopChanged();
     void homeSearchChanged();
+    void refreshingChanged();
     void scrollToTopRequested();
 
 private:
     void setLoading(bool on);
     void setHasMore(bool on);
     void setError(bool on);
+    void setRefreshing(bool on);
     void setCurrentCategory(const QString &id);
     void setCategories(std::vector<Json> categories);
     void setSelectedTop(const QString &id);
@@ -125,6 +130,7 @@ private:
     bool m_hasError = false;
     bool m_showBackToTop = false;
     bool m_homeSearch = false;
+    bool m_refreshing = false;
     int m_page = 1;
     quint64 m_choice = 0;
 };

@@ -13,6 +13,11 @@ Item {
     property real lastOffset: 0
     readonly property int columns: width > 640 ? 4 : 3
 
+    function refresh() {
+        if (view.controller)
+            view.controller.refreshDiscover()
+    }
+
     ClockTimer {
         interval: 300
         running: true
@@ -56,141 +61,166 @@ Item {
         }
     }
 
-    Column {
-        id: browser
+    // The browser under its pull-to-refresh: a pull anywhere on the column
+    // (the empty state included) runs refreshDiscover; the grid, which
+    // scrolls on its own, takes the same pull at its top.
+    Flickable {
+        id: pull
+        objectName: "discoverPull"
         visible: view.controller && (view.controller.sources.length > 0 || (!view.controller.isLoading && !view.controller.hasError))
         anchors.fill: parent
-        spacing: 8
-
-        Item { width: 1; height: view.topBand + 10 }
-
-        ListView {
-            objectName: "sourceChips"
-            width: parent.width; height: 34
-            orientation: ListView.Horizontal
-            leftMargin: 12; rightMargin: 12
-            spacing: 8
-            model: view.controller ? view.controller.sources : []
-            delegate: Chip {
-                required property var modelData
-                required property int index
-                label: modelData.name
-                selected: view.controller && view.controller.selectedSourceIndex === index
-                onTapped: {
-                    console.log("===== 点击线路: " + modelData.name + " =====")
-                    view.controller.switchDiscoverSource(index)
-                }
-            }
-        }
+        contentWidth: width
+        contentHeight: height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -70) view.refresh()
 
         Column {
-            id: rows
-            width: parent.width
+            id: browser
+            width: pull.width
+            height: pull.height
             spacing: 8
-            clip: true
-            height: view.headerVisible && top.count > 0 ? implicitHeight : 0
-            Behavior on height { NumberAnimation { duration: 200 } }
+
+            Item { width: 1; height: view.topBand + 10 }
+
             ListView {
-                id: top
-                objectName: "topCategoryChips"
-                width: parent.width; height: 32
+                objectName: "sourceChips"
+                width: parent.width; height: 34
                 orientation: ListView.Horizontal
                 leftMargin: 12; rightMargin: 12
                 spacing: 8
-                model: view.controller ? view.controller.topCategories : []
+                model: view.controller ? view.controller.sources : []
                 delegate: Chip {
                     required property var modelData
+                    required property int index
                     label: modelData.name
-                    selected: view.controller && view.controller.selectedTopCategoryId === modelData.id
+                    selected: view.controller && view.controller.selectedSourceIndex === index
                     onTapped: {
-                        console.log("===== 点击一级分类: " + modelData.name + " =====")
-                        view.controller.selectTopCategory(modelData.id)
+                        console.log("===== 点击线路: " + modelData.name + " =====")
+                        view.controller.switchDiscoverSource(index)
                     }
                 }
             }
-            ListView {
-                objectName: "subCategoryChips"
-                visible: count > 0
-                width: parent.width; height: visible ? 30 : 0
-                orientation: ListView.Horizontal
-                leftMargin: 12; rightMargin: 12
-                spacing: 8
-                model: view.controller ? view.controller.subCategories : []
-                delegate: Chip {
-                    required property var modelData
-                    small: true
-                    label: modelData.name
-                    selected: view.controller && view.controller.currentCategoryId === modelData.id
-                    onTapped: {
-                        console.log("===== 点击二级分类: " + modelData.name + " =====")
-                        view.controller.selectCategory(modelData.id)
-                    }
-                }
-            }
-        }
 
-        Item {
-            width: parent.width
-            height: browser.height - y
-
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: view.controller && view.controller.isLoading && view.controller.videos.count === 0
-                running: visible
-            }
             Column {
-                objectName: "discoverEmpty"
-                anchors.centerIn: parent
-                visible: view.controller && !view.controller.isLoading && view.controller.videos.count === 0
+                id: rows
+                width: parent.width
                 spacing: 8
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 36; color: Theme.faintInk }
-                Text { text: "暂无内容"; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 14 }
-            }
-
-            GridView {
-                id: grid
-                objectName: "discoverGrid"
-                anchors.fill: parent
-                visible: view.controller && view.controller.videos.count > 0
                 clip: true
-                leftMargin: 12; rightMargin: 12; bottomMargin: 40
-                cellWidth: (width - 24) / view.columns
-                cellHeight: cellWidth / 0.65 + 16
-                model: view.controller ? view.controller.videos : null
-                boundsBehavior: Flickable.DragOverBounds
-                onContentYChanged: {
-                    const p = contentY + topMargin
-                    if (p > view.lastOffset && p > 80) view.headerVisible = false
-                    else if (p < view.lastOffset) view.headerVisible = true
-                    view.lastOffset = p
-                    if (view.controller)
-                        view.controller.onGridScroll(p, Math.max(0, contentHeight - height))
+                height: view.headerVisible && top.count > 0 ? implicitHeight : 0
+                Behavior on height { NumberAnimation { duration: 200 } }
+                ListView {
+                    id: top
+                    objectName: "topCategoryChips"
+                    width: parent.width; height: 32
+                    orientation: ListView.Horizontal
+                    leftMargin: 12; rightMargin: 12
+                    spacing: 8
+                    model: view.controller ? view.controller.topCategories : []
+                    delegate: Chip {
+                        required property var modelData
+                        label: modelData.name
+                        selected: view.controller && view.controller.selectedTopCategoryId === modelData.id
+                        onTapped: {
+                            console.log("===== 点击一级分类: " + modelData.name + " =====")
+                            view.controller.selectTopCategory(modelData.id)
+                        }
+                    }
                 }
-                onDragEnded: if (contentY < -70 && view.controller) view.controller.refreshDiscover()
-                delegate: VideoCard {
-                    width: grid.cellWidth
-                    height: grid.cellHeight
-                    onTapped: (row) => view.controller.openDiscoverItem(row)
+                ListView {
+                    objectName: "subCategoryChips"
+                    visible: count > 0
+                    width: parent.width; height: visible ? 30 : 0
+                    orientation: ListView.Horizontal
+                    leftMargin: 12; rightMargin: 12
+                    spacing: 8
+                    model: view.controller ? view.controller.subCategories : []
+                    delegate: Chip {
+                        required property var modelData
+                        small: true
+                        label: modelData.name
+                        selected: view.controller && view.controller.currentCategoryId === modelData.id
+                        onTapped: {
+                            console.log("===== 点击二级分类: " + modelData.name + " =====")
+                            view.controller.selectCategory(modelData.id)
+                        }
+                    }
                 }
-                NumberAnimation { id: toTop; target: grid; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutCubic }
             }
 
-            BusyIndicator {
-                anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
-                width: 28; height: 28
-                visible: view.controller && view.controller.isLoading && view.controller.videos.count > 0
-                running: visible
-            }
+            Item {
+                width: parent.width
+                height: browser.height - y
 
-            Rectangle {
-                objectName: "backToTop"
-                visible: view.controller && view.controller.showBackToTop
-                anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
-                width: 44; height: 44; radius: 22
-                color: "#3D8BFF"
-                Text { anchors.centerIn: parent; text: "↑"; color: "white"; font.pixelSize: 20; font.bold: true }
-                MouseArea { anchors.fill: parent; onClicked: toTop.start() }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: view.controller && view.controller.isLoading && view.controller.videos.count === 0
+                    running: visible
+                }
+                Column {
+                    objectName: "discoverEmpty"
+                    anchors.centerIn: parent
+                    visible: view.controller && !view.controller.isLoading && view.controller.videos.count === 0
+                    spacing: 8
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "▣"; font.pixelSize: 36; color: Theme.faintInk }
+                    Text { text: "暂无内容"; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 14 }
+                }
+
+                GridView {
+                    id: grid
+                    objectName: "discoverGrid"
+                    anchors.fill: parent
+                    visible: view.controller && view.controller.videos.count > 0
+                    clip: true
+                    leftMargin: 12; rightMargin: 12; bottomMargin: 40
+                    cellWidth: (width - 24) / view.columns
+                    cellHeight: cellWidth / 0.65 + 16
+                    model: view.controller ? view.controller.videos : null
+                    boundsBehavior: Flickable.DragOverBounds
+                    onContentYChanged: {
+                        const p = contentY + topMargin
+                        if (p > view.lastOffset && p > 80) view.headerVisible = false
+                        else if (p < view.lastOffset) view.headerVisible = true
+                        view.lastOffset = p
+                        if (view.controller)
+                            view.controller.onGridScroll(p, Math.max(0, contentHeight - height))
+                    }
+                    onDragEnded: if (contentY + topMargin < -70) view.refresh()
+                    delegate: VideoCard {
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        onTapped: (row) => view.controller.openDiscoverItem(row)
+                    }
+                    NumberAnimation { id: toTop; target: grid; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutCubic }
+                }
+
+                BusyIndicator {
+                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+                    width: 28; height: 28
+                    visible: view.controller && view.controller.isLoading && view.controller.videos.count > 0
+                    running: visible
+                }
+
+                Rectangle {
+                    objectName: "backToTop"
+                    visible: view.controller && view.controller.showBackToTop
+                    anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
+                    width: 44; height: 44; radius: 22
+                    color: "#3D8BFF"
+                    Text { anchors.centerIn: parent; text: "↑"; color: "white"; font.pixelSize: 20; font.bold: true }
+                    MouseArea { anchors.fill: parent; onClicked: toTop.start() }
+                }
             }
         }
+    }
+
+    BusyIndicator {
+        objectName: "discoverRefreshIndicator"
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: view.topBand + 8 }
+        width: 32; height: 32
+        z: 2
+        palette.dark: "#3D8BFF"
+        visible: pull.visible && ((view.controller && view.controller.refreshing) || pull.contentY < -10 || grid.contentY + grid.topMargin < -10)
+        running: visible
     }
 }

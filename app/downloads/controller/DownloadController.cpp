@@ -373,7 +373,7 @@ QCoro::Task<void> DownloadController::watchDownloadForFailover(std::shared_ptr<F
 
 QCoro::Task<void> DownloadController::pauseDownloadTask(QString id) { return engine()->pauseDownloadTask(id); }
 QCoro::Task<void> DownloadController::resumeDownloadTask(QString id) { return engine()->resumeDownloadTask(id, this); }
-QCoro::Task<void> DownloadController::deleteDownloadTask(QString id) { return engine()->deleteDownloadTask(id); }
+QCoro::Task<bool> DownloadController::deleteDownloadTask(QString id) { return engine()->deleteDownloadTask(id); }
 
 namespace {
 QCoro::Task<void> thenReload(QPointer<DownloadController> self, QCoro::Task<void> op)
@@ -391,6 +391,13 @@ void DownloadController::resume(const QString &id)
     resumeDownloadTask(id);
     loadDownloadTasks();
 }
-void DownloadController::remove(const QString &id) { thenReload(this, deleteDownloadTask(id)); }
+void DownloadController::remove(const QString &id)
+{
+    [](QPointer<DownloadController> self, QString id) -> QCoro::Task<void> {
+        co_await self->deleteDownloadTask(id);
+        if (self)
+            co_await self->loadDownloadTasks();
+    }(this, id);
+}
 
 } // namespace yj

@@ -93,7 +93,8 @@ public:
 
     QCoro::Task<void> pauseDownloadTask(QString id);
     QCoro::Task<void> resumeDownloadTask(QString id);
-    QCoro::Task<void> deleteDownloadTask(QString id);
+    // False when the task's row could not be deleted.
+    QCoro::Task<bool> deleteDownloadTask(QString id);
     // For the pages: the operation, then a reload.
     Q_INVOKABLE void pause(const QString &id);
     Q_INVOKABLE void resume(const QString &id);

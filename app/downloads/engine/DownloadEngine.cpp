@@ -258,9 +258,26 @@ QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString ad
 QCoro::Task<QList<TsSegment>> DownloadEngine::parseM3u8Playlist(QString address, int depth,
                                                                 std::shared_ptr<HttpCancelToken> token)
 {
+    QPointer<DownloadEngine> self(this);
+    auto walk = std::make_shared<PlaylistWalk>();
+    QList<TsSegment> segments = co_await walkPlaylist(address, depth, token, walk);
+    if (!self)
+        co_return {};
+    if (!walk->failure.isEmpty()) {
+        downloadLog(walk->failure);
+        co_return {};
+    }
+    co_return segments;
+}
+
+QCoro::Task<QList<TsSegment>> DownloadEngine::walkPlaylist(QString address, int depth,
+                                                           std::shared_ptr<HttpCancelToken> token,
+                                                           std::shared_ptr<PlaylistWalk> walk)
+{
     downloadLog(QStringLiteral("解析M3U8 depth=%1: %2").arg(depth).arg(address));
     if (depth >= MaxPlaylistDepth)
         co_return {};
+    walk->visited.insert(address);
     QPointer<DownloadEngine> self(this);
     const std::optional<QString> text = co_await fetchPlaylistText(address, token);
     if (!self)
@@ -272,13 +289,27 @@ QCoro::Task<QList<TsSegment>> DownloadEngine::parseM3u8Playlist(QString address,
     QList<TsSegment> segments;
     for (PlaylistItem &item : hls::scan(*text, address)) {
         if (item.segment) {
+            if (++walk->segments > MaxPlaylistSegments) {
+                walk->failure = QStringLiteral("TS片段数量超过上限(%1)，停止解析: ").arg(MaxPlaylistSegments) + address;
+                co_return {};
+            }
             segments.append(std::move(*item.segment));
             continue;
         }
         if (token && token->isCancelled())
             co_return {};
-        const QList<TsSegment> nested = co_await parseM3u8Playlist(item.nestedUrl, depth + 1, token);
-        if (!self)
+        // A playlist met again in the same walk adds nothing new (a list
+        // that names itself would otherwise multiply at every level).
+        if (walk->visited.contains(item.nestedUrl)) {
+            downloadLog(QStringLiteral("跳过已解析的M3U8: ") + item.nestedUrl);
+            continue;
+        }
+        if (depth + 1 < MaxPlaylistDepth && ++walk->nested > MaxNestedPlaylists) {
+            walk->failure = QStringLiteral("嵌套M3U8数量超过上限(%1)，停止解析: ").arg(MaxNestedPlaylists) + item.nestedUrl;
+            co_return {};
+        }
+        const QList<TsSegment> nested = co_await walkPlaylist(item.nestedUrl, depth + 1, token, walk);
+        if (!self || !walk->failure.isEmpty())
             co_return {};
         segments.append(nested);
     }
@@ -739,6 +770,7 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     // The row says pending at once (the page reloads right after a resume);
     // a pause or deletion from here on stops this resume.
     const quint64 stops = m_stops.value(id);
+    m_resuming.insert(id);
     co_await persistTaskProgress(task);
     if (!self)
         co_return;
@@ -760,6 +792,7 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     const QString error = co_await removing;
     if (!self)
         co_return;
+    m_resuming.remove(id);
     if (!error.isEmpty())
         downloadLog(error);
     if (m_stops.value(id) != stops)
@@ -768,16 +801,16 @@ QCoro::Task<void> DownloadEngine::resumeDownloadTask(QString id, DownloadControl
     co_await startDownload(task, target);
 }
 
-QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
+QCoro::Task<bool> DownloadEngine::deleteDownloadTask(QString id)
 {
     QPointer<DownloadEngine> self(this);
     downloadLog(QStringLiteral("删除下载: ") + id);
     co_await pauseDownloadTask(id);
     if (!self)
-        co_return;
+        co_return false;
     const std::optional<DownloadTask> row = co_await m_store->findTaskById(id);
     if (!self)
-        co_return;
+        co_return false;
     if (row) {
         // Files go on the download thread; the lines come back in order.
         const QString dir = paths::downloadsDir();
@@ -803,11 +836,12 @@ QCoro::Task<void> DownloadEngine::deleteDownloadTask(QString id)
         });
         const QStringList lines = co_await removing;
         if (!self)
-            co_return;
+            co_return false;
         for (const QString &line : lines)
             downloadLog(line);
     }
-    co_await m_store->deleteTaskRow(id);
+    const bool deleted = co_await m_store->deleteTaskRow(id);
+    co_return deleted;
 }
 
 } // namespace yj

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 
@@ -63,6 +64,11 @@ public:
     using TaskPtr = std::shared_ptr<DownloadTask>;
     static constexpr auto DesktopUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
     static constexpr int MaxPlaylistDepth = 6;
+    // Bounds of one playlist walk (a run's parse): nested playlists fetched
+    // and segments listed. Past either the walk stops with a log line and
+    // gives no segments, so the run fails.
+    static constexpr int MaxNestedPlaylists = 16;
+    static constexpr int MaxPlaylistSegments = 50000;
 
     explicit DownloadEngine(DownloadEngineOptions options = {}, std::shared_ptr<TaskStore> store = {},
                             QObject *parent = nullptr);
@@ -76,9 +82,14 @@ public:
     // a run of this task is active ("任务已在下载中: ").
     QCoro::Task<void> startDownload(TaskPtr task, DownloadController *controller);
     bool isRunning(const QString &id) const { return m_runs.contains(id); }
+    // Whether this process is downloading the task: a run, or a resume
+    // between its "pending" write and the start of its run. A pending row
+    // that is neither was left by a process that ended.
+    bool isActive(const QString &id) const { return m_runs.contains(id) || m_resuming.contains(id); }
 
     // The segments of a playlist and its nested playlists (up to depth 5),
-    // possibly none.
+    // possibly none. A playlist already met in the walk is skipped; past
+    // the bounds above the walk gives none.
     QCoro::Task<QList<TsSegment>> parseM3u8Playlist(QString address, int depth = 0,
                                                     std::shared_ptr<HttpCancelToken> token = {});
     // The playlist text: first without headers, then with the browser's.
@@ -98,8 +109,9 @@ public:
     QCoro::Task<void> pauseDownloadTask(QString id);
     // Restarts a paused or failed task from the beginning.
     QCoro::Task<void> resumeDownloadTask(QString id, DownloadController *controller);
-    // Stops the task, removes its files and its row.
-    QCoro::Task<void> deleteDownloadTask(QString id);
+    // Stops the task, removes its files and its row; false when the row
+    // could not be deleted (an id without a row counts as deleted).
+    QCoro::Task<bool> deleteDownloadTask(QString id);
 
     // Writes the task's row, then (when it was written) puts the object into
     // the controller's list.
@@ -135,7 +147,17 @@ private:
 
     DownloadEngineOptions m_options;
     std::shared_ptr<TaskStore> m_store;
+    struct PlaylistWalk {
+        QSet<QString> visited;
+        int nested = 0;
+        qsizetype segments = 0;
+        QString failure; // set when a bound stopped the walk
+    };
+    QCoro::Task<QList<TsSegment>> walkPlaylist(QString address, int depth, std::shared_ptr<HttpCancelToken> token,
+                                               std::shared_ptr<PlaylistWalk> walk);
+
     QHash<QString, RunPtr> m_runs;
+    QSet<QString> m_resuming;
     QPointer<QObject> m_controller; // a DownloadController
     quint64 m_serial = 0;
     // Pauses and deletions per task id: a resume that finds the count

@@ -142,15 +142,23 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("#EXTINF:"))) {
             const auto m = extinfPattern().match(line);
-            if (m.hasMatch())
-                duration = m.captured(1).toDouble();
+            if (m.hasMatch()) {
+                bool ok = false;
+                const double d = m.captured(1).toDouble(&ok);
+                if (ok && d <= MaxSegmentSeconds)
+                    duration = d;
+                else
+                    downloadLog(QStringLiteral("忽略超出范围的EXTINF时长: ") + m.captured(1).left(40));
+            }
             continue;
         }
         if (line.startsWith(QLatin1String("#EXT-X-MEDIA-SEQUENCE:"))) {
             bool ok = false;
             const qint64 s = line.mid(22).trimmed().toLongLong(&ok);
-            if (ok && s >= 0)
+            if (ok && s >= 0 && s <= MaxMediaSequence)
                 sequence = s;
+            else
+                downloadLog(QStringLiteral("忽略超出范围的媒体序号: ") + line.mid(22).trimmed().left(40));
             continue;
         }
         if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
@@ -160,6 +168,12 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
                 HlsKey k;
                 k.url = resolveUrl(playlistUrl, attribute(attrs, QStringLiteral("URI")));
                 const QString iv = attribute(attrs, QStringLiteral("IV"));
+                if (!iv.isEmpty() && !isValidIv(iv)) {
+                    // Copied into the local playlist, a stray character (a
+                    // carriage return) would add lines the player reads.
+                    downloadLog(QStringLiteral("拒绝IV无效的密钥行: ") + iv.left(40).simplified());
+                    continue;
+                }
                 if (!iv.isEmpty())
                     k.iv = iv;
                 key = k;
@@ -186,6 +200,12 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
         items.append(std::move(item));
     }
     return items;
+}
+
+bool isValidIv(const QString &iv)
+{
+    static const QRegularExpression re(QStringLiteral("^0[xX][0-9a-fA-F]{1,32}$"));
+    return re.match(iv).hasMatch();
 }
 
 QString sequenceIv(qint64 sequence)

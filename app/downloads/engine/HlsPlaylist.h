@@ -36,6 +36,13 @@ struct PlaylistItem {
 
 namespace hls {
 
+// Bounds on numbers taken from a source playlist: a longer "#EXTINF" keeps
+// the duration before it, a larger "#EXT-X-MEDIA-SEQUENCE" keeps the count
+// going from where it was (both logged).
+inline constexpr double MaxSegmentSeconds = 24 * 3600;
+inline constexpr qint64 MaxMediaSequence = qint64(1) << 53;
+
+
 // The address a playlist line names, resolved against the playlist's own
 // address as a browser would (RFC 3986); a line that starts with "http" is
 // taken as it is.
@@ -53,12 +60,17 @@ bool isNestedPlaylistLine(const QString &line);
 // BANDWIDTH (the first on a tie, or the first when none declares one).
 // Durations come from "#EXTINF:" and carry over to following segments (10.0
 // before the first); "#EXT-X-KEY" with METHOD=AES-128 covers the segments
-// after it until the next key tag.
+// after it until the next key tag. Numbers and IVs are bounded as above.
 QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl);
 
 // The attributes of a tag line's value list (KEY=VALUE,KEY="VALUE"), quotes
 // removed.
 QList<QPair<QString, QString>> attributes(const QString &list);
+
+// An IV the local playlist may carry: "0x" (or "0X") and 1 to 32 hex
+// digits. A key line with any other IV is refused (logged, and the key
+// before it stays in force).
+bool isValidIv(const QString &iv);
 
 // The IV of a segment without one of its own: its media sequence number as a
 // 128-bit big-endian number, "0x" + 32 hex digits.

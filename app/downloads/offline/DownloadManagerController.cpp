@@ -168,17 +168,26 @@ QVariantMap DownloadManagerController::rowOf(const DownloadTask &t) const
                        {QStringLiteral("progress"), t.progress},
                        {QStringLiteral("progressText"), formatProgressPercent(t.progress)},
                        {QStringLiteral("speedText"), formatSpeed(t.speed)},
-                       {QStringLiteral("errorBadge"), errorBadgeText(t)}};
+                       {QStringLiteral("errorBadge"), errorBadgeText(t)},
+                       {QStringLiteral("idle"), isIdle(t)}};
+}
+
+bool DownloadManagerController::isIdle(const DownloadTask &t) const
+{
+    // A pending row that no run of this process holds (its process ended
+    // before the run started): only a resume moves it on.
+    return t.status == DownloadStatus::pending && m_controller && !m_controller->engine()->isActive(t.id);
 }
 
 QVariantMap DownloadManagerController::cachedRowOf(const DownloadTask &t)
 {
     auto it = m_rows.find(t.id);
     if (it != m_rows.end() && it->status == t.status && it->progress == t.progress && it->speed == t.speed
-        && it->errorMsg == t.errorMsg && it->name == t.name && it->episode == t.episode && it->coverUrl == t.coverUrl)
+        && it->errorMsg == t.errorMsg && it->name == t.name && it->episode == t.episode && it->coverUrl == t.coverUrl
+        && it->idle == isIdle(t))
         return it->row;
     const QVariantMap row = rowOf(t);
-    m_rows.insert(t.id, {t.status, t.progress, t.speed, t.errorMsg, t.name, t.episode, t.coverUrl, row});
+    m_rows.insert(t.id, {t.status, t.progress, t.speed, t.errorMsg, t.name, t.episode, t.coverUrl, isIdle(t), row});
     return row;
 }
 
@@ -365,17 +374,19 @@ QCoro::Task<bool> DownloadManagerController::deleteIds(QStringList ids)
     QPointer<DownloadManagerController> self(this);
     for (const QString &id : ids) {
         downloadLog(QString::fromUtf8("删除任务: ") + id);
-        bool ok = false;
-        if (m_deleter) {
-            ok = co_await m_deleter(id);
-        } else if (QPointer<DownloadController> c = m_controller) {
-            co_await c->deleteDownloadTask(id);
-            if (c)
-                co_await c->loadDownloadTasks();
-            ok = true;
-        }
-        if (!self || !ok)
+        QPointer<DownloadController> c = m_controller;
+        if (!c)
             co_return false;
+        const bool ok = co_await c->deleteDownloadTask(id);
+        if (c)
+            co_await c->loadDownloadTasks();
+        if (!self)
+            co_return false;
+        if (!ok) {
+            // The batch ends here: later ids and the selection stay.
+            downloadLog(QString::fromUtf8("删除任务失败，已停止: ") + id);
+            co_return false;
+        }
     }
     co_return true;
 }

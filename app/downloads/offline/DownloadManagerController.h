@@ -57,17 +57,12 @@ class DownloadManagerController : public QObject {
     Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY changed)
 
 public:
-    using Deleter = std::function<QCoro::Task<bool>(QString id)>;
-
     explicit DownloadManagerController(QObject *parent = nullptr);
 
     // The shared controller (registered when none is); by default the one
     // of the registry, tests hand in their own.
     void setController(DownloadController *controller);
     DownloadController *controller() const { return m_controller; }
-    // How one task is deleted and whether that worked (default: the
-    // controller's deletion, then a reload; always true).
-    void setDeleter(Deleter deleter) { m_deleter = std::move(deleter); }
 
     DownloadRowsModel *downloading() { return &m_downloading; }
     DownloadRowsModel *completed() { return &m_completed; }
@@ -126,6 +121,7 @@ private:
     using TaskPtr = DownloadController::TaskPtr;
     qint64 groupBytes(const DownloadTask &task);
     QVariantMap rowOf(const DownloadTask &task) const;
+    bool isIdle(const DownloadTask &task) const;
     // The row of a downloading task, made again only when what it shows changed.
     QVariantMap cachedRowOf(const DownloadTask &task);
     // A video's completed tasks in play order; the order is kept while the
@@ -133,7 +129,6 @@ private:
     QList<TaskPtr> orderedGroup(const QString &name, const QList<TaskPtr> &tasks);
 
     QPointer<DownloadController> m_controller;
-    Deleter m_deleter;
     DownloadRowsModel m_downloading;
     DownloadRowsModel m_completed;
     QList<QList<TaskPtr>> m_groupTasks; // per completed row: the tasks in play order
@@ -144,6 +139,7 @@ private:
         double speed = 0;
         std::optional<QString> errorMsg;
         QString name, episode, coverUrl;
+        bool idle = false;
         QVariantMap row;
     };
     QHash<QString, RowEntry> m_rows; // downloading rows by task id

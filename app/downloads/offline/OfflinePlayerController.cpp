@@ -107,8 +107,7 @@ QCoro::Task<void> OfflinePlayerController::loadOfflinePlayback(QList<DownloadTas
     emit episodesChanged();
     if (m_episodes.isEmpty()) {
         m_loading = false;
-        emit changed();
-        snack(QStringLiteral("错误"), QStringLiteral("无法找到视频文件"), 3000);
+        fail(QStringLiteral("无法找到视频文件"));
         co_return;
     }
     const DownloadTask resume = co_await findResumeEpisode();
@@ -219,16 +218,20 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         co_return;
     const int generation = ++m_generation;
     const DownloadTask task = *m_current;
+    if (m_failed) {
+        m_failed = false;
+        emit changed();
+    }
     QString serverError;
     const auto address = co_await resolveOfflinePlayUrl(task, &serverError);
     if (!self || m_disposed || generation != m_generation)
         co_return;
     if (!serverError.isEmpty()) {
-        snack(QStringLiteral("错误"), QStringLiteral("无法连接到本地服务器: ") + serverError, 3000);
+        fail(QStringLiteral("无法连接到本地服务器: ") + serverError);
         co_return;
     }
     if (!address) {
-        snack(QStringLiteral("错误"), QStringLiteral("无法找到视频文件"), 3000);
+        fail(QStringLiteral("无法找到视频文件"));
         co_return;
     }
     downloadLog(QStringLiteral("播放 URL: ") + *address);
@@ -244,7 +247,7 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         if (!result.ok()) {
             const QString error = describeNetworkError(*result.failure);
             downloadLog(QStringLiteral("服务器连接失败: ") + error);
-            snack(QStringLiteral("错误"), QStringLiteral("无法连接到本地服务器: ") + error, 3000);
+            fail(QStringLiteral("无法连接到本地服务器: ") + error);
             co_return;
         }
         player = VideoPlayerFactory::create(VideoSource{*address, {}, VideoFormatHint::Hls}, this);
@@ -261,7 +264,7 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         co_return;
     if (!init.ok) {
         downloadLog(QStringLiteral("视频初始化失败: ") + init.error);
-        snack(QStringLiteral("错误"), QStringLiteral("视频加载失败: ") + init.error, 3000);
+        fail(QStringLiteral("视频加载失败: ") + init.error);
         co_return;
     }
     downloadLog(QStringLiteral("视频初始化成功"));
@@ -273,6 +276,13 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         co_return;
     m_player->play();
     showControls();
+}
+
+void OfflinePlayerController::fail(const QString &message)
+{
+    snack(QStringLiteral("错误"), message, 3000);
+    m_failed = true;
+    emit changed();
 }
 
 QCoro::Task<void> OfflinePlayerController::restoreOfflinePosition(int generation)

@@ -27,6 +27,9 @@ class OfflinePlayerController : public QObject {
     Q_PROPERTY(QString dramaName READ dramaName NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
+    // The current episode could not be started (no file, no loopback
+    // server, the player refused it): nothing is loading any more.
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
@@ -94,6 +97,7 @@ public:
     QString dramaName() const { return m_dramaName; }
     bool loading() const { return m_loading; }
     bool initialised() const { return m_initialised; }
+    bool failed() const { return m_failed; }
     bool playing() const { return m_playing; }
     bool fullscreen() const { return m_fullscreen; }
     bool controlsVisible() const { return m_controlsVisible; }
@@ -129,6 +133,7 @@ private:
     void onPlayerChanged();
     void dropPlayer();
     void hideControls();
+    void fail(const QString &message);
 
     QList<DownloadTask> m_episodes;
     std::optional<DownloadTask> m_current;
@@ -140,6 +145,7 @@ private:
     bool m_disposed = false;
     bool m_loading = true;
     bool m_initialised = false;
+    bool m_failed = false;
     bool m_playing = false;
     bool m_fullscreen = false;
     bool m_controlsVisible = true;

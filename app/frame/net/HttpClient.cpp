@@ -1,6 +1,7 @@
 #include "frame/net/HttpClient.h"
 
 #include "frame/net/HttpClientPool.h"
+#include "platform/time/Clock.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -76,7 +77,7 @@ HttpResult failed(FailureKind kind, const QString &detail, std::optional<int> st
 
 // Live state of one request, shared by the signal handlers.
 struct RequestRun {
-    enum class Fired { None, Connect, Receive };
+    enum class Fired { None, Connect, Receive, Total };
     Fired fired = Fired::None;
     bool connectArmed = false;
     bool receivePhase = false;
@@ -207,6 +208,15 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         run->fired = RequestRun::Fired::Receive;
         reply->abort();
     });
+    QTimer *totalTimer = nullptr;
+    if (request.totalTimeoutMs > 0) {
+        totalTimer = Clock::makeTimer(request.totalTimeoutMs, reply, true);
+        QObject::connect(totalTimer, &QTimer::timeout, reply, [run, reply] {
+            run->fired = RequestRun::Fired::Total;
+            reply->abort();
+        });
+        totalTimer->start();
+    }
 
     if (freshClient)
         armConnect(); // a fresh client never queues: the connect starts now
@@ -272,6 +282,8 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
 
     connectTimer->stop();
     receiveTimer->stop();
+    if (totalTimer)
+        totalTimer->stop();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -284,6 +296,10 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         result = failed(FailureKind::ConnectTimeout, QStringLiteral("connect time-out"));
     } else if (run->fired == RequestRun::Fired::Receive) {
         result = failed(FailureKind::ReceiveTimeout, QStringLiteral("receive time-out"), status);
+    } else if (run->fired == RequestRun::Fired::Total) {
+        const QString detail = QStringLiteral("time-out after %1 ms in total").arg(request.totalTimeoutMs);
+        // No status: a reply cut off at the deadline is no answer.
+        result = failed(run->receivePhase ? FailureKind::ReceiveTimeout : FailureKind::ConnectTimeout, detail);
     } else if (run->refused) {
         result.failure = *run->refused;
     } else if (run->cancelled) {

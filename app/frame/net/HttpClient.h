@@ -71,6 +71,9 @@ struct HttpRequest {
 
     int connectTimeoutMs = 0; // 0: no connect time-out
     int receiveTimeoutMs = 0; // 0: no receive time-out
+    // The whole exchange, from the send to the last byte, however the bytes
+    // trickle in; 0: none. Taken through Clock (a product delay: tests scale it).
+    int totalTimeoutMs = 0;
 
     ResponseType responseType = ResponseType::Auto;
     qint64 maxBodyBytes = -1; // -1: kTextReplyCap; 0: unlimited

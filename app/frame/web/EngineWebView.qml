@@ -62,9 +62,18 @@ WebEngineView {
         function onBackRequested() { if (view.canGoBack) view.goBack() }
         function onReloadRequested() { view.reload() }
     }
+    // The handle may come in with the view or after it (a Loader hands it
+    // over once the view is complete): whichever comes last starts the
+    // address the page asked for before the view existed.
+    property bool viewComplete: false
+    function startPending() {
+        if (viewComplete && handle && handle.pendingAddress.length > 0 && String(view.url) !== handle.pendingAddress)
+            view.url = handle.pendingAddress
+    }
+    onHandleChanged: startPending()
     Component.onCompleted: {
         WebEngineSupport.prepareProfile(view.profile)
-        if (handle && handle.pendingAddress.length > 0)
-            view.url = handle.pendingAddress
+        viewComplete = true
+        startPending()
     }
 }

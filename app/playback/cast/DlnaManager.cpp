@@ -74,6 +74,9 @@ QCoro::Task<DlnaManager::Fetch> DlnaManager::fetchDeviceDescription(QUrl url)
     // would otherwise hold the fetch for minutes).
     request.connectTimeoutMs = kDescriptionTimeoutMs;
     request.receiveTimeoutMs = kDescriptionTimeoutMs;
+    // At most this long in all: a host that sends a byte now and then
+    // would otherwise keep the request open until the size cap.
+    request.totalTimeoutMs = kDescriptionTimeoutMs;
     request.responseType = HttpRequest::ResponseType::Bytes;
     request.maxBodyBytes = kDescriptionCap;
     const HttpResult result = co_await HttpClient::send(std::move(request));

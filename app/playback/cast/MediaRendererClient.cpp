@@ -169,6 +169,9 @@ QCoro::Task<SoapReply> postSoapAction(QString url, QList<QPair<QByteArray, QByte
     // network would otherwise hold the request for minutes.
     request.connectTimeoutMs = kSoapTimeoutMs;
     request.receiveTimeoutMs = kSoapTimeoutMs;
+    // At most this long in all: a host that sends a byte now and then
+    // would otherwise keep the request open until the size cap.
+    request.totalTimeoutMs = kSoapTimeoutMs;
     request.responseType = HttpRequest::ResponseType::Bytes;
     request.maxBodyBytes = kSoapReplyCap;
 

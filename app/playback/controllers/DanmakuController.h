@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controller.h"
+#include "playback/danmaku/DanmakuRenderer.h"
 #include "playback/danmaku/DanmakuTimeline.h"
 
 #include <QColor>
@@ -27,6 +28,8 @@ class DanmakuController : public Controller {
     Q_PROPERTY(QVariant danmakuColour READ danmakuColourValue NOTIFY danmakuColourChanged)
     // The route id of the open composer sheet (0: none); the composer sets it.
     Q_PROPERTY(int composerRouteId READ composerRouteId WRITE setComposerRouteId NOTIFY composerRouteIdChanged)
+    // The composer takes no more than a comment is drawn with.
+    Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
 
 public:
     static constexpr int SettingsTimeoutSeconds = 5;
@@ -34,6 +37,7 @@ public:
     static constexpr int SendTimeoutSeconds = 3;
     static constexpr qint64 FeedWindowMs = 500;
     static constexpr int ServerPointSize = 16;
+    static int maxTextLength() { return MaxDrawnDanmakuChars; }
     static constexpr int SentPointSize = 17;
     static constexpr int SeedPointSize = 15;
     static const char ComposerPage[];

@@ -112,6 +112,7 @@ Rectangle {
                     objectName: "danmakuInput"
                     anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
                     background: null
+                    maximumLength: composer.controller ? composer.controller.maxTextLength : 32767
                     placeholderText: "发个弹幕~"
                     placeholderTextColor: Theme.faintInk
                     color: Theme.ink

@@ -134,14 +134,25 @@ void DanmakuOverlay::onBatch(const DanmakuTimelineState &state)
         return;
     // Widths from the font metrics; only the comments that get a lane are
     // drawn (full lanes drop the rest).
+    // Each comment is drawn into a full-width image on this thread: a text of
+    // any length from outside is cut first.
+    std::vector<DanmakuView> views;
     std::vector<double> widths;
+    views.reserve(state.itemsToShow.size());
     widths.reserve(state.itemsToShow.size());
-    for (const DanmakuItem &item : state.itemsToShow)
-        widths.push_back(danmakuImageSize(item.view).width());
+    for (const DanmakuItem &item : state.itemsToShow) {
+        bool cut = false;
+        views.push_back(drawnDanmakuView(item.view, &cut));
+        if (cut)
+            qInfo().noquote() << QStringLiteral("弹幕过长，已截断: %1 字 -> %2 字")
+                                     .arg(item.view.text.size())
+                                     .arg(MaxDrawnDanmakuChars);
+        widths.push_back(danmakuImageSize(views.back()).width());
+    }
     const auto placed = m_lanes.placeBatch(widths);
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     for (const auto &c : placed) {
-        const DanmakuView &view = state.itemsToShow[size_t(c.batchIndex)].view;
+        const DanmakuView &view = views[size_t(c.batchIndex)];
         m_sprites.insert(c.id, {renderDanmakuImage(view, dpr), danmakuImageSize(view)});
     }
     if (!placed.empty()) {

@@ -89,6 +89,22 @@ QColor danmakuPillBackground(const QColor &textColour)
     return relativeLuminance(textColour) > 0.5 ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26);
 }
 
+DanmakuView drawnDanmakuView(const DanmakuView &view, bool *cut)
+{
+    const bool longer = view.text.size() > MaxDrawnDanmakuChars;
+    if (cut)
+        *cut = longer;
+    if (!longer)
+        return view;
+    DanmakuView drawn = view;
+    // Never half a surrogate pair at the cut.
+    qsizetype end = MaxDrawnDanmakuChars;
+    if (view.text.at(end - 1).isHighSurrogate())
+        --end;
+    drawn.text = view.text.left(end) + QChar(0x2026);
+    return drawn;
+}
+
 QSizeF danmakuImageSize(const DanmakuView &view)
 {
     const FontStyle &style = fontStyle(view.pointSize, view.pill);

@@ -17,6 +17,15 @@ double relativeLuminance(const QColor &colour);
 // Black at 10 % behind light text (luminance above 0.5), else white at 10 %.
 QColor danmakuPillBackground(const QColor &textColour);
 
+// The longest text a comment is drawn with: a few phone screens at 16
+// points, and an image narrower than the largest texture at a DPR of 3. A
+// longer text (a row of the service, a sent comment) is cut to this many
+// characters plus "…".
+inline constexpr int MaxDrawnDanmakuChars = 200;
+// The view as drawn: its text cut to MaxDrawnDanmakuChars; `cut` tells
+// whether it was.
+DanmakuView drawnDanmakuView(const DanmakuView &view, bool *cut = nullptr);
+
 // The logical size renderDanmakuImage gives the comment (no drawing).
 QSizeF danmakuImageSize(const DanmakuView &view);
 
