@@ -223,7 +223,7 @@ TEST_F(ChapterFetchTest, ChapterTextOverPagesAndItsLimits)
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/3_10.html")).size(), 1);
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/3_11.html")).size(), 0);
     EXPECT_EQ(db.loadStoredChapterText(ch[2].id), QString());
-    EXPECT_EQ(log.count(q("正文获取异常 正文分页超过十页")), 1);
+    EXPECT_EQ(log.count(q("正文获取异常 Exception: 正文分页超过十页")), 1);
     // Later pages reuse the first page's headers.
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/2_2.html")).first().header("host"), ruleHostOf(site.url()).toUtf8());
 

@@ -176,7 +176,10 @@ QString applyReplaceRules(const QString &text, const QString &rule)
         throw NovelError(QStringLiteral("无法解析的替换规则->") + rule);
     if (parts.size() >= 5)
         return text;
-    const QRegularExpression re(parts[1], QRegularExpression::MultilineOption);
+    // Unicode classes, so that \s also takes the no-break and ideographic spaces
+    // of Chinese pages.
+    const QRegularExpression re(parts[1],
+                                QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid())
         throw NovelError(QStringLiteral("替换规则错误:") + re.errorString() + QStringLiteral("->") + rule);
     const int groups = re.captureCount();
