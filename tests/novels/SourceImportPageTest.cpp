@@ -4,7 +4,10 @@
 
 #include "NovelTestKit.h"
 #include "frame/config/ConfigGlobals.h"
+#include "ScopedClockScale.h"
 #include "novels/database/NovelDatabase.h"
+#include "novels/importer/SourceImport.h"
+#include "platform/time/Clock.h"
 #include "novels/sources/BookSourceImportState.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/device/ClipboardChannel.h"
@@ -20,6 +23,7 @@
 
 using namespace yj;
 using namespace yj::novels;
+using yj::test::FakeResponse;
 
 namespace {
 
@@ -128,6 +132,23 @@ TEST_F(SourceImportPageTest, LinkImportLogs)
         EXPECT_EQ(names(), c.stored);
         EXPECT_TRUE(DialogService::instance().history().isEmpty());
     }
+}
+
+// A link gets 30 s in all: an answer that trickles in without a pause long
+// enough for the receive time-out is still cut off.
+TEST_F(SourceImportPageTest, ALinkImportGetsThirtySecondsInAll)
+{
+    yj::test::ScopedClockScale fast(0.01);
+    const QString link = site.url(QStringLiteral("/trickle.json"));
+    const QByteArray list = '[' + sourceJson(q("慢"), QStringLiteral("http://slow")).toUtf8() + ']';
+    site.fake.route(QStringLiteral("/trickle.json"), FakeResponse::text(list).withDrip(8, 50));
+    BookSourceImportState page;
+    page.setSourceLinkField(link);
+    page.importAction();
+    waitIdle(page);
+    EXPECT_TRUE(page.importLog().startsWith(q("网络请求异常->") + link + q("\n服务器响应超时"))) << page.importLog().toStdString();
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(Clock::requested().contains(ImportFetchTimeoutMs));
 }
 
 // The clipboard: a link (no blank in front) is imported from, text is parsed,
