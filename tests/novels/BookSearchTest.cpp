@@ -341,6 +341,21 @@ TEST_F(BookSearchTest, RoundsStartTheNinthAfterARelease)
     EXPECT_TRUE(log.contains(q("---***搜索结束***---")));
 }
 
+TEST_F(BookSearchTest, ASourceWhoseTemplateOverflowsIsSkipped)
+{
+    NovelLogCapture log;
+    saveSource(q("溢出"), site.url(QStringLiteral("/over")), q("/s.php?k={{key}}&p={{(-9223372036854775807-1) ~/ -1}}"));
+    saveSource(q("站"), site.url(QString()), q("/s.php?k={{key}}&p={{page}}"));
+    QList<BookInfoBean> hits;
+    EXPECT_EQ(yj::test::await(runBookSearchRounds(BookSearcher::instance(), q("斗罗"), QStringLiteral("test"),
+                                                  [&](const BookInfoBean &b) { hits << b; })),
+              0);
+    EXPECT_EQ(hits.size(), 2);
+    EXPECT_TRUE(log.contains(q("搜索模板错误[溢出]:")));
+    for (const yj::test::RecordedRequest &r : site.requests())
+        EXPECT_FALSE(r.target.contains("p=9223372036854775808")) << r.target.data();
+}
+
 TEST_F(BookSearchTest, ATokenInUseEndsTheSecondSearch)
 {
     NovelLogCapture log;

@@ -188,14 +188,21 @@ QString applyReplaceRules(const QString &text, const QString &rule)
     QString out;
     qsizetype last = 0;
     auto it = re.globalMatch(text);
+    bool stopped = false;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(text).mid(last, m.capturedStart() - last);
         out += expandReplacement(replacement, m, groups);
         last = m.capturedEnd();
-        if (firstOnly)
+        if (firstOnly) {
+            stopped = true;
             break;
+        }
     }
+    // The iterator also ends when the engine gives up (its match or depth
+    // limit): that is no "nothing left to replace".
+    if (!stopped && !it.isValid())
+        throw NovelError(QStringLiteral("替换规则错误:匹配超出引擎限制->") + rule);
     out += QStringView(text).mid(last);
     return out;
 }
