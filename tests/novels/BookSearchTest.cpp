@@ -54,8 +54,10 @@ int count(const QString &sql)
     return query.next() ? query.value(0).toInt() : -1;
 }
 
+// One source's search; onDone runs only after an answer with status 200 was
+// parsed (expectDone), never after an error status or a failure.
 QList<BookInfoBean> searchOne(const BookSourceBean &source, const QString &key, bool exact = false,
-                              std::optional<BookSourceBean> validated = std::nullopt)
+                              std::optional<BookSourceBean> validated = std::nullopt, bool expectDone = true)
 {
     std::optional<BookSearchUrlBean> request = buildSourceRequest(source);
     EXPECT_TRUE(request);
@@ -72,6 +74,7 @@ QList<BookInfoBean> searchOne(const BookSourceBean &source, const QString &key, 
     bool done = false;
     yj::test::await(searchBooksWithSource(BookSearcher::instance(), *request,
                                           [&](const BookInfoBean &b) { hits << b; }, [&] { done = true; }, validated));
+    EXPECT_EQ(done, expectDone) << request->url.toStdString();
     return hits;
 }
 
@@ -246,7 +249,7 @@ TEST_F(BookSearchTest, AnAnswerAfterTheBoundChangesNothing)
             .withDelay(yj::Clock::scaled(9000));
     });
     const BookSourceBean source = saveSource(q("慢"), site.url(QStringLiteral("/slow")), site.url(QStringLiteral("/slow?k={{key}}")));
-    EXPECT_TRUE(searchOne(source, q("x")).isEmpty());
+    EXPECT_TRUE(searchOne(source, q("x"), false, std::nullopt, false).isEmpty());
     EXPECT_TRUE(yj::Clock::requested().contains(8000));
     EXPECT_TRUE(log.contains(q("搜索错误[") + site.url(QStringLiteral("/slow?k=x")) + q("]:")));
     QTest::qWait(yj::Clock::scaled(3000)); // well past the late answer
@@ -278,9 +281,20 @@ TEST_F(BookSearchTest, BrokenAnswersEndOnlyTheirSource)
     site.route(QStringLiteral("/e500"), FakeResponse::code(500, "oops"));
     site.route(QStringLiteral("/e201"), FakeResponse::code(201, "made"));
     site.route(QStringLiteral("/junk"), FakeResponse::html("<html><p>no books"));
-    for (const char *path : {"/e500", "/e201", "/junk"}) {
-        const BookSourceBean s = saveSource(q(path), site.url(q(path)), site.url(q(path)) + q("?k={{key}}"));
-        EXPECT_TRUE(searchOne(s, q("x")).isEmpty());
+    // A POST answered by a 302 whose GET fails.
+    site.route("POST", QStringLiteral("/moved/search.php"), FakeResponse::redirect(site.url(QStringLiteral("/e500"))));
+    struct Case {
+        const char *path;
+        const char *searchUrl;
+        bool done;
+    };
+    const Case cases[] = {{"/e500", "/e500?k={{key}}", false},
+                          {"/e201", "/e201?k={{key}}", false},
+                          {"/moved", "/moved/search.php,{\"method\":\"POST\",\"body\":\"k={{key}}\"}", false},
+                          {"/junk", "/junk?k={{key}}", true}};
+    for (const Case &c : cases) {
+        const BookSourceBean s = saveSource(q(c.path), site.url(q(c.path)), site.url(q(c.searchUrl)));
+        EXPECT_TRUE(searchOne(s, q("x"), false, std::nullopt, c.done).isEmpty()) << c.path;
     }
     EXPECT_TRUE(log.contains(q("搜索错误[") + site.url(QStringLiteral("/e500?k=x"))));
     EXPECT_TRUE(log.contains(q("搜索错误:书源错误201")));
@@ -327,6 +341,21 @@ TEST_F(BookSearchTest, RoundsStartTheNinthAfterARelease)
     EXPECT_TRUE(log.contains(q("---***搜索结束***---")));
 }
 
+TEST_F(BookSearchTest, ASourceWhoseTemplateOverflowsIsSkipped)
+{
+    NovelLogCapture log;
+    saveSource(q("溢出"), site.url(QStringLiteral("/over")), q("/s.php?k={{key}}&p={{(-9223372036854775807-1) ~/ -1}}"));
+    saveSource(q("站"), site.url(QString()), q("/s.php?k={{key}}&p={{page}}"));
+    QList<BookInfoBean> hits;
+    EXPECT_EQ(yj::test::await(runBookSearchRounds(BookSearcher::instance(), q("斗罗"), QStringLiteral("test"),
+                                                  [&](const BookInfoBean &b) { hits << b; })),
+              0);
+    EXPECT_EQ(hits.size(), 2);
+    EXPECT_TRUE(log.contains(q("搜索模板错误[溢出]:")));
+    for (const yj::test::RecordedRequest &r : site.requests())
+        EXPECT_FALSE(r.target.contains("p=9223372036854775808")) << r.target.data();
+}
+
 TEST_F(BookSearchTest, ATokenInUseEndsTheSecondSearch)
 {
     NovelLogCapture log;
@@ -342,10 +371,20 @@ TEST_F(BookSearchTest, ATokenInUseEndsTheSecondSearch)
     EXPECT_TRUE(log.contains(q("---***搜索结束[token重复]***---")));
     EXPECT_EQ(yj::test::await(std::move(first)), 0);
     EXPECT_EQ(hits.size(), 18);
-    // Stopped and started again: it works.
+    // Stopped while its ninth source waits for a slot: that one still starts
+    // when a slot frees, the tenth never does, and the token is free again.
+    saveSource(QStringLiteral("站9"), site.url(QStringLiteral("/site9")), site.url(QStringLiteral("/s.php?k={{key}}")));
+    const auto searches = [&] { return site.requestsTo(QStringLiteral("/s.php")).size(); };
+    const auto before = searches();
+    log.clear();
+    auto stopped = runBookSearchRounds(searcher, q("斗罗"), QStringLiteral("test"), {});
     stopBookSearch(searcher, QStringLiteral("test"));
     EXPECT_TRUE(log.contains(q("搜索企图终止->test")));
+    EXPECT_EQ(yj::test::await(std::move(stopped)), 0);
+    EXPECT_EQ(log.count(q("搜索书籍:")), 9);
+    EXPECT_EQ(searches() - before, 9);
     EXPECT_EQ(yj::test::await(runBookSearchRounds(searcher, q("斗罗"), QStringLiteral("test"), {})), 0);
+    EXPECT_EQ(searches() - before, 19);
 }
 
 TEST(SearchResultListTest, MergePlacesByTitleAndCountsSources)
@@ -403,6 +442,11 @@ TEST(SearchResultListTest, RebuildsAtMostEvery500msWithATrailingRun)
     scheduler.scheduleResultRebuild();
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_TRUE(yj::Clock::requested().contains(500));
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     EXPECT_TRUE(yj::test::spinUntil([&] { return list.rowCount() == 2 && !scheduler.isPending(); }));
     EXPECT_EQ(list.data(list.index(1), SearchResultList::NameRole).toString(), QStringLiteral("二"));
+    // Both hits arrived in one rebuild; the calls made while it was pending
+    // gave one trailing rebuild, not one each.
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(changed.size(), 1);
 }

@@ -223,7 +223,7 @@ TEST_F(ChapterFetchTest, ChapterTextOverPagesAndItsLimits)
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/3_10.html")).size(), 1);
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/3_11.html")).size(), 0);
     EXPECT_EQ(db.loadStoredChapterText(ch[2].id), QString());
-    EXPECT_EQ(log.count(q("正文获取异常 正文分页超过十页")), 1);
+    EXPECT_EQ(log.count(q("正文获取异常 Exception: 正文分页超过十页")), 1);
     // Later pages reuse the first page's headers.
     EXPECT_EQ(site.requestsTo(QStringLiteral("/c/1/2_2.html")).first().header("host"), ruleHostOf(site.url()).toUtf8());
 
@@ -250,12 +250,34 @@ TEST_F(ChapterFetchTest, AFailingReplaceRuleFailsTheChapterAndKeepsTheCache)
     const qint64 book = addBook(4);
     const QList<BookChapterBean> ch = fetch(book);
     ASSERT_EQ(ch.size(), 2);
-    db.storeChapterText(ch[0].id, q("旧文"));
-    QSqlQuery update(db.connection());
-    ASSERT_TRUE(update.exec(QStringLiteral(
-        R"(UPDATE book_sources SET ruleContent = '{"content":"@css:#content@text","replaceRegex":"##(a##$"}')")));
-    EXPECT_TRUE(yj::test::failureOf(getChapterContent(ch[0].id, std::nullopt, true)).has_value());
-    EXPECT_EQ(db.loadStoredChapterText(ch[0].id), q("旧文"));
+    // A line long enough for a nested repeat to run into the engine's match
+    // limit (a count of steps, not a time).
+    site.route(QUrl(*ch[0].url).path(),
+               FakeResponse::html(q("<html><body><div id=\"content\">%1</div></body></html>")
+                                      .arg(QString(60, QChar(0x5b57)))
+                                      .toUtf8()));
+    struct Case {
+        const char *name;
+        const char *replaceRegex;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {"a pattern that does not compile", R"(##(a##$)", "替换规则错误:"},
+        {"a pattern past the match limit", R"(##(.+)+\d##x)", "替换规则错误:匹配超出引擎限制->"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.storeChapterText(ch[0].id, q("旧文"));
+        QSqlQuery update(db.connection());
+        update.prepare(QStringLiteral("UPDATE book_sources SET ruleContent = ?"));
+        update.addBindValue(QString::fromStdString(
+            Json{{"content", "@css:#content@text"}, {"replaceRegex", c.replaceRegex}}.dump()));
+        ASSERT_TRUE(update.exec());
+        const std::optional<QString> failure = yj::test::failureOf(getChapterContent(ch[0].id, std::nullopt, true));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->startsWith(q(c.failure))) << failure->toStdString();
+        EXPECT_EQ(db.loadStoredChapterText(ch[0].id), q("旧文"));
+    }
 }
 
 TEST_F(ChapterFetchTest, CacheRunsSkipCachedChaptersAndRefuseASecondRun)

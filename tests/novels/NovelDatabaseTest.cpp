@@ -342,7 +342,8 @@ TEST_F(NovelDatabaseTest, SourcesFilterEnableDeleteAndExport)
     EXPECT_EQ(exported["enabledExplore"], false);
     EXPECT_EQ(exported["ruleToc"]["chapterList"], "li");
     exec(QStringLiteral("UPDATE book_sources SET ruleContent = NULL WHERE _id = ?"), {b});
-    EXPECT_THROW(db.sourceAsJson(b).value(), NovelError) << "a NULL rule column cannot be exported";
+    // A row stored before absent rules became the text "null" exports null.
+    EXPECT_TRUE(db.sourceAsJson(b).value()["ruleContent"].is_null());
     EXPECT_FALSE(db.sourceAsJson(999).has_value());
 
     // Deleting the current source of a book keeps the book on the shelf with

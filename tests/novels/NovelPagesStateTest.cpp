@@ -19,6 +19,7 @@
 #include "platform/time/WallClock.h"
 
 #include <QSignalSpy>
+#include <atomic>
 
 using namespace yj;
 using namespace yj::novels;
@@ -283,27 +284,44 @@ TEST_F(BookshelfStateTest, RecommendedSources)
 
 class BookSearchStateTest : public NovelPagesFixture {};
 
+// The field's text at the moment a hit arrives places it: the user edits the
+// field while the second source's answer is still on the way.
 TEST_F(BookSearchStateTest, HitsArePlacedByTheFieldsTextWhenTheyArrive)
 {
-    BookSearchState search;
-    SearchResultList &list = search.resultList();
-    search.setFieldText(u8("三体"));
-    for (const char *name : {"球状闪电", "超新星纪元"})
-        list.mergeSearchHit(hit(name, "刘"), search.fieldText());
-    // Through the page's own handler: the text at each hit.
-    struct Case {
-        const char *field;
-        const char *name;
-        int position;
+    auto answer = [](std::initializer_list<const char *> names) {
+        QByteArray html;
+        int n = 0;
+        for (const char *name : names)
+            html += "<div class=\"book\"><h3 class=\"name\"><a href=\"/b/" + QByteArray::number(++n) + ".html\">"
+                + QByteArray(name) + "</a></h3><span class=\"author\">刘</span></div>";
+        return html;
     };
-    const Case cases[] = {
-        {"三体", "三体II", 1}, {"三体", "新三体", 2}, {"三体", "三体", 0}, {"流浪", "流浪地球", 1}};
-    for (const Case &c : cases) {
-        search.setFieldText(QString::fromUtf8(c.field));
-        list.mergeSearchHit(hit(c.name, "刘"), search.fieldText());
-        EXPECT_EQ(resultNames(list).indexOf(QString::fromUtf8(c.name)), c.position) << c.name;
+    const auto open = std::make_shared<std::atomic_bool>(false);
+    site.route("/fast/s.php", FakeResponse::html(answer({"球状闪电", "三体II"})));
+    site.route("/slow/s.php", FakeResponse::html(answer({"流浪地球", "三体"})).heldUntil(open));
+    novels::Json base = novels::Json::parse(demo::bookSiteSourcesJson(site.url("")).toStdString()).at(0);
+    QList<novels::BookSourceBean> sources;
+    for (const char *path : {"/fast", "/slow"}) {
+        novels::Json source = base;
+        source["bookSourceName"] = path;
+        source["bookSourceUrl"] = site.url(path).toStdString();
+        source["searchUrl"] = (site.url(path) + QStringLiteral("/s.php?k={{key}}")).toStdString();
+        sources << novels::BookSourceBean::fromMap(source);
     }
-    EXPECT_TRUE(list.positioned());
+    novels::BookSourceImporter::instance().saveBookSources(sources);
+
+    BookSearchState search;
+    search.setFieldText(u8("三体"));
+    auto run = search.startBookSearch();
+    ASSERT_TRUE(spinUntil([&] { return resultNames(search.resultList()).size() == 2; }));
+    EXPECT_EQ(resultNames(search.resultList()), QStringList({u8("球状闪电"), u8("三体II")}));
+    search.setFieldText(u8("流浪"));
+    *open = true;
+    await(std::move(run));
+    // Placed by "流浪": the new title after the first row, "三体" at the end
+    // (by "三体" it would have come first).
+    EXPECT_EQ(resultNames(search.resultList()), QStringList({u8("球状闪电"), u8("流浪地球"), u8("三体II"), u8("三体")}));
+    EXPECT_EQ(search.results()->rowCount(), 4);
 }
 
 TEST_F(BookSearchStateTest, SearchResubmitStopAndFailure)

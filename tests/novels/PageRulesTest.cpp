@@ -262,6 +262,45 @@ TEST(UrlTemplate, ErrorsAndLimits)
     EXPECT_THROW(fillUrlTemplate(f, unary), NovelError);
 }
 
+// Integer results past 64 bits are an evaluation error, never a trap or a
+// wrapped number; the edges themselves still compute.
+TEST(UrlTemplate, IntegerOverflowIsAnError)
+{
+    UrlTemplateFiller f;
+    const char *min = "(-9223372036854775807-1)";
+    for (const QString &bad : {QStringLiteral("%1 ~/ -1"), QStringLiteral("-%1"), QStringLiteral("%1 - 1"),
+                               QStringLiteral("9223372036854775807 + 1"), QStringLiteral("%1 + %1"),
+                               QStringLiteral("4611686018427387904 * 2"), QStringLiteral("%1 * -1"),
+                               QStringLiteral("1e300 ~/ 1"), QStringLiteral("-1e19 ~/ 1")}) {
+        const QString tmpl = QStringLiteral("s?p={{") + bad.arg(QLatin1String(min)) + QStringLiteral("}}");
+        try {
+            fillUrlTemplate(f, tmpl);
+            ADD_FAILURE() << "no error for " << tmpl.toStdString();
+        } catch (const NovelError &e) {
+            EXPECT_TRUE(e.message().endsWith(q("整数溢出"))) << e.message().toStdString();
+        }
+    }
+    struct Case {
+        QString expression;
+        const char *out;
+    };
+    const Case edges[] = {
+        {QStringLiteral("%1"), "-9223372036854775808"},
+        {QStringLiteral("%1 % -1"), "0"},
+        {QStringLiteral("%1 % 3"), "1"},
+        {QStringLiteral("%1 % %1"), "0"},
+        {QStringLiteral("(%1 + 1) % %1"), "1"},
+        {QStringLiteral("-7 % -3"), "2"},
+        {QStringLiteral("%1 ~/ 1"), "-9223372036854775808"},
+        {QStringLiteral("-(%1 + 1)"), "9223372036854775807"},
+        {QStringLiteral("9223372036854775807 * -1 - 1"), "-9223372036854775808"},
+    };
+    for (const Case &c : edges) {
+        const QString tmpl = QStringLiteral("{{") + c.expression.arg(QLatin1String(min)) + QStringLiteral("}}");
+        EXPECT_EQ(fillUrlTemplate(f, tmpl), QString::fromLatin1(c.out)) << tmpl.toStdString();
+    }
+}
+
 TEST(ReplaceRules, Forms)
 {
     struct Case {
@@ -271,6 +310,7 @@ TEST(ReplaceRules, Forms)
     };
     const Case cases[] = {
         {"a b\tc", "##\\s+", "abc"},
+        {"斗罗\u3000大陆\u00a0!", "##\\s+", "斗罗大陆!"},
         {"x12y3", "##(\\d+)##[$1]", "x[12]y[3]"},
         {"广告正文广告", "##广告##", "正文"},
         {"aaa", "##a##b##", "baa"},

@@ -216,12 +216,16 @@ TEST_F(ReaderControllerTest, BackwardLoadsPlaceEntriesAndTheEndPageInBothModes)
             // Every spread but the last holds two pages.
             EXPECT_TRUE(at(reader.firstPageIndex())->secondPage.has_value());
         }
-        // Turning back from the first page of chapter 0 reaches the end page.
+        // A turn back from the first page of chapter 0 does nothing (a swipe
+        // reaches the end page); a turn back from its second page does.
         QSignalSpy moves(&reader, &ReaderController::moveRequested);
         reader.setViewPage(double(reader.firstPageIndex()));
         ReaderCommandBus::instance().sendPreviousPage();
+        EXPECT_TRUE(moves.isEmpty());
+        reader.setViewPage(double(reader.firstPageIndex() + 1));
+        ReaderCommandBus::instance().sendPreviousPage();
         ASSERT_EQ(moves.size(), 1);
-        EXPECT_EQ(qint64(moves.at(0).at(0).toDouble()), reader.firstPageIndex() - 1);
+        EXPECT_EQ(qint64(moves.at(0).at(0).toDouble()), reader.firstPageIndex());
         view.reset();
     }
 }
@@ -270,18 +274,58 @@ TEST_F(ReaderControllerTest, FailedChapterShowsItsErrorAndRetriesInPlace)
     EXPECT_EQ(failed.chapterIndex, 1);
     EXPECT_EQ(failed.startIndex, Base - 1);
     EXPECT_TRUE(failed.backward.value_or(false));
-    EXPECT_TRUE(failed.errorText.contains(QStringLiteral("章节请求失败 101")));
+    EXPECT_EQ(failed.errorText, QStringLiteral("Exception: 章节请求失败 101"));
 
-    // Showing the failed entry writes no progress and loads nothing after it.
+    // Showing the failed entry writes no progress and loads nothing before or
+    // after it.
     book.progress.clear();
+    const auto calls = book.textCalls.size();
     reader.onReaderPageChanged(Base - 1);
     EXPECT_TRUE(book.progress.isEmpty());
+    EXPECT_EQ(book.textCalls.size(), calls);
+    EXPECT_FALSE(at(Base - 2));
 
     book.failing.clear();
     ReaderCommandBus::instance().sendReload(Base - 1);
     ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
     EXPECT_EQ(at(Base - 1)->chapterIndex, 1);
     EXPECT_EQ(at(Base - 1)->pageNumber, *at(Base - 1)->pageCount); // placed backward again
+}
+
+// Resting on the loading entry of a slow chapter before the base starts
+// nothing further back: that chapter fills the indices below its entry when
+// its text comes, and an earlier chapter placed there would be overwritten.
+TEST_F(ReaderControllerTest, ALoadingOrFailedEntryStartsNoChapterBeforeIt)
+{
+    FakeBook book(8);
+    book.row.lastReadChapter = QStringLiteral("第5章");
+    book.held = {104};
+    auto &reader = open(book);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Loading; }));
+    // The user turns back onto it and the view settles there.
+    ReaderCommandBus::instance().sendPreviousPage();
+    ASSERT_EQ(qint64(reader.viewPage()), Base - 1);
+    QSignalSpy published(&ReaderCommandBus::instance(), &ReaderCommandBus::chapterChanged);
+    reader.viewIndexChanged(Base - 1);
+    ASSERT_TRUE(spinUntil([&] { return !published.isEmpty(); })); // the page-change handler ran
+    EXPECT_EQ(published.last().at(0).toString(), QStringLiteral("第4章"));
+    for (const auto &[id, force] : book.textCalls)
+        EXPECT_NE(id, 103) << "chapter 3 started from chapter 4's loading entry";
+    EXPECT_FALSE(at(Base - 2));
+
+    book.held.clear();
+    emit book.gate.opened();
+    ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+    const int entries = *at(Base - 1)->pageCount;
+    for (qint64 i = Base - entries; i < Base; ++i) {
+        ASSERT_TRUE(at(i)) << i;
+        EXPECT_EQ(at(i)->chapterIndex, 4) << i;
+        EXPECT_EQ(at(i)->pageNumber, i - (Base - entries) + 1) << i;
+    }
+    // Its own first page then loads chapter 3 before it.
+    reader.onReaderPageChanged(Base - entries);
+    ASSERT_TRUE(spinUntil([&] { return at(Base - entries - 1) && at(Base - entries - 1)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base - entries - 1)->chapterIndex, 3);
 }
 
 TEST_F(ReaderControllerTest, ChapterCommandsAndReloadDropStaleLoads)

@@ -7,15 +7,19 @@
 #include "NovelTestKit.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
+#include "fake/LoopbackFake.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderController.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
+#include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
+#include <atomic>
 #include <cmath>
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QSqlQuery>
 #include <QTest>
@@ -33,18 +37,21 @@ using yj::test::clickItem;
 
 namespace {
 
-qint64 storeDemoBook()
+// Four chapters on the site at base, the first three stored with their text;
+// the fourth's text is fetched from base + "/c/3" (by default a closed port).
+qint64 storeDemoBook(const QString &base = QStringLiteral("http://127.0.0.1:9"), int paragraphs = 40)
 {
     auto &db = NovelDatabase::instance();
     QSqlQuery q(db.connection());
     q.prepare(QStringLiteral("INSERT INTO book_sources (bookSourceName, bookSourceUrl, enabled, searchUrl, ruleToc, "
                              "ruleExplore, ruleSearch, ruleBookInfo, ruleContent) "
-                             "VALUES ('演示书源', 'http://127.0.0.1:9', 1, '/s', '{}', '{}', '{}', '{}', '{}')"));
+                             "VALUES ('演示书源', ?, 1, '/s', '{}', '{}', '{}', '{}', '{\"content\":\"@css:#content@text\"}')"));
+    q.addBindValue(base);
     EXPECT_TRUE(q.exec());
     BookInfoBean hit;
     hit.name = QStringLiteral("山中夜行");
     hit.author = QStringLiteral("佚名");
-    hit.bookUrl = QStringLiteral("http://127.0.0.1:9/book/1");
+    hit.bookUrl = base + QStringLiteral("/book/1");
     QSqlQuery max(db.connection());
     EXPECT_TRUE(max.exec(QStringLiteral("SELECT MAX(_id) FROM book_sources")) && max.next());
     hit.sourceId = max.value(0).toLongLong();
@@ -56,15 +63,15 @@ qint64 storeDemoBook()
         c.bookId = bookId;
         c.sourceId = hit.sourceId;
         c.name = QStringLiteral("第%1章 山路").arg(i + 1);
-        c.url = QStringLiteral("http://127.0.0.1:9/c/%1").arg(i);
+        c.url = base + QStringLiteral("/c/%1").arg(i);
         chapters.append(c);
     }
     db.insertChapters(chapters);
     for (const auto &c : db.loadChapters(bookId)) {
-        if (c.url == QStringLiteral("http://127.0.0.1:9/c/3"))
-            continue; // its text is fetched from a closed port: the failed page
+        if (c.url == base + QStringLiteral("/c/3"))
+            continue; // its text is fetched: the failed page
         QString text;
-        for (int p = 0; p < 40; ++p)
+        for (int p = 0; p < paragraphs; ++p)
             text += QStringLiteral("%1，第%2段。夜色渐深，山间的风带着松针的气味吹过石阶，他提着灯慢慢往上走，心里想着明天的事情。\n")
                         .arg(c.name.value_or(QString()))
                         .arg(p + 1);
@@ -78,6 +85,19 @@ qint64 storeDemoBook()
 namespace {
 
 const ReaderPageEntry *base() { return ReaderPageCache::instance().get(ReaderController::BaseIndex); }
+
+// The first item of that name that is shown (pages of the pager repeat names).
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
+    return nullptr;
+}
 
 bool baseIs(int kind, int chapterIndex = -1)
 {
@@ -146,7 +166,15 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         QTest::keyClick(window, Qt::Key_A);
         QTest::keyClick(window, Qt::Key_Left);
         WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex, 5000);
+        // A tap on the left of the first page turns nowhere; a swipe shows the end page.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, midY));
+        EXPECT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex);
+        // A swipe ends with the pager's current row on the page before.
+        auto *pager = harness.find(QStringLiteral("readerPager"));
+        const int endRow = pager->property("rows").toList().indexOf(QVariant(double(ReaderController::BaseIndex - 1)));
+        ASSERT_GE(endRow, 0);
+        pager->setProperty("currentIndex", endRow);
+        QMetaObject::invokeMethod(pager, "settle");
         WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex - 1, 5000);
         EXPECT_TRUE(reader()->isEndPage(ReaderController::BaseIndex - 1));
         QTest::qWait(400); // the page view's move animation (drawn frames only)
@@ -276,6 +304,88 @@ TEST(ReaderPageRenderTest, ScrollModeMovesContinuouslyAndSettlesOnThePageInView)
     const double into = pager->property("contentY").toDouble() - pager->property("originY").toDouble() - row * height;
     EXPECT_NEAR(into, 0.4 * height, 1.0);
     harness.screenshot(QStringLiteral("reader-phone-scroll"));
+    defaultDisplayConfig() = savedConfig;
+    QGuiApplication::setFont(savedFont);
+}
+
+// 下一章 and 刷新 from page 3 whose load fails: the reader moves to the error
+// page at the base, whose 重新加载 then loads the chapter there.
+TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const QFont savedFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    defaultDisplayConfig().isSinglePage = 1;
+    test::LoopbackFake site;
+    std::atomic<bool> down{true};
+    QString body;
+    for (int p = 0; p < 200; ++p)
+        body += QStringLiteral("第四章，第%1段。雨停了，山门外的石狮子湿漉漉的，他站在檐下等天亮。").arg(p + 1);
+    site.route(QStringLiteral("/c/3"), [&down, body](const test::RecordedRequest &) {
+        return down ? test::FakeResponse::code(500, "down")
+                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">%1</div></body></html>")
+                                                   .arg(body)
+                                                   .toUtf8());
+    });
+    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第3章 山路"), 3);
+    const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
+    ScreenMetrics::instance().setSafeArea(QMarginsF(0, 40, 0, 0)); // a status bar 40 high
+    const auto restoreInsets = qScopeGuard([] { ScreenMetrics::instance().setSafeArea({}); });
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
+                                     {{"bookId", double(bookId)}}, size);
+    ASSERT_NE(page, nullptr);
+    // The pages lie below the status bar and are measured without it.
+    QQuickItem *pager = nullptr;
+    WAIT_TRUE((pager = harness.findAs<QQuickItem>(QStringLiteral("readerPager"))) && pager->height() > 0, 5000);
+    EXPECT_EQ(pager->mapToScene(QPointF(0, 0)).y(), 40);
+    EXPECT_EQ(pager->height(), size.height() - 40);
+    QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+    auto reader = [&] {
+        return qobject_cast<ReaderController *>(
+            harness.find(QStringLiteral("readerPageController"))->property("reader").value<QObject *>());
+    };
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    const qint64 Base = ReaderController::BaseIndex;
+    // Opened at the saved page 3 of 第3章.
+    WAIT_TRUE(reader() && baseIs(ReaderPageEntry::Text, 2) && qint64(reader()->viewPage()) == Base + 2, 10000);
+
+    struct Step {
+        const char *name;
+        const char *button;
+    };
+    for (const Step step : {Step{"下一章", "readerNextChapter"}, Step{"刷新", "readerRefreshButton"}}) {
+        SCOPED_TRACE(step.name);
+        // On page 3 of its chapter.
+        if (qint64(reader() ? reader()->viewPage() : 0) != Base + 2) {
+            WAIT_TRUE(reader() && baseIs(ReaderPageEntry::Text) && ReaderPageCache::instance().get(Base + 2), 10000);
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() - 20, middle.y()));
+        }
+        WAIT_EQ(qint64(reader()->viewPage()), Base + 2, 10000);
+        const int chapter = ReaderPageCache::instance().get(Base + 2)->chapterIndex;
+        WAIT_EQ(reader()->currentChapterIndex(), chapter, 5000); // the page-change handler ran
+        down = true;
+        QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(page->property("topBarVisible").toBool());
+        clickItem(window, harness.find(QString::fromLatin1(step.button)));
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+        EXPECT_TRUE(base()->errorText.startsWith(QStringLiteral("Exception: 正文请求失败[500] "))) << base()->errorText.toStdString();
+        WAIT_EQ(qint64(reader()->viewPage()), Base, 5000);
+        QQuickItem *retry = nullptr;
+        WAIT_TRUE((retry = shownItem(window->contentItem(), QStringLiteral("readerRetry"))), 5000);
+        EXPECT_EQ(retry->property("text").toString(), QStringLiteral("重新加载"));
+        EXPECT_EQ(chapter, step.button == std::string("readerNextChapter") ? 2 : 3);
+
+        down = false;
+        clickItem(window, retry);
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
+        EXPECT_EQ(qint64(reader()->viewPage()), Base);
+        WAIT_TRUE(!shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
+    }
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);
 }

@@ -146,7 +146,9 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
         QObject *list = harness.find(QStringLiteral("readingSettingsList"));
         ASSERT_NE(list, nullptr);
 
-        // The wheel opens centred on "1.2"; 确定 writes it again.
+        // The wheel opens centred on the stored "1.2"; turned three rows on
+        // (its keys), 确定 stores 1.5.
+        ASSERT_DOUBLE_EQ(NovelDatabase::instance().loadDisplayConfig().lineSpace, 1.2);
         QMetaObject::invokeMethod(list, "openWheel", Q_ARG(QVariant, QStringLiteral("lineSpace")), Q_ARG(QVariant, 0.8),
                                   Q_ARG(QVariant, 3), Q_ARG(QVariant, 1));
         QObject *wheel = harness.find(QStringLiteral("numberWheel"));
@@ -154,9 +156,13 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
         ASSERT_TRUE(test::spinUntil([&] { return wheel->property("currentIndex").toInt() == 4; }));
         ASSERT_TRUE(test::spinUntil([&] { return harness.find(QStringLiteral("numberWheelDialog"))->property("opened").toBool(); }));
         harness.screenshot(name + QStringLiteral("-wheel"));
-        defaultDisplayConfig().lineSpace = 1.2;
+        QMetaObject::invokeMethod(wheel, "forceActiveFocus");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        ASSERT_TRUE(test::spinUntil([&] { return wheel->property("currentIndex").toInt() == 7; }));
         clickItem(window, harness.find(QStringLiteral("numberWheelConfirm")));
-        EXPECT_DOUBLE_EQ(NovelDatabase::instance().loadDisplayConfig().lineSpace, 1.2);
+        EXPECT_DOUBLE_EQ(NovelDatabase::instance().loadDisplayConfig().lineSpace, 1.5);
+        EXPECT_DOUBLE_EQ(defaultDisplayConfig().lineSpace, 1.5);
 
         // The colour picker starts at the field's colour; 确定 stores the picked one.
         QObject *picker = harness.find(QStringLiteral("colorPickerDialog"));
@@ -173,13 +179,18 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
         EXPECT_EQ(quint32(defaultDisplayConfig().backgroundColor), quint32(picked));
         EXPECT_EQ(quint32(NovelDatabase::instance().loadDisplayConfig().backgroundColor), quint32(picked));
 
-        // Tapping outside a dialog writes nothing.
+        // Tapping outside a dialog writes nothing, though a colour other than
+        // the stored black was picked.
         QMetaObject::invokeMethod(list, "openColour", Q_ARG(QVariant, QStringLiteral("textColor")));
         ASSERT_TRUE(test::spinUntil([&] { return picker->property("opened").toBool(); }));
         picker->setProperty("hue", 0.8);
+        picker->setProperty("saturation", 0.7);
+        picker->setProperty("value", 0.9);
+        ASSERT_NE(picker->property("picked").value<QColor>().rgba(), 0xFF000000u);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_TRUE(test::spinUntil([&] { return !picker->property("visible").toBool(); }));
         EXPECT_EQ(NovelDatabase::instance().loadDisplayConfig().textColor, 0xFF000000LL);
+        EXPECT_EQ(quint32(defaultDisplayConfig().textColor), 0xFF000000u);
 
         // The font chooser: every row in its own font, the current one checked.
         QMetaObject::invokeMethod(list, "openFonts");
@@ -191,7 +202,7 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
         resetDisplayConfigForTests();
         defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
         QSqlQuery reset(NovelDatabase::instance().connection());
-        reset.exec(QStringLiteral("UPDATE display_config SET backgroundColor = 4294309365, fontPath = NULL WHERE _id = 1"));
+        reset.exec(QStringLiteral("UPDATE display_config SET backgroundColor = 4294309365, fontPath = NULL, lineSpace = 1.2 WHERE _id = 1"));
         defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
     }
     ThemeState::instance().setMode(ThemeState::Mode::System);

@@ -160,8 +160,9 @@ TEST(BookRecord, IdentityByNormalisedNameAndAuthor)
         return b;
     };
     const BookInfoBean a = book("我的书", "某人");
-    for (const char *author : {"作 者: 某人", "作者：某人", " 某 人 ", "作者 : 某人"}) {
-        const BookInfoBean b = book(" 我的 书 ", author);
+    // No-break (U+00A0) and ideographic (U+3000) spaces are white space too.
+    for (const char *author : {"作 者: 某人", "作者：某人", " 某 人 ", "作者 : 某人", "作\u00a0者：某人", "某\u3000人"}) {
+        const BookInfoBean b = book(" 我的\u3000书\u00a0", author);
         EXPECT_TRUE(a.sameBook(b)) << author;
         EXPECT_EQ(qHash(a.key()), qHash(b.key())) << author;
     }

@@ -4,7 +4,10 @@
 
 #include "NovelTestKit.h"
 #include "frame/config/ConfigGlobals.h"
+#include "ScopedClockScale.h"
 #include "novels/database/NovelDatabase.h"
+#include "novels/importer/SourceImport.h"
+#include "platform/time/Clock.h"
 #include "novels/sources/BookSourceImportState.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/device/ClipboardChannel.h"
@@ -20,6 +23,7 @@
 
 using namespace yj;
 using namespace yj::novels;
+using yj::test::FakeResponse;
 
 namespace {
 
@@ -130,11 +134,29 @@ TEST_F(SourceImportPageTest, LinkImportLogs)
     }
 }
 
+// A link gets 30 s in all: an answer that trickles in without a pause long
+// enough for the receive time-out is still cut off.
+TEST_F(SourceImportPageTest, ALinkImportGetsThirtySecondsInAll)
+{
+    yj::test::ScopedClockScale fast(0.01);
+    const QString link = site.url(QStringLiteral("/trickle.json"));
+    const QByteArray list = '[' + sourceJson(q("慢"), QStringLiteral("http://slow")).toUtf8() + ']';
+    site.fake.route(QStringLiteral("/trickle.json"), FakeResponse::text(list).withDrip(8, 50));
+    BookSourceImportState page;
+    page.setSourceLinkField(link);
+    page.importAction();
+    waitIdle(page);
+    EXPECT_TRUE(page.importLog().startsWith(q("网络请求异常->") + link + q("\n服务器响应超时"))) << page.importLog().toStdString();
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(Clock::requested().contains(ImportFetchTimeoutMs));
+}
+
 // The clipboard: a link (no blank in front) is imported from, text is parsed,
 // nothing is a failure line; busy ends in every case.
 TEST_F(SourceImportPageTest, ClipboardImports)
 {
     const QString link = site.url(QStringLiteral("/list.json"));
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     struct Case {
         const char *name;
         std::optional<QString> clipboard;
@@ -148,6 +170,12 @@ TEST_F(SourceImportPageTest, ClipboardImports)
         {"a blank before the link: parsed as JSON", QLatin1Char(' ') + link, q("---解析---\njson解析异常:"), QString(), 0},
         {"JSON text", sourceJson(q("贴"), QStringLiteral("http://paste")), q("---解析---\n[兼容]->【贴 】http://paste\n"), QString(), 1},
         {"a list holding a number", QStringLiteral("[1]"), q("剪切板解析异常->\n书源格式错误"), QString(), 0},
+        // Nesting deeper than any source is refused as unreadable JSON, not by
+        // running out of stack while the value is checked.
+        {"a source nested 100,000 deep", q(R"({"bookSourceUrl":"http://deep","x":)") + deep + QLatin1Char('}'),
+         q("---解析---\njson解析异常:嵌套超过"), QString(), 0},
+        {"a list whose source is nested 100,000 deep", q(R"([{"bookSourceUrl":)") + deep + q("}]"),
+         q("---解析---\njson解析异常:嵌套超过"), QString(), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

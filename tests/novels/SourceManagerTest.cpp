@@ -49,11 +49,13 @@ protected:
         site.fake.route(QStringLiteral("/empty/s.php"), FakeResponse::html("<div class=\"list\"></div>"));
     }
 
-    // Stores sources by (name, address) with the site's rules.
+    // Stores sources by (name, address) with the site's rules and, as most
+    // sources have it, no "ruleExplore".
     void store(const QList<QPair<QString, QString>> &sources)
     {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        const auto rules = nlohmann::ordered_json::parse(site.singleSourceJson().toStdString());
+        auto rules = nlohmann::ordered_json::parse(site.singleSourceJson().toStdString());
+        rules.erase("ruleExplore");
         for (const auto &[name, prefix] : sources) {
             nlohmann::ordered_json s = rules;
             s["bookSourceName"] = name.toStdString();
@@ -255,6 +257,10 @@ TEST_F(SourceManagerTest, BatchValidationAndItsStop)
 TEST_F(SourceManagerTest, RowMenuValidatesAndCopies)
 {
     store({{q("好"), QString()}, {q("空"), QStringLiteral("/empty")}, {q("坏"), QStringLiteral("/broken")}});
+    // The absent rule is stored as the text "null"; 空 stands for a row stored
+    // before that, with SQL NULL.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM book_sources WHERE ruleExplore = 'null'"), 3);
+    NovelDatabase::instance().connection().exec(q("UPDATE book_sources SET ruleExplore = NULL WHERE bookSourceName = '空'"));
     BookSourceManagerState manager;
     manager.reloadSources();
     for (int row = 0; row < 3; ++row) {
@@ -283,8 +289,15 @@ TEST_F(SourceManagerTest, RowMenuValidatesAndCopies)
         << copied.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral(R"("customOrder":0,"enabled":true,"enabledExplore":false,)")));
     EXPECT_TRUE(copied.contains(QStringLiteral(R"("ruleSearch":{)")));
+    EXPECT_TRUE(copied.contains(QStringLiteral(R"("ruleExplore":null,)")));
     EXPECT_FALSE(copied.contains(QStringLiteral("_id")));
     EXPECT_FALSE(copied.contains(QLatin1Char('\n')));
+    ToastService::instance().clearHistory();
+    manager.showSourceMenu(0, 0, 1);
+    manager.chooseMenuItem(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ToastService::instance().history().isEmpty(); }, 60000));
+    EXPECT_EQ(ToastService::instance().history(), QStringList{q("已复制")}) << "a row holding NULL copies too";
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral(R"("ruleExplore":null,)")));
 
     yj::test::await(manager.copySourceToClipboard(99999));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("null"));

@@ -141,11 +141,15 @@ TEST_F(SourceWebPagesTest, ChoiceThenProgressDialog)
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->statusText(), q("请求网络..."));
     QPointer<ImportProgressState> kept(progress);
-    // Closed by a tap outside at once: the import still saves.
+    QStringList reportsAfterClose;
+    QObject::connect(progress, &ImportProgressState::changed, progress,
+                     [&reportsAfterClose, progress] { reportsAfterClose << progress->statusText(); });
+    // Closed by a tap outside at once: the import still saves, and no later
+    // report reaches the closed dialog, whose state goes with it.
     DialogService::instance().dismiss(lastDialog().id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return NovelDatabase::instance().loadSources().size() == 1; }, 60000));
-    if (kept)
-        EXPECT_EQ(kept->shown(), QStringList{q("请求网络...")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept.isNull(); }, 60000));
+    EXPECT_TRUE(reportsAfterClose.isEmpty()) << reportsAfterClose.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(SourceWebPagesTest, AddressFieldLoadingAndBack)

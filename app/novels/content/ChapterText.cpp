@@ -104,8 +104,9 @@ QCoro::Task<QString> fetchChapterText(qint64 chapterId, ChapterTextOptions optio
                 address = next;
         }
     } catch (const std::exception &e) {
+        // The log prints the failure's text form, "Exception: " + message.
         const QString text = errorText(e);
-        novelLog(QStringLiteral("正文获取异常 ") + text);
+        novelLog(QStringLiteral("正文获取异常 Exception: ") + text);
         throw NovelError(text);
     }
 }

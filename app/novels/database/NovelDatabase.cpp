@@ -713,6 +713,9 @@ std::optional<Json> NovelDatabase::sourceAsJson(qint64 id)
     }
     for (const char *key : {"ruleExplore", "ruleSearch", "ruleBookInfo", "ruleToc", "ruleContent"}) {
         const Json &v = out[key];
+        // Rows stored before absent rules became "null" hold SQL NULL.
+        if (v.is_null())
+            continue;
         if (!v.is_string())
             throw NovelError(QStringLiteral("书源规则为空:") + QLatin1String(key));
         Json decoded = Json::parse(v.get<std::string>(), nullptr, false);
@@ -787,12 +790,12 @@ int NovelDatabase::saveBookSources(const QList<BookSourceBean> &sources, const s
                                    s.lastUpdateTime ? QVariant(*s.lastUpdateTime) : QVariant(QMetaType::fromType<double>()),
                                    s.weight,
                                    bindText(s.exploreUrl),
-                                   bindText(s.ruleExplore.isNull() ? OptText() : OptText(s.ruleExplore.columnText())),
+                                   s.ruleExplore.columnText(),
                                    bindText(s.searchUrl),
-                                   bindText(s.ruleSearch.isNull() ? OptText() : OptText(s.ruleSearch.columnText())),
-                                   bindText(s.ruleBookInfo.isNull() ? OptText() : OptText(s.ruleBookInfo.columnText())),
-                                   bindText(s.ruleToc.isNull() ? OptText() : OptText(s.ruleToc.columnText())),
-                                   bindText(s.ruleContent.isNull() ? OptText() : OptText(s.ruleContent.columnText()))};
+                                   s.ruleSearch.columnText(),
+                                   s.ruleBookInfo.columnText(),
+                                   s.ruleToc.columnText(),
+                                   s.ruleContent.columnText()};
         try {
             // The stored row is found by its address alone: an imported _id
             // is not used, so a clashing id cannot keep the source out.

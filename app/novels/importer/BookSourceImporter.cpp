@@ -9,6 +9,9 @@ namespace {
 
 BookSourceImporter *g_importer = nullptr;
 
+// Sources nest their rules a few levels deep; far more is no source.
+constexpr int MaxImportDepth = 256;
+
 QString addressOf(const Json &map)
 {
     auto it = map.find("bookSourceUrl");
@@ -48,7 +51,14 @@ QList<BookSourceBean> BookSourceImporter::parseBookSourceJson(QString text)
 
     Json value;
     try {
-        value = Json::parse(text.toStdString());
+        // Everything after the parse walks the value recursively: a text
+        // nested past any real source is refused here, not on the stack.
+        value = Json::parse(text.toStdString(), [](int depth, Json::parse_event_t event, Json &) {
+            if (depth >= MaxImportDepth
+                && (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+                throw NovelError(QStringLiteral("嵌套超过%1层").arg(MaxImportDepth));
+            return true;
+        });
     } catch (const std::exception &e) {
         write(QStringLiteral("json解析异常:") + QString::fromUtf8(e.what()) + QLatin1Char('\n'));
         return {};

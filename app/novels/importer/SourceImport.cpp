@@ -9,6 +9,9 @@
 #include "novels/requests/UrlTemplate.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/time/Clock.h"
+
+#include <QTimer>
 
 namespace yj::novels {
 
@@ -19,7 +22,21 @@ QCoro::Task<QString> fetchImportText(QString address)
     request.connectTimeoutMs = ImportFetchTimeoutMs;
     request.receiveTimeoutMs = ImportFetchTimeoutMs;
     request.responseType = HttpRequest::ResponseType::Text;
+    // The bound covers the whole fetch: a reply that keeps sending a byte now
+    // and then is cut off too.
+    auto cancel = std::make_unique<HttpCancelToken>();
+    bool timedOut = false;
+    QTimer *bound = Clock::makeTimer(ImportFetchTimeoutMs, cancel.get(), true);
+    QObject::connect(bound, &QTimer::timeout, cancel.get(), [&timedOut, token = cancel.get()] {
+        timedOut = true;
+        token->cancel();
+    });
+    bound->start();
+    request.cancel = cancel.get();
     const HttpResult result = co_await HttpClient::send(std::move(request));
+    bound->stop();
+    if (timedOut)
+        throw NovelError(QStringLiteral("服务器响应超时"));
     if (!result.ok()) {
         if (!HttpClient::isFetchable(QUrl(address.trimmed())))
             throw NovelError(QStringLiteral("不支持的链接:") + address.trimmed());

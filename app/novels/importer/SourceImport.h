@@ -9,12 +9,12 @@
 
 namespace yj::novels {
 
-// How long an import fetch may take: connect and receive each.
+// How long an import fetch may take in all, from the request to the last byte.
 inline constexpr int ImportFetchTimeoutMs = 30000;
 
 // GET of a book-source list as text: http and https only, the reply cap of
-// the HTTP client, 30 s to connect and 30 s of silence at most. Throws
-// NovelError with the failure's message.
+// the HTTP client, 30 s for the whole fetch however the bytes trickle in.
+// Throws NovelError with the failure's message.
 QCoro::Task<QString> fetchImportText(QString address);
 
 // What a link or text import did (the import page's log, the shelf's toasts).

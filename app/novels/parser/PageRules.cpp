@@ -176,7 +176,10 @@ QString applyReplaceRules(const QString &text, const QString &rule)
         throw NovelError(QStringLiteral("无法解析的替换规则->") + rule);
     if (parts.size() >= 5)
         return text;
-    const QRegularExpression re(parts[1], QRegularExpression::MultilineOption);
+    // Unicode classes, so that \s also takes the no-break and ideographic spaces
+    // of Chinese pages.
+    const QRegularExpression re(parts[1],
+                                QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid())
         throw NovelError(QStringLiteral("替换规则错误:") + re.errorString() + QStringLiteral("->") + rule);
     const int groups = re.captureCount();
@@ -185,14 +188,21 @@ QString applyReplaceRules(const QString &text, const QString &rule)
     QString out;
     qsizetype last = 0;
     auto it = re.globalMatch(text);
+    bool stopped = false;
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(text).mid(last, m.capturedStart() - last);
         out += expandReplacement(replacement, m, groups);
         last = m.capturedEnd();
-        if (firstOnly)
+        if (firstOnly) {
+            stopped = true;
             break;
+        }
     }
+    // The iterator also ends when the engine gives up (its match or depth
+    // limit): that is no "nothing left to replace".
+    if (!stopped && !it.isValid())
+        throw NovelError(QStringLiteral("替换规则错误:匹配超出引擎限制->") + rule);
     out += QStringView(text).mid(last);
     return out;
 }

@@ -260,7 +260,7 @@ QCoro::Task<int> ReaderController::loadChapterIntoPages(int chapterIndex, qint64
     try {
         text = co_await m_services.chapterText(chapter.id, nextId, forceNetwork);
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = QStringLiteral("Exception: ") + errorText(e); // the failure's text form
     }
     if (!self || self->m_disposed || generation != cache.generation())
         co_return LoadStale; // a newer view or a clear of the pages came in between
@@ -330,7 +330,9 @@ void ReaderController::onReaderPageChanged(qint64 index)
         m_currentChapterIndex = entry.chapterIndex;
     }
     auto &cache = ReaderPageCache::instance();
-    if (entry.pageNumber == 1 && !cache.contains(index - 1)) {
+    // Only a chapter's own first page loads the one before: a loading or
+    // failed entry's chapter will fill the indices below it itself.
+    if (entry.kind == ReaderPageEntry::Text && entry.pageNumber == 1 && !cache.contains(index - 1)) {
         qInfo().noquote() << "加载上一章节";
         loadChapterIntoPages(entry.chapterIndex - 1, index - 1, true);
     }
@@ -350,10 +352,10 @@ bool ReaderController::reachable(double index) const
 
 void ReaderController::turnPage(int delta)
 {
+    // A turn goes only to a page the cache holds: the end page below the
+    // first chapter is reached by a swipe, not by a tap or a key.
     const qint64 target = qint64(std::ceil(m_viewPage)) + delta;
-    if (!ReaderPageCache::instance().contains(target) && target >= m_firstPageIndex)
-        return;
-    if (target < m_firstPageIndex && !ReaderPageCache::instance().contains(target) && delta > 0)
+    if (!ReaderPageCache::instance().contains(target))
         return;
     m_viewPage = double(target);
     emit moveRequested(double(target), animPage());
@@ -373,9 +375,13 @@ QCoro::Task<void> ReaderController::runChapterCommand(int delta)
     m_firstPageIndex = BaseIndex;
     rebuild();
     const int n = co_await loadChapterIntoPages(target, BaseIndex, false);
-    if (!self || n == LoadFailed || n == LoadStale)
+    if (!self || n == LoadStale)
         co_return;
+    // A failed load leaves its error entry (with 重新加载) at the base: the
+    // view moves there too, or it would stay on a page that was just dropped.
     jumpTo(BaseIndex);
+    if (n == LoadFailed)
+        co_return;
     onReaderPageChanged(BaseIndex);
 }
 
@@ -388,9 +394,13 @@ QCoro::Task<void> ReaderController::openChapterAt(int chapterIndex)
     m_firstPageIndex = BaseIndex;
     rebuild();
     const int n = co_await loadChapterIntoPages(chapterIndex, BaseIndex, false);
-    if (!self || n == LoadFailed || n == LoadStale)
+    if (!self || n == LoadStale)
         co_return;
+    // A failed load leaves its error entry (with 重新加载) at the base: the
+    // view moves there too, or it would stay on a page that was just dropped.
     jumpTo(BaseIndex);
+    if (n == LoadFailed)
+        co_return;
     onReaderPageChanged(BaseIndex);
 }
 
@@ -421,9 +431,13 @@ QCoro::Task<void> ReaderController::reloadCurrentChapter()
     m_firstPageIndex = BaseIndex;
     rebuild();
     const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false, true);
-    if (!self || n == LoadFailed || n == LoadStale)
+    if (!self || n == LoadStale)
         co_return;
+    // A failed load leaves its error entry (with 重新加载) at the base: the
+    // view moves there too, or it would stay on a page that was just dropped.
     jumpTo(BaseIndex);
+    if (n == LoadFailed)
+        co_return;
     onReaderPageChanged(BaseIndex);
 }
 

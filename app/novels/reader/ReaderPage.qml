@@ -123,10 +123,12 @@ Rectangle {
         }
     }
 
+    // The pages start below the status bar, in both orientations.
     Loader {
         id: viewLoader
         objectName: "readerViewLoader"
         anchors.fill: parent
+        anchors.topMargin: page.topInset
         active: false
         sourceComponent: readerViewComponent
     }
@@ -375,6 +377,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     MenuButton {
+                        objectName: "readerPreviousChapter"
                         glyph: "⏮"; tip: "上一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendPreviousChapter() }
                     }
@@ -393,6 +396,7 @@ Rectangle {
                         font.bold: true
                     }
                     MenuButton {
+                        objectName: "readerNextChapter"
                         glyph: "⏭"; tip: "下一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendNextChapter() }
                     }

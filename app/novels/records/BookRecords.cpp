@@ -11,8 +11,10 @@ QString normalizeBookText(const OptText &text)
 {
     if (!text)
         return QString();
-    static const QRegularExpression label(QStringLiteral("^(作者|作\\s*者)\\s*[:：]\\s*"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // White space as in Unicode: no-break and ideographic spaces included.
+    static const QRegularExpression label(QStringLiteral("^(作者|作\\s*者)\\s*[:：]\\s*"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString t = text->trimmed();
     t.remove(label);
     t.remove(blanks);

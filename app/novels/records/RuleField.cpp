@@ -13,16 +13,17 @@ RuleField RuleField::fromMapValue(const Json *value)
         f.m_form = Form::Imported;
         return f;
     }
-    f.m_isNull = false;
     f.m_encoded = QString::fromStdString(value->dump());
     f.m_form = value->is_string() ? Form::Stored : Form::Imported;
+    // A stored absent rule is the column text "null": still no rule.
+    f.m_isNull = f.m_form == Form::Stored && value->get_ref<const std::string &>() == "null";
     return f;
 }
 
 QString RuleField::columnText() const
 {
     if (m_isNull)
-        return QString();
+        return QStringLiteral("null");
     if (m_form == Form::Imported)
         return m_encoded;
     const Json inner = Json::parse(m_encoded.toStdString(), nullptr, false);
@@ -44,10 +45,10 @@ RuleField RuleField::encodedOnceMore() const
 
 RuleField RuleField::decodedOnce() const
 {
-    if (m_isNull || m_form == Form::Imported)
+    if (m_form == Form::Imported)
         return *this;
     RuleField f;
-    f.m_isNull = false;
+    f.m_isNull = m_isNull;
     f.m_form = Form::Imported;
     f.m_encoded = columnText();
     return f;

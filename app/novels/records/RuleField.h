@@ -22,17 +22,19 @@ public:
 
     RuleField() = default;
 
-    // The field for a map value (nullptr: the key was missing, encodes to null).
+    // The field for a map value (nullptr: the key was missing, encodes to null;
+    // a stored row's text "null" is the same absent rule encoded twice).
     static RuleField fromMapValue(const Json *value);
 
     // The field exactly as a record holds it (the text form of log lines).
     const QString &encoded() const { return m_encoded; }
     Form form() const { return m_form; }
     bool isStored() const { return m_form == Form::Stored; }
+    // No rule: the key was absent or null, or the stored text is "null".
     bool isNull() const { return m_isNull; }
 
-    // The rule object's JSON text, as a book_sources column holds it; a null
-    // field gives a null text.
+    // The rule object's JSON text, as a book_sources column holds it; a field
+    // without a rule gives the text "null".
     QString columnText() const;
 
     // The Imported field encoded once more into the Stored form, and back.

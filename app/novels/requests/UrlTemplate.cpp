@@ -219,8 +219,9 @@ private:
                 return !std::get<bool>(v);
             }
             if (op == QLatin1String("-")) {
-                if (auto *i = std::get_if<qint64>(&v))
-                    return -*i;
+                if (auto *i = std::get_if<qint64>(&v)) {
+                    return checked('-', 0, *i);
+                }
                 if (auto *d = std::get_if<double>(&v))
                     return -*d;
                 throw exprError(QStringLiteral("- 需要数字"), m_src);
@@ -277,6 +278,19 @@ private:
         return std::get<double>(v);
     }
 
+    // Integer results that leave the 64-bit range end the evaluation.
+    NovelError overflow() const { return exprError(QStringLiteral("整数溢出"), m_src); }
+    qint64 checked(char op, qint64 x, qint64 y) const
+    {
+        qint64 out = 0;
+        const bool over = op == '+'   ? __builtin_add_overflow(x, y, &out)
+                          : op == '-' ? __builtin_sub_overflow(x, y, &out)
+                                      : __builtin_mul_overflow(x, y, &out);
+        if (over)
+            throw overflow();
+        return out;
+    }
+
     TemplateValue apply(const QString &op, const TemplateValue &a, const TemplateValue &b)
     {
         const bool ints = std::holds_alternative<qint64>(a) && std::holds_alternative<qint64>(b);
@@ -298,7 +312,7 @@ private:
             if (std::holds_alternative<QString>(a) || std::holds_alternative<QString>(b))
                 return templateValueText(a) + templateValueText(b);
             if (ints)
-                return std::get<qint64>(a) + std::get<qint64>(b);
+                return checked('+', std::get<qint64>(a), std::get<qint64>(b));
             if (nums)
                 return asReal(a) + asReal(b);
             throw fail();
@@ -319,20 +333,25 @@ private:
         if (!nums)
             throw fail();
         if (op == QLatin1String("-"))
-            return ints ? TemplateValue(std::get<qint64>(a) - std::get<qint64>(b)) : TemplateValue(asReal(a) - asReal(b));
+            return ints ? TemplateValue(checked('-', std::get<qint64>(a), std::get<qint64>(b))) : TemplateValue(asReal(a) - asReal(b));
         if (op == QLatin1String("*"))
-            return ints ? TemplateValue(std::get<qint64>(a) * std::get<qint64>(b)) : TemplateValue(asReal(a) * asReal(b));
+            return ints ? TemplateValue(checked('*', std::get<qint64>(a), std::get<qint64>(b))) : TemplateValue(asReal(a) * asReal(b));
         if (op == QLatin1String("/"))
             return asReal(a) / asReal(b);
         if (op == QLatin1String("~/")) {
             if (ints) {
                 if (std::get<qint64>(b) == 0)
                     throw exprError(QStringLiteral("整数除以零"), m_src);
+                if (std::get<qint64>(b) == -1)
+                    return checked('-', qint64(0), std::get<qint64>(a));
                 return std::get<qint64>(a) / std::get<qint64>(b);
             }
             const double q = std::trunc(asReal(a) / asReal(b));
             if (!std::isfinite(q))
                 throw exprError(QStringLiteral("整数除以零"), m_src);
+            // 2^63 is exact as a double; anything from there on has no qint64.
+            if (q >= 9223372036854775808.0 || q < -9223372036854775808.0)
+                throw overflow();
             return static_cast<qint64>(q);
         }
         if (op == QLatin1String("%")) {
@@ -340,9 +359,12 @@ private:
                 const qint64 y = std::get<qint64>(b);
                 if (y == 0)
                     throw exprError(QStringLiteral("整数除以零"), m_src);
+                if (y == -1 || y == 1)
+                    return qint64(0);
                 qint64 r = std::get<qint64>(a) % y;
+                // |r| < |y|: r - y (y < 0) and r + y (y > 0) stay in range.
                 if (r < 0)
-                    r += y < 0 ? -y : y;
+                    r = y < 0 ? r - y : r + y;
                 return r;
             }
             const double y = asReal(b);

@@ -29,7 +29,8 @@ BookSearcher *g_searcher = nullptr;
 
 QString cleanAuthor(const QString &author)
 {
-    static const QRegularExpression label(QStringLiteral("^(作者|作\\s*者)\\s*[:：]\\s*"));
+    static const QRegularExpression label(QStringLiteral("^(作者|作\\s*者)\\s*[:：]\\s*"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     QString a = author.trimmed();
     a.remove(label);
     return a.trimmed();

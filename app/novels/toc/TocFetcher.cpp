@@ -91,7 +91,7 @@ QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 book
         throw NovelError(QStringLiteral("书源不存在"));
     const BookTocRuleBean tocRules = tocRulesOf(*book.source);
     std::optional<BookInfoRuleBean> infoRules;
-    if (!book.source->ruleBookInfo.columnText().isEmpty())
+    if (!book.source->ruleBookInfo.isNull() && !book.source->ruleBookInfo.columnText().isEmpty())
         infoRules = bookInfoRulesOf(*book.source);
 
     const QString bookUrl = book.bookUrl.value_or(QString());
