@@ -178,7 +178,7 @@ void BM_SearchFanOut(benchmark::State &state)
     FanOutFixture::measure(state, sources * 10);
 }
 // {sources, hosts}: hosts 0 = one host per source
-BENCHMARK(BM_SearchFanOut)->Args({1, 1})->Args({10, 0})->Args({50, 0})->Args({100, 0})->Args({10, 1})->Args({50, 1})->Args({100, 1})
+BENCHMARK(BM_SearchFanOut)->Args({1, 1})->Args({10, 0})->Args({50, 0})->Args({100, 0})->Args({10, 1})->Args({50, 1})->Args({100, 1})->Args({1000, 0})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // BM_WebSearchFanOut/<sources>: web sources of one subscription, each

@@ -10,7 +10,12 @@
 // same chapters on 30 linked pages): parse + insertChapters + loadChapters,
 // network excluded. BM_GleanorTocFlow: Gleanor's own flow on that page.
 // BM_LoadBookshelf: 50 shelf books of 3,000 chapters each.
+// BM_ShelfPageLoad: the same shelf as the bookshelf page loads it (its state
+// created, up to its 50 rows); BM_TocFetchFlow: the chapter-list fetch of the
+// corpus page (3,000 chapters) from a loopback site on a thread of its own,
+// parse + store + reload. Both report the longest UI-loop stall.
 
+#include "../StallProbe.h"
 #include "../ThreadCpuClock.h"
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
@@ -19,7 +24,9 @@
 #include "ShelfFixture.h"
 #include "novels/parser/PageRules.h"
 #include "novels/requests/GbkText.h"
+#include "novels/pages/BookshelfState.h"
 #include "novels/search/BookSearcher.h"
+#include "novels/toc/TocFetcher.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -302,5 +309,78 @@ void BM_LoadBookshelf(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadBookshelf)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShelfPageLoad(benchmark::State &state)
+{
+    Folders folders;
+    yj::novels::bench::storeShelf(50, 3000, [](int b) { return QStringLiteral("第%1章").arg(1000 + b); });
+    NovelDatabase::instance().loadDisplayConfig(); // the file is open, as on a page visit
+    double worstWall = 0, worstBusy = 0;
+    for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        {
+            BookshelfState shelf;
+            while (shelf.entries().size() != 50 && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            probe.stop();
+            if (shelf.entries().size() != 50)
+                state.SkipWithError("wrong shelf");
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        worstWall = std::max(worstWall, probe.wallMs());
+        worstBusy = std::max(worstBusy, probe.busyMs());
+    }
+    state.counters["max_loop_stall_ms"] = worstWall;
+    state.counters["max_busy_stall_ms"] = worstBusy;
+}
+BENCHMARK(BM_ShelfPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TocFetchFlow(benchmark::State &state)
+{
+    const QString toc = corpusToc();
+    if (toc.isEmpty())
+        return state.SkipWithError("no corpus");
+    Folders folders;
+    ServerThread servers;
+    test::LoopbackFake *site = servers.addSite([page = toc.toUtf8()](test::LoopbackFake &fake) {
+        fake.route(QStringLiteral("/book/1/"), test::FakeResponse::html(page));
+    });
+    NovelDatabase &db = NovelDatabase::instance();
+    Json m = Json::object();
+    m["bookSourceName"] = "目录源";
+    m["bookSourceUrl"] = site->url(QStringLiteral("/")).toStdString();
+    m["enabled"] = true;
+    m["ruleToc"] = {{"chapterList", "@css:#list dd a"}, {"chapterName", "text"}, {"chapterUrl", "href"}};
+    db.saveBookSources({BookSourceBean::fromMap(m)}, [](const QString &) {});
+    const QList<BookSourceBean> stored = db.loadSources();
+    BookInfoBean hit;
+    hit.name = QStringLiteral("万古剑主");
+    hit.author = QStringLiteral("墨青衫");
+    hit.sourceId = stored.first().id.value_or(1);
+    hit.bookUrl = site->url(QStringLiteral("/book/1/"));
+    const qint64 book = db.upsertSearchedBook(hit);
+    db.loadBookWithSource(book, -1);
+    double worstWall = 0, worstBusy = 0;
+    for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        const QList<BookChapterBean> chapters = QCoro::waitFor(TocFetcher::instance().fetchTableOfContents(book, -1));
+        probe.stop();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        worstWall = std::max(worstWall, probe.wallMs());
+        worstBusy = std::max(worstBusy, probe.busyMs());
+        if (chapters.size() != 3000)
+            state.SkipWithError("wrong chapter count");
+        QSqlQuery(db.connection()).exec(QStringLiteral("DELETE FROM book_chapter"));
+    }
+    state.counters["max_loop_stall_ms"] = worstWall;
+    state.counters["max_busy_stall_ms"] = worstBusy;
+}
+BENCHMARK(BM_TocFetchFlow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

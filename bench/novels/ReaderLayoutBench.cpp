@@ -5,7 +5,12 @@
 // double page. Counter "pages"; compare with BM_LayOutOnce (the same chapter
 // laid out once at the page width) for the cost of the bisection.
 // BM_PaintPage: painting one stored page into an image (no layout).
+// BM_OpenChapter/<chars>: the reader view opening a chapter of 10,000 or
+// 40,000 characters (text at hand, 390 x 844, single page) up to its placed
+// pages; counters: the longest stall of the UI loop (wall and thread CPU).
 
+#include "../StallProbe.h"
+#include "novels/reader/ReaderController.h"
 #include "novels/reader/ReaderPageLayout.h"
 
 #include <QGuiApplication>
@@ -90,5 +95,44 @@ void BM_PaintPage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
+
+void BM_OpenChapter(benchmark::State &state)
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const QString raw = chapterOf(int(state.range(0)));
+    const DisplayConfig saved = defaultDisplayConfig();
+    defaultDisplayConfig() = configFor(true);
+    BookInfoBean row;
+    row.id = 1;
+    BookChapterBean chapter;
+    chapter.id = 10;
+    chapter.bookId = 1;
+    chapter.name = QStringLiteral("第一章 山路");
+    ReaderServices services;
+    services.loadBook = [row](qint64) { return std::optional<BookInfoBean>(row); };
+    services.loadBookWithSource = services.loadBook;
+    services.loadStoredChapters = [chapter](qint64) { return QList<BookChapterBean>{chapter}; };
+    services.chapterText = [raw](qint64, std::optional<qint64>, bool) -> QCoro::Task<QString> { co_return raw; };
+    services.saveProgress = [](qint64, const OptText &, qint64) {};
+    ReaderController view(1, std::nullopt, services);
+    view.setPageAreaSize(390, 844);
+    QCoro::waitFor(view.startReader());
+    double worstWall = 0, worstBusy = 0;
+    for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        probe.start();
+        QCoro::waitFor(view.openChapterAt(0));
+        probe.stop();
+        worstWall = std::max(worstWall, probe.wallMs());
+        worstBusy = std::max(worstBusy, probe.busyMs());
+        const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
+        if (!first || first->kind != ReaderPageEntry::Text)
+            state.SkipWithError("no pages");
+    }
+    state.counters["max_loop_stall_ms"] = worstWall;
+    state.counters["max_busy_stall_ms"] = worstBusy;
+    defaultDisplayConfig() = saved;
+}
+BENCHMARK(BM_OpenChapter)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

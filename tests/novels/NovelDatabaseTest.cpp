@@ -392,3 +392,33 @@ TEST_F(NovelDatabaseTest, DisplaySettingsAndClearingTheData)
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt(), 0) << table;
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM display_config")).toInt(), 1);
 }
+
+TEST_F(NovelDatabaseTest, DatabaseThreadReadsWithItsOwnConnectionAndFollowsAReopenedFile)
+{
+    const qint64 source = addSource(QStringLiteral("源"), QStringLiteral("http://a"));
+    const qint64 book = addBook(QStringLiteral("书"), QStringLiteral("人"), source, QStringLiteral("http://a/b"));
+    db.loadBookWithSource(book, -1);
+    db.addBookToShelf(book);
+    db.insertChapters({chapter(book, source, QStringLiteral("第1章"), QStringLiteral("http://a/1")),
+                       chapter(book, source, QStringLiteral("第2章"), QStringLiteral("http://a/2"))});
+
+    // Off the UI thread, on a connection of its own, it sees what the UI committed.
+    auto onWorker = [](auto work) { return yj::test::await(NovelDatabase::instance().offThread(std::move(work))); };
+    const QString connectionThere = onWorker([] { return NovelDatabase::instance().connection().connectionName(); });
+    EXPECT_NE(connectionThere, db.connection().connectionName());
+    const QList<BookshelfEntry> shelf = onWorker([] { return NovelDatabase::instance().loadBookshelf(1); });
+    ASSERT_EQ(shelf.size(), 1);
+    EXPECT_EQ(shelf.first().unreadCount, 1); // no last-read name: the first chapter is the marker
+    EXPECT_EQ(onWorker([book] { return NovelDatabase::instance().loadChapters(book).size(); }), 2);
+
+    // A failure there comes back here as the same message.
+    const auto failure = yj::test::failureOf(db.offThread([] { return NovelDatabase::instance().loadBook(999); }));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("数据不存在"))) << failure->toStdString();
+
+    // Another file (a fresh process's): the thread opens that one too.
+    yj::test::TempAppFolders other;
+    NovelDatabase::closeForTests();
+    db.connection();
+    EXPECT_TRUE(onWorker([] { return NovelDatabase::instance().loadBookshelf(1); }).isEmpty());
+}

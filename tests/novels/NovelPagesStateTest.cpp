@@ -18,6 +18,7 @@
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/WallClock.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
 #include <atomic>
 
@@ -26,6 +27,13 @@ using namespace yj::novels;
 using namespace yj::test;
 
 namespace {
+
+// Holds the shelf loads of a test until opened.
+class ShelfGate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
 
 BookInfoBean hit(const char *name, const char *author)
 {
@@ -101,11 +109,13 @@ protected:
     ShelfServices countingServices()
     {
         ShelfServices s = ShelfServices::standard();
-        s.loadShelf = [this](int order) {
+        s.loadShelf = [this](int order) -> QCoro::Task<QList<BookshelfEntry>> {
             ++loads;
             if (failLoad)
                 throw NovelError(QStringLiteral("磁盘坏了"));
-            return shelfRows.isEmpty() ? NovelDatabase::instance().loadBookshelf(order) : shelfRows;
+            if (holdLoads)
+                co_await qCoro(&shelfGate, &ShelfGate::opened);
+            co_return shelfRows.isEmpty() ? NovelDatabase::instance().loadBookshelf(order) : shelfRows;
         };
         s.fetchToc = [this](qint64 bookId, qint64 sourceId) -> QCoro::Task<QList<BookChapterBean>> {
             fetched << qMakePair(bookId, sourceId);
@@ -125,6 +135,8 @@ protected:
     }
     int loads = 0;
     bool failLoad = false;
+    bool holdLoads = false;
+    ShelfGate shelfGate;
     QList<BookshelfEntry> shelfRows;
     QList<QPair<qint64, qint64>> fetched;
 };
@@ -154,7 +166,7 @@ TEST_F(BookshelfStateTest, RefreshFetchesEveryBookAtOnceAndReloadsWhenAllHaveEnd
     // A failing query keeps the old list, and the refresh ends without fetching.
     failLoad = true;
     fetched.clear();
-    EXPECT_FALSE(shelf.reloadBookshelf());
+    EXPECT_FALSE(await(shelf.reloadBookshelf()));
     EXPECT_EQ(shelf.entries().size(), 3);
     await(shelf.refreshBookshelf());
     EXPECT_TRUE(fetched.isEmpty());
@@ -182,6 +194,7 @@ TEST_F(BookshelfStateTest, OrderRemovalAndReading)
     }
 
     BookshelfState shelf;
+    await(shelf.reloadBookshelf());
     ASSERT_EQ(shelf.entries().size(), ids.size());
     EXPECT_EQ(shelf.sortModeText(), u8("上次阅读"));
     // Opening the last-added book: it goes first in order 1 and the reader opens.
@@ -195,9 +208,10 @@ TEST_F(BookshelfStateTest, OrderRemovalAndReading)
     shelf.openBook(lastRow == 0 ? 1 : 0);
     const qint64 opened = Navigator::instance().argumentsOf(Navigator::instance().topId()).value("bookId").toLongLong();
     EXPECT_EQ(Navigator::instance().currentRoute(), QStringLiteral("reading"));
-    shelf.reloadBookshelf();
+    await(shelf.reloadBookshelf());
     EXPECT_EQ(shelf.entries().first().bookid, opened);
     shelf.setSortMode(0);
+    await(shelf.reloadBookshelf());
     EXPECT_EQ(shelf.sortModeText(), u8("添加顺序"));
     EXPECT_EQ(shelf.entries().first().bookid, ids.first());
     WallClock::setFixed(std::nullopt);
@@ -218,6 +232,25 @@ TEST_F(BookshelfStateTest, OrderRemovalAndReading)
     EXPECT_EQ(shelf.entries().size(), ids.size() - 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE bookId = %1").arg(first.bookid)), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM book WHERE _id = %1").arg(first.bookid)), 0);
+}
+
+TEST_F(BookshelfStateTest, AnAnswerOvertakenByANewerReloadIsDropped)
+{
+    shelfRows = {entry(1, "甲书", 11)};
+    holdLoads = true;
+    BookshelfState shelf(countingServices()); // its load waits
+    EXPECT_FALSE(shelf.empty()); // not known before the first answer
+    holdLoads = false;
+    shelfRows = {entry(2, "乙书", 12), entry(3, "丙书", 13)};
+    EXPECT_TRUE(await(shelf.reloadBookshelf()));
+    ASSERT_EQ(shelf.entries().size(), 2);
+
+    // The first load answers late (with the rows of its time): dropped.
+    shelfRows = {entry(1, "甲书", 11)};
+    emit shelfGate.opened();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shelf.entries().size(), 2);
+    EXPECT_EQ(shelf.entries().first().bookid, 2);
 }
 
 TEST_F(BookshelfStateTest, ReloadsWhenShownAgain)
@@ -658,3 +691,5 @@ TEST_F(NovelSettingsStateTest, TheQueueViewHoldsTheHookOnlyWhileShown)
     queue.cancelChapterCache();
     EXPECT_EQ(log.count(QStringLiteral("download!")), 1);
 }
+
+#include "NovelPagesStateTest.moc"

@@ -178,7 +178,7 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
             .exec("UPDATE book_comb_source SET used = 1 WHERE _id IN (SELECT MIN(_id) FROM book_comb_source GROUP BY bookid)");
         QSqlQuery(NovelDatabase::instance().connection()).exec("UPDATE book SET lastReadChapter = '第1章' WHERE name = '斗罗大陆'");
         QObject *shelf = harness->find("bookshelfState");
-        QMetaObject::invokeMethod(shelf, "reloadBookshelf");
+        QMetaObject::invokeMethod(shelf, "reload");
         ASSERT_TRUE(harness->waitFor("shelfList"));
         settle();
         EXPECT_FALSE(visible("shelfEmptyState"));

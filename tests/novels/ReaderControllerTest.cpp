@@ -11,7 +11,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QCoroSignal>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -360,6 +362,59 @@ TEST_F(ReaderControllerTest, ChapterCommandsAndReloadDropStaleLoads)
     ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->kind == ReaderPageEntry::Text; }));
     EXPECT_EQ(at(Base)->chapterIndex, 4);
     EXPECT_EQ(at(Base)->pageNumber, 1);
+}
+
+TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearDropsItsPages)
+{
+    for (const bool clearWhileLaying : {false, true}) {
+        SCOPED_TRACE(clearWhileLaying ? "cleared during the layout" : "layout lands");
+        FakeBook book(8);
+        book.row.lastReadChapter = QStringLiteral("第5章");
+        open(book);
+        ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
+
+        // The layout thread is held: the text is there, the pages are not.
+        QSemaphore started, release;
+        QFuture<void> hold = QtConcurrent::run(&readerLayoutPool(), [&] {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
+        // Let go of the thread on every way out, an early failure included.
+        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
+            if (s->available() == 0)
+                s->release();
+        });
+        const qint64 far = Base + 500;
+        int placed = 0;
+        bool done = false;
+        auto load = [&]() -> QCoro::Task<void> {
+            placed = co_await view->loadChapterIntoPages(0, far, false);
+            done = true;
+        };
+        load();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(done);
+        ASSERT_TRUE(at(far));
+        EXPECT_EQ(at(far)->kind, ReaderPageEntry::Loading);
+
+        if (clearWhileLaying)
+            ReaderPageCache::instance().clear();
+        release.release();
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        hold.waitForFinished();
+        if (clearWhileLaying) {
+            EXPECT_EQ(placed, ReaderController::LoadStale);
+            EXPECT_FALSE(at(far));
+        } else {
+            EXPECT_GT(placed, 0);
+            ASSERT_TRUE(at(far));
+            EXPECT_EQ(at(far)->kind, ReaderPageEntry::Text);
+            EXPECT_EQ(at(far)->chapterIndex, 0);
+        }
+        view.reset();
+    }
 }
 
 TEST(ReaderPageCacheTest, EvictsTheOlderHalfOnceMoreThanTwentyBatchesAreListed)

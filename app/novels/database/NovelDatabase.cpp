@@ -7,7 +7,10 @@
 #include "novels/database/NovelSchema.h"
 #include "platform/time/WallClock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,6 +18,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace yj::novels {
@@ -23,6 +27,15 @@ namespace {
 
 bool g_open = false;
 bool g_loggedOpen = false;
+// Bumped by closeForTests: the database thread drops its connection and
+// opens the (possibly other) file again.
+std::atomic<int> g_epoch{0};
+
+bool onUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
 
 NovelError sqlError(const QSqlQuery &q)
 {
@@ -56,18 +69,30 @@ QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values =
 // for the life of the connection.
 QHash<QString, QSqlQuery> *g_statements = nullptr;
 
+// The database thread's connection and its statements.
+struct WorkerConnection {
+    QString name;
+    bool open = false;
+    int epoch = 0;
+    QHash<QString, QSqlQuery> *statements = nullptr;
+};
+thread_local WorkerConnection t_worker;
+
+QHash<QString, QSqlQuery> *&statementsHere() { return onUiThread() ? g_statements : t_worker.statements; }
+
 // Like run(), on a statement prepared once; the caller finishes it.
 QSqlQuery &runCached(QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    if (!g_statements)
-        g_statements = new QHash<QString, QSqlQuery>;
-    auto it = g_statements->find(sql);
-    if (it == g_statements->end()) {
+    QHash<QString, QSqlQuery> *&statements = statementsHere();
+    if (!statements)
+        statements = new QHash<QString, QSqlQuery>;
+    auto it = statements->find(sql);
+    if (it == statements->end()) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
             throw sqlError(q);
-        it = g_statements->insert(sql, q);
+        it = statements->insert(sql, q);
     }
     QSqlQuery &q = *it;
     for (int i = 0; i < values.size(); ++i)
@@ -224,8 +249,23 @@ QString NovelDatabase::filePath()
 
 bool NovelDatabase::isOpen() const { return g_open && QSqlDatabase::contains(QLatin1String(ConnectionName)); }
 
+QThreadPool &NovelDatabase::workerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        // A job still running when the application goes ends first: it may
+        // use what the application tears down (fonts, the database driver).
+        qAddPostRoutine([] { pool->waitForDone(); });
+        return threads;
+    }();
+    return *pool;
+}
+
 void NovelDatabase::closeForTests()
 {
+    ++g_epoch;
     delete g_statements;
     g_statements = nullptr;
     if (QSqlDatabase::contains(QLatin1String(ConnectionName))) {
@@ -250,12 +290,11 @@ void NovelDatabase::runSqlScript(QSqlDatabase &db, const QString &script)
     }
 }
 
-bool NovelDatabase::openFile()
+bool NovelDatabase::openFile(const QString &name)
 {
     const QString dir = FrameSettings::instance().databasesDir();
     if (dir.isEmpty() || (!QDir(dir).exists() && !QDir().mkpath(dir)))
         return false;
-    const QString name = QLatin1String(ConnectionName);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(filePath());
@@ -290,10 +329,39 @@ bool NovelDatabase::openFile()
     return true;
 }
 
+QSqlDatabase NovelDatabase::workerConnection()
+{
+    WorkerConnection &w = t_worker;
+    const int epoch = g_epoch.load();
+    if (w.open && w.epoch != epoch) {
+        delete w.statements;
+        w.statements = nullptr;
+        {
+            QSqlDatabase db = QSqlDatabase::database(w.name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(w.name);
+        w.open = false;
+    }
+    if (!w.open) {
+        if (w.name.isEmpty()) {
+            static std::atomic<int> threads{0};
+            w.name = QLatin1String(ConnectionName) + QStringLiteral("_worker%1").arg(++threads);
+        }
+        if (!openFile(w.name))
+            throw NovelError(QStringLiteral("数据库打开失败:") + filePath());
+        w.open = true;
+        w.epoch = epoch;
+    }
+    return QSqlDatabase::database(w.name, false);
+}
+
 QSqlDatabase NovelDatabase::connection()
 {
+    if (!onUiThread())
+        return workerConnection();
     if (!isOpen()) {
-        const bool ok = openFile();
+        const bool ok = openFile(QLatin1String(ConnectionName));
         if (!g_loggedOpen) {
             g_loggedOpen = true;
             novelLog(QStringLiteral("数据库:") + filePath() + QLatin1Char(',')

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "novels/core/NovelError.h"
 #include "novels/records/BookRecords.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
+
+class QThreadPool;
 
 namespace yj::novels {
 
@@ -21,6 +29,10 @@ namespace yj::novels {
 // are thrown as NovelError. The statements run synchronously on the one
 // connection, so they execute in the order they were issued and a transaction
 // excludes every other statement.
+//
+// Long reads run on the database thread (`offThread`), which opens its own
+// named connection to the same file (WAL: its reads see every commit and
+// block no writer). There the operations behave the same, on that connection.
 class NovelDatabase {
 public:
     static constexpr auto ConnectionName = "yj_yuedu";
@@ -37,6 +49,16 @@ public:
     bool isOpen() const;
     // Test kit: closes the connection and forgets it, as in a fresh process.
     static void closeForTests();
+
+    // The database thread: a pool of one that never expires, so work queued
+    // there runs in the order queued, on one connection.
+    static QThreadPool &workerPool();
+    // Runs `work` (which uses instance() as usual) on the database thread and
+    // gives its result back on the caller's loop; its NovelError (or any
+    // exception's text) is thrown there. The UI connection opens first, so a
+    // new file gets its schema before the thread reads it.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F>> offThread(F work);
 
     // Runs each non-blank piece of the script (split at ";") in order.
     static void runSqlScript(QSqlDatabase &db, const QString &script);
@@ -86,7 +108,27 @@ public:
 
 private:
     NovelDatabase() = default;
-    bool openFile();
+    bool openFile(const QString &name);
+    QSqlDatabase workerConnection();
 };
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> NovelDatabase::offThread(F work)
+{
+    using T = std::invoke_result_t<F>;
+    connection();
+    QFuture<std::pair<std::optional<T>, QString>> done
+        = QtConcurrent::run(&workerPool(), [work = std::move(work)]() -> std::pair<std::optional<T>, QString> {
+              try {
+                  return {std::optional<T>(work()), QString()};
+              } catch (const std::exception &e) {
+                  return {std::nullopt, errorText(e)};
+              }
+          });
+    std::pair<std::optional<T>, QString> answer = co_await done;
+    if (!answer.first)
+        throw NovelError(answer.second);
+    co_return std::move(*answer.first);
+}
 
 } // namespace yj::novels

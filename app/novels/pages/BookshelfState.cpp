@@ -57,7 +57,9 @@ QHash<int, QByteArray> BookshelfModel::roleNames() const
 ShelfServices ShelfServices::standard()
 {
     ShelfServices s;
-    s.loadShelf = [](int order) { return NovelDatabase::instance().loadBookshelf(order); };
+    s.loadShelf = [](int order) {
+        return NovelDatabase::instance().offThread([order] { return NovelDatabase::instance().loadBookshelf(order); });
+    };
     s.fetchToc = [](qint64 bookId, qint64 sourceId) {
         return TocFetcher::instance().fetchTableOfContents(bookId, sourceId);
     };
@@ -91,20 +93,32 @@ QString BookshelfState::sortModeText() const
     return m_sortMode != 0 ? QStringLiteral("上次阅读") : QStringLiteral("添加顺序");
 }
 
-bool BookshelfState::reloadBookshelf()
+QCoro::Task<bool> BookshelfState::reloadBookshelf()
 {
-    QList<BookshelfEntry> entries;
+    QPointer<BookshelfState> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    auto load = m_services.loadShelf;
+    std::optional<QList<BookshelfEntry>> entries;
     try {
         // Also renews the reader's current display settings.
         defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
-        entries = m_services.loadShelf(m_sortMode);
+        QCoro::Task<QList<BookshelfEntry>> pending = load(m_sortMode);
+        entries = co_await std::move(pending);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("书架加载失败: ") + errorText(e);
-        return false;
     }
-    m_model.setEntries(entries);
+    if (!self || generation != self->m_loadGeneration)
+        co_return false;
+    if (!m_answered) {
+        m_answered = true;
+        if (!entries)
+            emit entriesChanged();
+    }
+    if (!entries)
+        co_return false;
+    m_model.setEntries(*entries);
     emit entriesChanged();
-    return true;
+    co_return true;
 }
 
 namespace {
@@ -127,7 +141,10 @@ QCoro::Task<void> BookshelfState::refreshBookshelf()
     QPointer<BookshelfState> self(this);
     m_refreshing = true;
     emit refreshingChanged();
-    if (reloadBookshelf()) {
+    const bool loaded = co_await reloadBookshelf();
+    if (!self)
+        co_return;
+    if (loaded) {
         // Every book at once; a failure stops none of the others.
         std::vector<QCoro::Task<void>> fetches;
         for (const BookshelfEntry &entry : entries())
@@ -136,7 +153,9 @@ QCoro::Task<void> BookshelfState::refreshBookshelf()
             co_await std::move(fetch);
         if (!self)
             co_return;
-        reloadBookshelf();
+        co_await reloadBookshelf();
+        if (!self)
+            co_return;
     }
     m_refreshing = false;
     emit refreshingChanged();
@@ -173,7 +192,7 @@ QCoro::Task<void> BookshelfState::confirmRemove(int row)
         qWarning().noquote() << errorText(e); // the next reload shows what is stored
     }
     if (self)
-        self->reloadBookshelf();
+        co_await self->reloadBookshelf();
 }
 
 QCoro::Task<void> BookshelfState::importRecommendedSources()

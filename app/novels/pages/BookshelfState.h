@@ -33,7 +33,8 @@ private:
 // What the shelf reads and fetches outside itself; the defaults use yuedu.db,
 // the shared chapter-list fetcher and HttpClient.
 struct ShelfServices {
-    std::function<QList<BookshelfEntry>(int order)> loadShelf;
+    // The shelf's rows; the standard one reads them on the database thread.
+    std::function<QCoro::Task<QList<BookshelfEntry>>(int order)> loadShelf;
     std::function<QCoro::Task<QList<BookChapterBean>>(qint64 bookId, qint64 sourceId)> fetchToc;
     // The text of an import address (http and https only, 30 s); throws
     // NovelError with the failure's message.
@@ -70,15 +71,18 @@ public:
     QString sortModeText() const;
     bool importing() const { return m_importing; }
     bool refreshing() const { return m_refreshing; }
-    bool empty() const { return m_model.rowCount() == 0; }
+    // Known to be empty: not before the first answer.
+    bool empty() const { return m_answered && m_model.rowCount() == 0; }
     int routeId() const { return m_routeId; }
     // The shelf's route instance on the section navigator: the shelf reloads
     // when it is on top again.
     void setRouteId(int id);
 
     // Page start, after a removal, before and after a refresh. False when
-    // the query failed (the list stays as it was).
-    Q_INVOKABLE bool reloadBookshelf();
+    // the query failed (the list stays as it was) or a newer reload began
+    // meanwhile (its answer replaces the list; this one is dropped).
+    QCoro::Task<bool> reloadBookshelf();
+    Q_INVOKABLE void reload() { reloadBookshelf(); }
     // Pull to refresh: every book's chapter list at once, then one reload.
     QCoro::Task<void> refreshBookshelf();
     Q_INVOKABLE void refresh() { refreshBookshelf(); }
@@ -110,6 +114,8 @@ private:
     int m_routeId = 0;
     int m_rootDepth = 0;
     bool m_covered = false;
+    bool m_answered = false;
+    quint64 m_loadGeneration = 0;
 };
 
 } // namespace yj::novels

@@ -9,6 +9,7 @@
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/Clock.h"
 
+#include <QCoroFuture>
 #include <QTimer>
 #include <cmath>
 
@@ -275,11 +276,15 @@ QCoro::Task<int> ReaderController::loadChapterIntoPages(int chapterIndex, qint64
     if (text.isEmpty())
         co_return LoadOutOfRange;
 
-    const DisplayConfig &config = defaultDisplayConfig();
-    const PaginationInput input{readerBodyText(normalizeParagraphs(text, config), config),
-                                readerTitleText(chapter.name, config), pageContentSize(m_pageAreaSize, config),
-                                config.titleMargin};
-    std::vector<ReaderTextPage> pages = paginateChapter(input);
+    // The layout runs on the layout thread; meanwhile the loading entry stays
+    // in place, and a view change or a clear in between drops the pages.
+    const DisplayConfig config = defaultDisplayConfig();
+    PaginationInput input{readerBodyText(QString(), config), readerTitleText(chapter.name, config),
+                          pageContentSize(m_pageAreaSize, config), config.titleMargin};
+    QFuture<std::vector<ReaderTextPage>> laidOut = paginateChapterAsync(std::move(input), std::move(text), config);
+    std::vector<ReaderTextPage> pages = co_await laidOut;
+    if (!self || self->m_disposed || generation != cache.generation())
+        co_return LoadStale;
     const int p = int(pages.size());
     if (p == 0)
         co_return 0;

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextLine>
 #include <QTextOption>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -255,6 +257,28 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
         firstPage = false;
     }
     return pages;
+}
+
+QThreadPool &readerLayoutPool()
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        // A job still running when the application goes ends first: it may
+        // use what the application tears down (fonts, the database driver).
+        qAddPostRoutine([] { pool->waitForDone(); });
+        return threads;
+    }();
+    return *pool;
+}
+
+QFuture<std::vector<ReaderTextPage>> paginateChapterAsync(PaginationInput input, QString raw, DisplayConfig config)
+{
+    return QtConcurrent::run(&readerLayoutPool(), [input = std::move(input), raw = std::move(raw), config]() mutable {
+        input.body.text = normalizeParagraphs(raw, config);
+        return paginateChapter(input);
+    });
 }
 
 } // namespace yj::novels

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFuture>
 #include <QSizeF>
 #include <QString>
 #include <QTextLayout>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class QThreadPool;
 
 namespace yj::novels {
 
@@ -86,5 +88,14 @@ ReaderStyledText readerTitleText(const OptText &chapterName, const DisplayConfig
 ReaderStyledText readerBodyText(const QString &text, const DisplayConfig &config);
 // Cuts the body into pages that fit the content size.
 std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input);
+
+// The reader's layout thread (a pool of one that never expires: layouts run
+// in the order queued and its font cache stays warm).
+QThreadPool &readerLayoutPool();
+// normalizeParagraphs + paginateChapter of `raw` on the layout thread. The
+// styles come in ready (fonts are resolved on the caller's thread); `input`'s
+// body text is replaced by the normalised chapter. Keep the future in a local
+// and await that.
+QFuture<std::vector<ReaderTextPage>> paginateChapterAsync(PaginationInput input, QString raw, DisplayConfig config);
 
 } // namespace yj::novels

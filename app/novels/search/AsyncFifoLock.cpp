@@ -1,20 +1,19 @@
 #include "novels/search/AsyncFifoLock.h"
 
-#include <QCoroSignal>
-
 namespace yj::novels {
 
 QCoro::Task<void> AsyncFifoLock::lock()
 {
     const quint64 ticket = m_next++;
-    while (m_serving != ticket)
-        co_await qCoro(this, &AsyncFifoLock::turnChanged);
+    co_await Turn{this, ticket};
 }
 
 void AsyncFifoLock::unlock()
 {
     ++m_serving;
-    emit turnChanged();
+    const std::coroutine_handle<> next = m_waiting.take(m_serving);
+    if (next)
+        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace yj::novels

@@ -10,6 +10,8 @@
 #include "novels/requests/UrlTemplate.h"
 #include "platform/time/Clock.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QCoroTimer>
@@ -118,7 +120,10 @@ QCoro::Task<void> parseSearchResponse(QString page, BookSearchUrlBean request, H
     SearchParseInput input{page, request.url, searchRulesOf(*source)};
     novelLog(QStringLiteral("解析搜索返回内容开始：") + logId + QLatin1Char('|') + QString::number(started.elapsed()));
     try {
-        const QList<BookInfoBean> parsed = parseSearchResults(input);
+        // The page is read on a worker (the page lock stays held meanwhile);
+        // its hits are stored here, in the page's order.
+        QFuture<QList<BookInfoBean>> parsing = QtConcurrent::run([input] { return parseSearchResults(input); });
+        const QList<BookInfoBean> parsed = co_await parsing;
         novelLog(QStringLiteral("解析搜索返回内容结束：") + logId + QLatin1Char('|') + QString::number(started.elapsed()));
         novelLog(QStringLiteral("解析搜索返回内容完成：") + logId + QLatin1Char('|') + QString::number(started.elapsed()));
         for (BookInfoBean hit : parsed) {

@@ -8,6 +8,8 @@
 #include "novels/requests/RuleRequests.h"
 #include "platform/time/WallClock.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 namespace yj::novels {
@@ -18,6 +20,45 @@ constexpr int TocConnectMs = 15000;
 constexpr int TocReceiveMs = 10000;
 
 TocFetcher *g_fetcher = nullptr;
+
+// One list page, read: its entries with an address (made absolute, tagged
+// with the book), whether it had no entries at all, and its next-page link.
+struct TocPage {
+    QList<BookChapterBean> kept;
+    bool noEntries = false;
+    QString next;
+    std::optional<QString> failure;
+};
+
+TocPage readTocPage(const QString &text, const BookTocRuleBean &tocRules, const QString &address, qint64 bookId,
+                    qint64 sourceId)
+{
+    TocPage page;
+    try {
+        QList<BookChapterBean> entries = parseTocEntries(text, tocRules);
+        if (tocRules.nextTocUrl && !tocRules.nextTocUrl->trimmed().isEmpty()) {
+            RuleParserSession session(text);
+            const QStringList found = session.parseStr(tocRules.nextTocUrl);
+            session.end();
+            if (!found.isEmpty())
+                page.next = found.first();
+        }
+        for (BookChapterBean &entry : entries) {
+            // An entry without an address (a volume heading) is left out;
+            // the rest of the list stays readable.
+            if (!entry.url || entry.url->trimmed().isEmpty() || entry.url->trimmed() == QLatin1String("null"))
+                continue;
+            entry.url = resolveAbsoluteUrl(address, entry.url);
+            entry.bookId = bookId;
+            entry.sourceId = sourceId;
+            page.kept.append(std::move(entry));
+        }
+        page.noEntries = entries.isEmpty();
+    } catch (const std::exception &e) {
+        page.failure = errorText(e);
+    }
+    return page;
+}
 
 } // namespace
 
@@ -139,37 +180,24 @@ QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 book
             checkCancelled(taskId);
             if (page.status == 200) {
                 novelLog(QStringLiteral("目录解析 ") + address);
-                QList<BookChapterBean> entries = parseTocEntries(page.text, tocRules);
-                if (tocRules.nextTocUrl && !tocRules.nextTocUrl->trimmed().isEmpty()) {
-                    QString next;
-                    {
-                        RuleParserSession session(page.text);
-                        const QStringList found = session.parseStr(tocRules.nextTocUrl);
-                        session.end();
-                        if (!found.isEmpty())
-                            next = found.first();
-                    }
-                    for (const QString &part : next.split(QLatin1Char(',')))
+                // The page is read on a worker; the queue and the list stay here.
+                QFuture<TocPage> reading = QtConcurrent::run(
+                    [text = page.text, tocRules, address, bookId = book.id, sourceId = book.sourceId] {
+                        return readTocPage(text, tocRules, address, bookId, sourceId);
+                    });
+                TocPage read = co_await reading;
+                if (read.failure)
+                    throw NovelError(*read.failure);
+                if (tocRules.nextTocUrl && !tocRules.nextTocUrl->trimmed().isEmpty())
+                    for (const QString &part : read.next.split(QLatin1Char(',')))
                         enqueueNextTocLink(address, part, queue, queued);
-                }
-                QList<BookChapterBean> kept;
-                for (BookChapterBean &entry : entries) {
-                    // An entry without an address (a volume heading) is left
-                    // out; the rest of the list stays readable.
-                    if (!entry.url || entry.url->trimmed().isEmpty() || entry.url->trimmed() == QLatin1String("null"))
-                        continue;
-                    entry.url = resolveAbsoluteUrl(address, entry.url);
-                    entry.bookId = book.id;
-                    entry.sourceId = book.sourceId;
-                    kept.append(std::move(entry));
-                }
-                if (entries.isEmpty())
+                if (read.noEntries)
                     break;
                 if (options.latestOnly) {
-                    if (!kept.isEmpty())
-                        result.append(kept.last());
+                    if (!read.kept.isEmpty())
+                        result.append(read.kept.last());
                 } else {
-                    result.append(kept);
+                    result.append(read.kept);
                 }
             } else if (page.status == 404) {
                 continue;
@@ -190,11 +218,16 @@ QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 book
     if (result.isEmpty() || options.dontSave)
         co_return result;
     novelLog(QStringLiteral("目录插入开始 ") + logTime());
-    db.insertChapters(result);
-    novelLog(QStringLiteral("目录插入结束 ") + logTime());
-    QList<BookChapterBean> stored = db.loadChapters(book.id);
-    novelLog(QStringLiteral("目录二查结束 ") + logTime());
-    co_return stored;
+    // Stored and read back on the database thread, in this order.
+    QCoro::Task<QList<BookChapterBean>> storing = db.offThread([result, bookId = book.id] {
+        NovelDatabase &there = NovelDatabase::instance();
+        there.insertChapters(result);
+        novelLog(QStringLiteral("目录插入结束 ") + logTime());
+        QList<BookChapterBean> stored = there.loadChapters(bookId);
+        novelLog(QStringLiteral("目录二查结束 ") + logTime());
+        return stored;
+    });
+    co_return co_await std::move(storing);
 }
 
 } // namespace yj::novels
