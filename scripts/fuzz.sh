@@ -71,7 +71,7 @@ for t in "${selected[@]}"; do
   args=(-max_total_time="$seconds" -max_len=65536 -timeout="${FUZZ_TIMEOUT:-2}" -rss_limit_mb=1024 -malloc_limit_mb=1024
         -print_final_stats=1 -artifact_prefix="$work/crashes/")
   [[ -f "$ROOT/tests/fuzz/dict/$t.dict" ]] && args+=(-dict="$ROOT/tests/fuzz/dict/$t.dict")
-  if ((jobs > 1)); then
+  if ((jobs > 1)) || [[ "${FUZZ_KEEP_GOING:-0}" == 1 ]]; then
     args+=(-fork="$jobs")
     [[ "${FUZZ_KEEP_GOING:-0}" == 1 ]] && args+=(-ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
   fi

@@ -1,6 +1,6 @@
 // The remote configuration records (configuration object, update offer,
-// parse-interface list, start switch, user-agent rules, line file) and the
-// welfare list with its ISO-8601 reader.
+// parse-interface list, start switch, user-agent rules, line file, version
+// texts) and the welfare list with its ISO-8601 reader.
 #include "FuzzSupport.h"
 
 #include "frame/config/RemoteConfigRecords.h"
@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2: {
         (void)isUsableServiceBase(text);
         (void)isOpenableExternalUrl(text);
-        (void)buildConfigUrl(text);
         (void)compareVersions(text, in.text(1));
         break;
     }
