@@ -18,6 +18,19 @@ if(YJ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build instruments everything for libFuzzer's coverage feedback.
+# clang 14 cannot emit the coverage tables of coroutines together with the
+# function-type check of UBSan ("Cannot represent a difference across
+# sections"): that one check stays off.
+if(YJ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "YJ_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-unknown-warning-option)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 option(YJ_TSAN "Build with ThreadSanitizer (the Qt-free parts only)" OFF)
 if(YJ_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -21,6 +21,11 @@ function(yj_add_subsystem target uri)
   if(res)
     list(APPEND module_args RESOURCES ${res})
   endif()
+  # The fuzz targets reach no page: compiling the QML ahead of time there
+  # would only cost build time.
+  if(YJ_FUZZ)
+    list(APPEND module_args NO_CACHEGEN)
+  endif()
   string(REPLACE "." "/" uri_path ${uri})
   qt_add_qml_module(${target}
     URI ${uri}

@@ -18,6 +18,7 @@ PACKAGES=(
   nlohmann-json3-dev qcoro-qt6-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji fonts-arphic-ukai fonts-arphic-uming fonts-lxgw-wenkai xvfb xauth ffmpeg libgl1-mesa-dri
   chromium gmediarender gstreamer1.0-plugins-base gstreamer1.0-plugins-good iproute2 python3
+  clang libclang-rt-14-dev
 )
 # Debian's nodejs and npm, unless a node with npm is already on the PATH.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

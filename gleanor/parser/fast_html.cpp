@@ -726,6 +726,13 @@ class FastParser {
   }
 
   void text(std::string_view raw) {
+    // Outside the body, tree construction tells white space from other text
+    // on the characters as written, before references are decoded, and it
+    // counts the form feed as white space: leave both to the full parser
+    // rather than deciding on decoded text ("&#10;" before <title>) or
+    // without the form feed ("\f" after </body>).
+    if (mode_ != Mode::InBody && raw.find_first_of("&\f") != std::string_view::npos)
+      throw Decline{};
     std::string_view t = raw;
     if (skipNewline_) {
       skipNewline_ = false;

@@ -139,6 +139,8 @@ TEST_F(WatchHistoryPageTest, ImportRefusals)
         {"", "剪切板为空"},
         {"not json", "剪切板数据格式错误: "},
         {R"({"name":"x"})", "剪切板数据格式错误: "},
+        // a number beyond the double range is refused, not thrown out of the reader
+        {R"([{"name":"x","time":1e400}])", "剪切板数据格式错误: "},
         {"[]", "数据格式错误"},
     };
     for (const auto &c : cases) {

@@ -102,6 +102,17 @@ const std::vector<std::string> kDeclined = {
     "<!--->",
     "<a href=x\fy>form feed ends an unquoted value</a>",
     "<main>m</main>",
+    // A form feed after </body> or </html> is white space there: the comment
+    // after it belongs to html or to the document, not to body.
+    "<body><p>x</p></body>\f<!--c-->",
+    "<body><p>x</p></body></html>\f<!--c-->",
+    "<html><body></body>\f</html>",
+    // References that decode to white space are text before the body: the
+    // title that follows lands in body.
+    "&#10;<title>T</title><p>a</p>",
+    "<html>&#32;<title>T</title>",
+    "<head></head>&#x9;<title>T</title><p>a</p>",
+    "<body></body>&#10;<!--c-->",
 };
 
 // Pieces the random pages are made of.
@@ -139,6 +150,10 @@ TEST(FastParse, LeavesPagesItCannotBuildToTheFullParser) {
   EXPECT_EQ(gleanor_test::evalStr("<b><i>x</b>y</i>", "@css:i@text"), (gleanor_test::Texts{"x", "y"}));
   EXPECT_EQ(gleanor_test::evalStr("<table><tr><td>c</td></tr></table>", "@css:tbody td@text"),
             (gleanor_test::Texts{"c"}));
+  // A reference that decodes to white space before the body is text: the
+  // title after it lands in body, as the full parser builds it.
+  EXPECT_EQ(gleanor_test::evalStr("&#10;<title>T</title><p>a</p>", "@css:body > title@text"),
+            (gleanor_test::Texts{"T"}));
 }
 
 TEST(FastParse, AgreesOnEveryPrefixOfItsPages) {

@@ -8,6 +8,7 @@
 #include "platform/overlays/BottomSheetService.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/danmaku/DanmakuRenderer.h"
+#include "playback/danmaku/DanmakuRows.h"
 #include "playback/resolve/PlayUrlRules.h"
 
 #include <QSignalSpy>
@@ -248,6 +249,27 @@ TEST_F(DanmakuControllerTest, FeedShowsRowsUpToHalfASecondAheadAndStopsAtABadTim
     EXPECT_TRUE(Logs::has("触发弹幕发送程序"));
     EXPECT_TRUE(Logs::has("弹幕时间不是整数"));
     EXPECT_EQ(danmaku->timeline().value().emittedCount, 4);
+}
+
+TEST_F(DanmakuControllerTest, ABadTimeIsLoggedShortHoweverTheServiceNestedOrStretchedIt)
+{
+    // Printed whole, a time nested 200,000 lists deep would recurse until the
+    // stack ran out, and a megabyte of digits would fill the log.
+    const std::string deep = std::string(200000, '[') + "1" + std::string(200000, ']');
+    const std::string longText = "\"" + std::string(1 << 20, '7') + "x\"";
+    for (const std::string &time : {deep, longText}) {
+        Logs logs;
+        danmaku->setRows(json::parse("[[12000, 0, \"red\", 0, \"此刻\"], [" + time + ", 0, \"red\", 0, \"坏\"]]"));
+        danmaku->feedServerDanmaku(12000);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired.front().text, "此刻");
+        fired.clear();
+    }
+    EXPECT_EQ(readDueDanmaku(json::parse("[[" + deep + ", 0, 0, 0, \"x\"]]"), 0, 500).error,
+              "弹幕时间不是整数: array");
+    const QString shortened = readDueDanmaku(json::parse("[[" + longText + ", 0, 0, 0, \"x\"]]"), 0, 500).error;
+    EXPECT_TRUE(shortened.startsWith("弹幕时间不是整数: \"777")) << shortened.left(40).toStdString();
+    EXPECT_LT(shortened.size(), 120);
 }
 
 TEST_F(DanmakuControllerTest, ColoursAndTheirPillBackgrounds)

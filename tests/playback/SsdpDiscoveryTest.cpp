@@ -107,6 +107,10 @@ TEST(DeviceDescriptionParse, Table)
          device("<device><deviceType>x</deviceType><friendlyName> A<![CDATA[<B>]]>\n</friendlyName>" + kServices
                 + "</device>"),
          "http://h:1/d.xml", "http://h:1", " A<B>\n"},
+        {"text of nested elements joined in document order",
+         device("<device><deviceType>x</deviceType><friendlyName>甲<i>乙<b/></i>丙</friendlyName>" + kServices
+                + "</device>"),
+         "http://h:1/d.xml", "http://h:1", "甲乙丙"},
         {"first friendlyName in document order",
          device("<device><deviceType>x</deviceType><friendlyName>甲</friendlyName>" + kServices
                 + "<deviceList><device><friendlyName>乙</friendlyName></device></deviceList></device>"),

@@ -53,7 +53,9 @@ WatchImport readWatchImport(const std::optional<QString> &clipboardText)
         return out;
     try {
         out.list = Json::parse(clipboardText->toStdString());
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // A syntax error, and also a number beyond the double range
+        // ("1e400": out_of_range.406), which is no parse_error.
         out.kind = WatchImport::NotAList;
         out.error = QString::fromUtf8(e.what());
         return out;

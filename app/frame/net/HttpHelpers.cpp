@@ -70,7 +70,9 @@ std::optional<nlohmann::ordered_json> decodeResponseJson(const std::optional<QSt
         return nlohmann::ordered_json(roundTrip.toStdString());
     try {
         return nlohmann::ordered_json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const nlohmann::ordered_json::parse_error &e) {
+    } catch (const nlohmann::ordered_json::exception &e) {
+        // A syntax error, and also a number beyond the double range
+        // ("1e400": out_of_range.406), which is no parse_error.
         if (error)
             *error = QString::fromUtf8(e.what());
         return std::nullopt;

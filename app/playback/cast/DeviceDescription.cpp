@@ -71,6 +71,7 @@ XmlParse parseXmlDocument(const QString &text)
     QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false); // tags as written, prefixes kept
     QList<XmlElement *> open;
+    auto documentText = std::make_shared<QString>();
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -80,6 +81,8 @@ XmlParse parseXmlDocument(const QString &text)
         case QXmlStreamReader::StartElement: {
             auto element = std::make_unique<XmlElement>();
             element->tag = reader.qualifiedName().toString();
+            element->documentText = documentText;
+            element->textFrom = element->textTo = documentText->size();
             XmlElement *raw = element.get();
             if (open.size() >= kMaxXmlDepth) {
                 result.error = QStringLiteral("description nested too deeply");
@@ -95,12 +98,14 @@ XmlParse parseXmlDocument(const QString &text)
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!open.isEmpty())
+            if (!open.isEmpty()) {
+                open.last()->textTo = documentText->size();
                 open.removeLast();
+            }
             break;
         case QXmlStreamReader::Characters:
-            for (XmlElement *e : open)
-                e->textBelow += reader.text();
+            if (!open.isEmpty())
+                documentText->append(reader.text());
             break;
         case QXmlStreamReader::EntityReference:
             result.error = QStringLiteral("undeclared entity in description");

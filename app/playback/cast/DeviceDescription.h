@@ -38,15 +38,20 @@ struct DeviceDescription {
 struct XmlElement {
     QString tag;
     std::vector<std::unique_ptr<XmlElement>> children;
-    // Every text and CDATA node below this element, in document order,
-    // concatenated untrimmed.
-    QString textBelow;
+    // The text and CDATA of the whole document, in document order, shared by
+    // its elements; the text below this element is [textFrom, textTo) of it.
+    // (Kept once: a copy per open element would grow with the nesting.)
+    std::shared_ptr<const QString> documentText;
+    qsizetype textFrom = 0;
+    qsizetype textTo = 0;
 
     // Depth-first, document order, this element excluded.
     const XmlElement *firstBelow(const QString &tag) const;
     QList<const XmlElement *> allBelow(const QString &tag) const;
     const XmlElement *firstChild(const QString &tag) const;
-    QString allText() const { return textBelow; }
+    // Every text and CDATA node below this element, in document order,
+    // concatenated untrimmed.
+    QString allText() const { return documentText ? documentText->mid(textFrom, textTo - textFrom) : QString(); }
 };
 
 // The root element, or the parse error. Documents with a DTD are refused

@@ -1,5 +1,7 @@
 #include "playback/controllers/DanmakuController.h"
 
+#include "playback/danmaku/DanmakuRows.h"
+
 #include "frame/config/ConfigGlobals.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/net/HttpHelpers.h"
@@ -44,23 +46,6 @@ json replyValue(const ReplyData &reply)
     return json(reply.text.toStdString());
 }
 
-// A row time: an integer, a real, or a text holding a decimal integer.
-std::optional<double> rowTime(const json &value)
-{
-    if (value.is_number_integer())
-        return double(value.get<std::int64_t>());
-    if (value.is_number_float())
-        return value.get<double>();
-    if (value.is_string()) {
-        const QString text = QString::fromStdString(value.get<std::string>());
-        static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-        bool ok = false;
-        const qlonglong t = decimal.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
-        if (ok)
-            return double(t);
-    }
-    return std::nullopt;
-}
 } // namespace
 
 const char DanmakuController::ComposerPage[] = "qrc:/Yunjian/Playback/danmaku/DanmakuComposer.qml";
@@ -188,13 +173,14 @@ QCoro::Task<void> DanmakuController::loadDanmaku(QString id)
     // An answer a newer load overtook (the previous episode's) is dropped.
     if (!self || self->isClosed() || generation != self->m_loadGeneration || !reply)
         co_return;
-    const json answer = replyValue(*reply);
+    json answer = replyValue(*reply);
     const auto rows = answer.is_object() ? answer.find("danmuku") : answer.end();
     if (!answer.is_object() || rows == answer.end() || !rows->is_array()) {
         logError(QStringLiteral("弹幕回答没有 danmuku 列表"));
         co_return;
     }
-    self->m_rows = *rows;
+    // Moved, not copied: a copy recurses as deep as the service nested its rows.
+    self->m_rows = std::move(*rows);
 }
 
 // ---- feeding and showing ------------------------------------------------------
@@ -202,26 +188,11 @@ QCoro::Task<void> DanmakuController::loadDanmaku(QString id)
 void DanmakuController::feedServerDanmaku(qint64 positionMs)
 {
     qInfo().noquote() << QStringLiteral("触发弹幕发送程序");
-    for (const json &row : m_rows) {
-        if (!row.is_array() || row.size() < 5) {
-            logError(QStringLiteral("弹幕行不完整"));
-            return;
-        }
-        const std::optional<double> t = rowTime(row[0]);
-        if (!t) {
-            logError(QStringLiteral("弹幕时间不是整数: ") + QString::fromStdString(row[0].dump()));
-            return;
-        }
-        const double d = *t - double(positionMs);
-        if (d < 0 || d > FeedWindowMs)
-            continue;
-        if (!row[4].is_string()) {
-            logError(QStringLiteral("弹幕文字不是文本"));
-            return;
-        }
-        const QString colourName = row[2].is_string() ? QString::fromStdString(row[2].get<std::string>()) : QString();
-        showDanmakuItem(QString::fromStdString(row[4].get<std::string>()), positionMs, colourForName(colourName));
-    }
+    const DueDanmakuRead read = readDueDanmaku(m_rows, positionMs, FeedWindowMs);
+    for (const DueDanmaku &item : read.due)
+        showDanmakuItem(item.text, positionMs, colourForName(item.colourName));
+    if (!read.error.isEmpty())
+        logError(read.error);
 }
 
 void DanmakuController::showDanmakuItem(const QString &text, qint64 timeMs, const QColor &colour)

@@ -294,6 +294,11 @@ TEST(DecodeResponseJson, Cases)
     const auto asText = decodeResponseJson(QStringLiteral("{broken"), true, &error);
     ASSERT_TRUE(asText);
     EXPECT_TRUE(error.isEmpty());
+
+    // A number beyond the double range is refused like a syntax error (the
+    // reader throws it as out_of_range, which once left the function).
+    EXPECT_FALSE(decodeResponseJson(QStringLiteral("{\"danmuku\":[[1e400]]}"), false, &error));
+    EXPECT_TRUE(error.contains("406")) << error.toStdString();
 }
 
 TEST_F(NetTest, ProbeConnectivity)
