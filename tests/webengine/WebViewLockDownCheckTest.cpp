@@ -42,9 +42,9 @@ TEST_F(WebViewLockDownCheck, APageCannotDownloadOrBeGrantedAPermission)
 {
     site.route(QStringLiteral("/page.html"),
                FakeResponse::html("<html><head><meta charset=\"utf-8\"><title>等待</title></head><body>"
-                                  "<script>navigator.mediaDevices.getUserMedia({audio: true})"
-                                  ".then(function() { document.title = 'media:granted' })"
-                                  ".catch(function(e) { document.title = 'media:' + e.name })</script>"
+                                  "<script>navigator.geolocation.getCurrentPosition("
+                                  "function() { document.title = 'geo:granted' },"
+                                  "function(e) { document.title = 'geo:' + e.code })</script>"
                                   "</body></html>"));
     site.route(QStringLiteral("/file.bin"),
                FakeResponse::bytes(QByteArray(64 * 1024, 'x'), "application/octet-stream")
@@ -61,17 +61,16 @@ TEST_F(WebViewLockDownCheck, APageCannotDownloadOrBeGrantedAPermission)
     auto *profile = view->property("profile").value<QQuickWebEngineProfile *>();
     ASSERT_TRUE(profile);
 
-    // The permission request is answered with a refusal.
-    EXPECT_TRUE(spinUntil([&] { return state->handle()->title().startsWith(QStringLiteral("media:")); }))
+    // The permission request is answered with a refusal (1: PERMISSION_DENIED).
+    EXPECT_TRUE(spinUntil([&] { return state->handle()->title().startsWith(QStringLiteral("geo:")); }))
         << state->handle()->title().toStdString();
-    EXPECT_EQ(state->handle()->title(), QStringLiteral("media:NotAllowedError"));
+    EXPECT_EQ(state->handle()->title(), QStringLiteral("geo:1"));
 
     // A download the page starts is cancelled and leaves no file.
     QQmlComponent component(&harness.engine());
     component.setData(lockDownWatcherQml, QUrl());
-    std::unique_ptr<QObject> watcher(component.create());
+    std::unique_ptr<QObject> watcher(component.createWithInitialProperties({{"target", QVariant::fromValue<QObject *>(profile)}}));
     ASSERT_TRUE(watcher) << component.errorString().toStdString();
-    watcher->setProperty("target", QVariant::fromValue<QObject *>(profile));
     view->setProperty("url", QUrl(site.url(QStringLiteral("/file.bin"))));
     ASSERT_TRUE(spinUntil([&] { return watcher->property("requests").toInt() == 1; }));
     const QVariantList states = watcher->property("states").toList();
