@@ -150,9 +150,7 @@ TEST_F(AppRootFlowTest, ToastsShowAboveOpenDialogsAndSheets)
     clickItem(harness->window(), harness->find("addSubscriptionSubmit")); // no address typed
     expectToastOnTop(QString::fromUtf8("订阅地址不可为空"), "root-toast-over-dialog");
 
-    QPointer<QQuickItem> hub = harness->findAs<QQuickItem>("sourceManagementPage");
-    Navigator::instance().replaceAll("/download");
-    ASSERT_TRUE(spinUntil([&] { return !hub || !hub->isVisible(); }));
+    // The download sheet over the same page (the dialogs may stay beneath).
     BottomSheetService::instance().open(QUrl("qrc:/Yunjian/Downloads/EpisodeDownloadSheet.qml"));
     ASSERT_TRUE(harness->waitFor("episodeDownloadSheet"));
     ToastService::instance().show(QString::fromUtf8("任务已存在"));
