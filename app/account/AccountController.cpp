@@ -70,14 +70,14 @@ QCoro::Task<qint64> serverOrDeviceSeconds(bool log)
 }
 
 // base = the later of `now` and the stored viptime; nullopt for a stored
-// value that is not digits.
+// value that is not digits or lies past MaxAccountSeconds.
 QCoro::Task<std::optional<qint64>> expiryBase(qint64 now)
 {
     const auto stored = co_await JsonFileStore::read(QStringLiteral("viptime"));
     if (!stored || stored->isEmpty())
         co_return now;
     const auto value = digitsValue(*stored);
-    if (!value)
+    if (!value || *value > MaxAccountSeconds)
         co_return std::nullopt;
     co_return std::max(now, *value);
 }

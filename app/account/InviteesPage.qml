@@ -16,7 +16,11 @@ RoutePage {
     Component.onCompleted: {
         controller = Controllers.ensure("InviteesController", routeId)
         controller.begin(routeArgs.userName || "")
+        PageObservers.add(page)
     }
+    Component.onDestruction: PageObservers.remove(page)
+    // Laid out by bindings on the screen metrics: nothing more to redo.
+    function rebuildPage() {}
 
     background: Rectangle { color: Theme.page }
     header: AccountTopBar { title: "我的下级" }

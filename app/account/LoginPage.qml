@@ -18,7 +18,11 @@ RoutePage {
     Component.onCompleted: {
         Controllers.ensure("AccountController", 0)
         controller = Controllers.ensure("LoginController", routeId)
+        PageObservers.add(page)
     }
+    Component.onDestruction: PageObservers.remove(page)
+    // Laid out by bindings on the screen metrics: nothing more to redo.
+    function rebuildPage() {}
 
     background: Rectangle { color: Theme.page }
     header: AccountTopBar { title: "登录" }

@@ -18,7 +18,12 @@ RoutePage {
         { days: 1, points: 10 }, { days: 7, points: 40 }, { days: 15, points: 70 }, { days: 30, points: 120 },
         { days: 90, points: 200 }, { days: 120, points: 300 }, { days: 180, points: 400 }, { days: 360, points: 500 } ]
 
-    Component.onCompleted: account = Controllers.ensure("AccountController", 0)
+    Component.onCompleted: {
+        account = Controllers.ensure("AccountController", 0)
+        PageObservers.add(page)
+    }
+    Component.onDestruction: PageObservers.remove(page)
+    function rebuildPage() { if (account) account.recheckVip() }
 
     background: Rectangle { color: Theme.page }
     header: AccountTopBar { title: "我的会员中心" }

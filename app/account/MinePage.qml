@@ -21,7 +21,12 @@ Item {
     Component.onCompleted: {
         history = Controllers.ensure("WatchHistoryController", routeId)
         account = Controllers.ensure("AccountController", 0)
+        PageObservers.add(page)
     }
+    Component.onDestruction: PageObservers.remove(page)
+    // A rebuild (window metrics, theme) reads the VIP state again, so the
+    // card does not stay gold past the expiry day.
+    function rebuildPage() { if (account) account.recheckVip() }
 
     Rectangle { anchors.fill: parent; color: Theme.page }
 

@@ -20,13 +20,13 @@ RoutePage {
         id: browser
         anchors.fill: parent
         controller: page.controller
-        topBand: 60
+        topBand: 60 + ScreenMetrics.safeTop
     }
 
     Item {
         objectName: "discoverHeader"
         width: parent.width
-        height: 60
+        height: 60 + ScreenMetrics.safeTop // its content below the top inset
         // The blur needs shaders: the software scene graph (offscreen tests)
         // shows the translucent bar alone.
         Loader {
@@ -48,10 +48,11 @@ RoutePage {
             id: back
             visible: page.routeArgs !== undefined && page.routeArgs !== null && page.routeArgs.standalone === true
             width: visible ? implicitWidth : 0
-            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
         }
         Text {
-            anchors { left: back.right; leftMargin: back.visible ? 0 : 16; verticalCenter: parent.verticalCenter }
+            anchors { left: back.right; leftMargin: back.visible ? 0 : 16; verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             text: "发现"
             textFormat: Text.PlainText
             color: Theme.ink
@@ -59,7 +60,8 @@ RoutePage {
             font.weight: Font.Bold
         }
         Rectangle {
-            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             width: pill.implicitWidth + 24; height: 34; radius: 17
             color: Theme.chip
             border.color: Theme.cardBorder

@@ -23,7 +23,8 @@ RoutePage {
     readonly property real screenH: ScreenMetrics.logicalScreenHeight > 0 ? ScreenMetrics.logicalScreenHeight : height
     readonly property int hotColumns: wide ? (landscape ? 6 : 5) : 3
     readonly property real carouselHeight: wide ? screenH / (landscape ? 2.8 : 4.5) : screenH / 5
-    readonly property real barHeight: 60
+    // The top bar's content sits below the top safe-area inset.
+    readonly property real barHeight: 60 + ScreenMetrics.safeTop
 
     Component.onCompleted: {
         // The banner controller first: its start needs no home controller.
@@ -318,7 +319,7 @@ RoutePage {
         Rectangle { anchors.fill: parent; color: Theme.bar }
         Rectangle {
             id: logoTile
-            x: 12; anchors.verticalCenter: parent.verticalCenter
+            x: 12; anchors.verticalCenter: parent.verticalCenter; anchors.verticalCenterOffset: ScreenMetrics.safeTop / 2
             width: 36; height: 36; radius: 10
             gradient: Gradient {
                 orientation: Gradient.Horizontal
@@ -329,7 +330,8 @@ RoutePage {
         }
         Rectangle {
             objectName: "homeSearchField"
-            anchors { left: logoTile.right; leftMargin: 10; right: menuButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            anchors { left: logoTile.right; leftMargin: 10; right: menuButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             height: 38; radius: 19
             color: Theme.chip
             border.color: Theme.cardBorder
@@ -344,7 +346,8 @@ RoutePage {
         ToolButton {
             id: menuButton
             objectName: "homeMenuButton"
-            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             text: "⋮"
             font.pixelSize: 22
             onClicked: homeMenu.open()

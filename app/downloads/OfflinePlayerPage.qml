@@ -44,12 +44,13 @@ Rectangle {
         Text { text: "加载中..."; color: "white"; textFormat: Text.PlainText }
     }
 
-    // Video area: 220 high in portrait, the whole screen in fullscreen.
+    // Video area: 220 high below the top safe area in portrait, the whole
+    // screen in fullscreen.
     Item {
         id: videoArea
         objectName: "offlineVideoArea"
         visible: !player.loading
-        x: 0; y: player.fullscreen ? 0 : 0
+        x: 0; y: player.fullscreen ? 0 : ScreenMetrics.safeTop
         width: parent.width
         height: player.fullscreen ? parent.height : 220
         VideoSurface { anchors.fill: parent; player: player.player; fillMode: VideoSurface.Fit }

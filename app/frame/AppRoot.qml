@@ -6,7 +6,7 @@ import Yunjian.Frame
 
 // The routed application: one stack view that mirrors the navigator's stack
 // (dialog and sheet routes above it), the toast overlay and snack bar above
-// every page, and the light or dark theme.
+// every page, dialog, sheet and panel, and the light or dark theme.
 ApplicationWindow {
     id: root
     objectName: "appRoot"
@@ -25,9 +25,18 @@ ApplicationWindow {
     }
 
     OverlayRoutes { id: overlayRoutes }
-    SnackBarHost {}
-    ToastOverlay {}
-    DimmingLayer {}
+    // Dialog, sheet and panel routes are popups, which the window draws in
+    // its overlay above the whole item tree: notices and the dimming go into
+    // that overlay too, above the popups, and let every touch through.
+    Item {
+        objectName: "noticeLayer"
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 1000
+        SnackBarHost {}
+        ToastOverlay {}
+        DimmingLayer {}
+    }
     SystemBackKey {}
 
     Connections {

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Yunjian.Platform
 import Yunjian.Frame
 
-// "/demo": a decorative page of gradient tiles that drift back and forth
-// over 10 s. On start it runs the stored-marker check, which may return to
+// "/demo": a decorative page of gradient tiles that drift back and forth,
+// 10 s each way. On start it runs the stored-marker check, which may return to
 // the splash route.
 RoutePage {
     id: page
@@ -27,14 +27,15 @@ RoutePage {
         Qt.rgba(0, 0.59, 0.53, 0.1), Qt.rgba(1, 0.6, 0, 0.1), Qt.rgba(1, 0.76, 0.03, 0.1), Qt.rgba(0.3, 0.69, 0.31, 0.1)
     ]
 
-    NumberAnimation on phase {
-        from: 0; to: 1; duration: 10000
+    // Back and forth, 10 s each way.
+    SequentialAnimation on phase {
+        objectName: "demoSwing"
         loops: Animation.Infinite
-        easing.type: Easing.InOutSine
         running: true
+        NumberAnimation { from: 0; to: 1; duration: 10000; easing.type: Easing.InOutSine }
+        NumberAnimation { from: 1; to: 0; duration: 10000; easing.type: Easing.InOutSine }
     }
-    // Back and forth: the phase runs 0 → 1 → 0 through a triangle.
-    readonly property real swing: phase < 0.5 ? phase * 2 : (1 - phase) * 2
+    readonly property real swing: phase
 
     Component.onCompleted: DemoChecks.runValidStatusCheck()
 

@@ -4,8 +4,8 @@ import Yunjian.Platform
 import Yunjian.Frame
 
 // "福利专区": the operator's promoted pages in a grid; an entry opens in a
-// web view inside the tab. The controller lives with the process, so the
-// open entry survives tab switches.
+// web view inside the tab. The controller lives with the "/" route (the tab
+// pages stay alive across tab switches); a new "/" loads the list again.
 RoutePage {
     id: page
     objectName: "welfarePage"
@@ -14,7 +14,7 @@ RoutePage {
 
     Component.onCompleted: {
         PageObservers.add(page)
-        controller = Controllers.ensure("WelfareController", 0)
+        controller = Controllers.ensure("WelfareController", routeId)
     }
 
     background: Rectangle { color: Theme.page }
@@ -26,11 +26,14 @@ RoutePage {
 
         Rectangle {
             id: header
-            width: parent.width; height: 56
+            objectName: "welfareHeader"
+            width: parent.width; height: 56 + ScreenMetrics.safeTop // content below the top inset
             color: Theme.bar
-            BackButton { id: back; anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+            BackButton { id: back; anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 } }
             Text {
+                objectName: "welfareTitle"
                 anchors.centerIn: parent
+                anchors.verticalCenterOffset: ScreenMetrics.safeTop / 2
                 text: "福利专区"
                 textFormat: Text.PlainText
                 color: Theme.ink
@@ -182,18 +185,20 @@ RoutePage {
         visible: page.controller && page.controller.entryUrl.length > 0
         Rectangle {
             id: detailBar
-            width: parent.width; height: 56
+            objectName: "welfareDetailBar"
+            width: parent.width; height: 56 + ScreenMetrics.safeTop // content below the top inset
             color: "white"
             ToolButton {
                 id: detailBack
                 objectName: "welfareDetailBack"
-                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
                 text: "\u2039"
                 font.pixelSize: 28
                 onClicked: page.controller.closeWelfareDetail()
             }
             Text {
-                anchors { left: detailBack.right; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors { left: detailBack.right; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter
+                          verticalCenterOffset: ScreenMetrics.safeTop / 2 }
                 text: page.controller && page.controller.entryTitle.length > 0 ? page.controller.entryTitle : "福利详情"
                 textFormat: Text.PlainText
                 maximumLineCount: 2

@@ -337,39 +337,6 @@ void PlaySessionController::retry()
     loadVideoDetail();
 }
 
-void PlaySessionController::selectLine(int index)
-{
-    auto &g = PlayerGlobals::instance();
-    if (m_closed || index < 0 || index >= g.playbackLines().size() || g.playbackLines().at(index).playurl.isEmpty())
-        return;
-    g.setLineIndex(index);
-    g.setEpisodes(g.playbackLines().at(index).playurl);
-    if (g.episodeIndex() < 0 || g.episodeIndex() >= g.episodes().size())
-        g.setEpisodeIndex(0);
-    playEpisodeUrl(g.episodes().at(g.episodeIndex()).url);
-    if (auto *chips = ControllerRegistry::instance().find<LineListController>())
-        chips->rebuildLineChips();
-    if (auto *panel = detailPanel()) {
-        panel->publishLines();
-        panel->rebuildEpisodeList();
-    }
-}
-
-void PlaySessionController::selectEpisode(int index)
-{
-    auto &g = PlayerGlobals::instance();
-    if (m_closed || index < 0 || index >= g.episodes().size())
-        return;
-    g.setEpisodeIndex(index);
-    g.setEpisodeName(g.episodes().at(index).name);
-    g.savedPositionMs = 0;
-    setPositionMs(0);
-    playEpisodeUrl(g.episodes().at(index).url);
-    publish(DetailUpdate);
-    if (auto *panel = detailPanel())
-        panel->rebuildEpisodeList();
-}
-
 void PlaySessionController::clearPositions()
 {
     PlayerGlobals::instance().savedPositionMs = 0;

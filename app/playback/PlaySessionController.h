@@ -77,9 +77,6 @@ public:
 
     // The no-data view's "重试一下".
     Q_INVOKABLE void retry();
-    // Another line (the episode stays when the line has it) or episode.
-    Q_INVOKABLE void selectLine(int index);
-    Q_INVOKABLE void selectEpisode(int index);
     // The failure view's "重试": the current episode again.
     Q_INVOKABLE void retryEpisode();
     // Forgets the saved and the published position (another episode starts).

@@ -142,7 +142,8 @@ TEST_F(AccountServiceTest, FailedUserInfoKeepsTheStoreDerivedValues)
     const struct {
         Variant variant;
         int reports;
-    } cases[] = {{Variant::CodeAsText, 0}, {Variant::NotObject, 0}, {Variant::Status500, 1}, {Variant::Stall, 1}};
+    } cases[] = {{Variant::CodeAsText, 0}, {Variant::NotObject, 0}, {Variant::Undeclared, 0}, {Variant::Status500, 1},
+                 {Variant::Stall, 1}};
     account.service.users["ann"] = {"pw", 40, "bob", {}};
     store("username", "ann");
     store("viptime", "1735660800");

@@ -3,12 +3,15 @@
 // move to the member centre.
 
 #include "AccountFixture.h"
+#include "LogCapture.h"
 #include "account/login/LoginController.h"
+#include "account/service/VipExpiry.h"
 #include "catalogue/home/HomeBannerController.h"
 #include "host/HostFiles.h"
 #include "platform/time/Clock.h"
 
 #include <deque>
+#include <limits>
 
 using namespace yj;
 using namespace yj::test;
@@ -166,6 +169,31 @@ TEST_F(LoginTest, GrantArithmetic)
     EXPECT_TRUE(HostFiles::adFreeInForce(clock.now().toSecsSinceEpoch()));
 }
 
+// Times past any date: a server time is not taken (the device clock is),
+// and a stored expiry grants nothing, as a non-digit one does.
+TEST_F(LoginTest, AbsurdTimesNeverReachTheExpiryArithmetic)
+{
+    ScopedWallClock clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::LocalTime));
+    const qint64 device = clock.now().toSecsSinceEpoch();
+    for (const qint64 server : {std::numeric_limits<qint64>::max() - 1, qint64(-5), MaxAccountSeconds + 1}) {
+        SCOPED_TRACE(server);
+        QFile::remove(JsonFileStore::fileForKey("first_login_reward_received"));
+        QFile::remove(JsonFileStore::fileForKey("viptime"));
+        account.service.fixedTime = server;
+        draw(10, 2); // 7 days
+        EXPECT_EQ(await(accountController->grantFirstLoginReward()), 7);
+        EXPECT_EQ(stored("viptime"), QString::number(device + 7 * 86400));
+    }
+    account.service.fixedTime = device;
+    QFile::remove(JsonFileStore::fileForKey("first_login_reward_received"));
+    store("viptime", "9223372036854775000");
+    draw(10, 2);
+    EXPECT_EQ(await(accountController->grantFirstLoginReward()), -1);
+    EXPECT_EQ(stored("viptime"), QString("9223372036854775000"));
+    EXPECT_EQ(formatVipExpiry("9223372036854775000"), std::nullopt);
+    EXPECT_TRUE(formatVipExpiry(QString::number(MaxAccountSeconds)).has_value());
+}
+
 TEST_F(LoginTest, NonDigitExpiryGrantsNothingAndStaysPending)
 {
     store("viptime", "tomorrow");
@@ -220,6 +248,15 @@ TEST_F(LoginTest, LoginRefreshesAndOpensTheMemberCentreOnce)
     // Already on "/share": not pushed again.
     logInAndSettle("ann", "pw");
     EXPECT_EQ(stack(), QStringList{"/share"});
+
+    // An inviter answer that does not declare JSON is a failure: nothing stored.
+    account.service.deviceInviter = "yan";
+    account.service.setVariant("/share", Variant::Undeclared);
+    LogCapture log;
+    logInAndSettle("ann", "pw");
+    // The reply is logged, then read in the same turn.
+    ASSERT_TRUE(spinUntil([&] { return log.mentions(QStringLiteral("======ipipip")) && log.mentions(QStringLiteral("yan")); }));
+    EXPECT_EQ(stored("usernameupup"), QString("zed"));
 }
 
 TEST_F(LoginTest, NewcomerDialogOnlyWhilePendingAndShown)

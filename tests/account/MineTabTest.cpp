@@ -154,6 +154,26 @@ TEST_F(MineTabTest, CardByLoginAndVipState)
     }
 }
 
+// The card is gold on the expiry day and no longer once that day has ended
+// and the page rebuilds (here: the window's size changes).
+TEST_F(MineTabTest, GoldCardEndsWithTheExpiryDayAtTheNextRebuild)
+{
+    ScopedWallClock clock(QDateTime(QDate(2025, 12, 31), QTime(23, 0), Qt::LocalTime));
+    account.service.users["ann"] = {"pw", 30, "", {}};
+    store("username", "ann");
+    store("viptime", QString::number(QDateTime(QDate(2025, 12, 31), QTime(12, 0), Qt::LocalTime).toSecsSinceEpoch()));
+    QmlPageHarness harness;
+    ASSERT_TRUE(open(harness));
+    ASSERT_TRUE(accountSettled());
+    EXPECT_EQ(harness.find("mineAccountCard")->property("shade").toString(), "gold");
+
+    clock.advance(65 * 60 * 1000); // 00:05 on the next day
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    EXPECT_EQ(harness.find("mineAccountCard")->property("shade").toString(), "blue");
+    EXPECT_FALSE(visible(harness, "mineVipBadge"));
+    EXPECT_EQ(harness.find("mineStatusPill")->property("text").toString(), QStringLiteral("普通用户"));
+}
+
 TEST_F(MineTabTest, TextsOfTheCard)
 {
     EXPECT_EQ(MineTabViews::instance().inviterShort("上级用户：bob"), QStringLiteral("bob"));

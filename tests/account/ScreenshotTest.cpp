@@ -78,6 +78,7 @@ TEST_P(AccountScreenshots, Login)
     ASSERT_TRUE(h.waitFor("lotteryResultDialog"));
     pause();
     EXPECT_FALSE(h.screenshot(shotName("login-lottery")).isEmpty());
+    EXPECT_EQ(h.find("lotteryDaysText")->property("text").toString(), QStringLiteral("您抽中了 17 天免广特权"));
 }
 
 TEST_P(AccountScreenshots, MemberCentre)
@@ -180,6 +181,9 @@ TEST_P(AccountScreenshots, MineTab)
         ASSERT_TRUE(spinUntil([&] { return a && !a->inviterText().isEmpty(); }));
         pause();
         EXPECT_FALSE(h.screenshot(shotName(c.what)).isEmpty());
+        // What the card shows: gold for a VIP, the logged-out prompt otherwise.
+        EXPECT_EQ(h.find("mineAccountCard")->property("shade").toString(), c.daysAhead ? "gold" : "blue");
+        EXPECT_EQ(qobject_cast<QQuickItem *>(h.find("mineLoggedOut"))->isVisible(), !c.logged);
     }
 }
 
@@ -193,6 +197,7 @@ TEST_P(AccountScreenshots, AdGateOverPlayer)
     ASSERT_TRUE(h.waitFor("adGateOverlay"));
     pause();
     EXPECT_FALSE(h.screenshot(shotName("ad-gate")).isEmpty());
+    EXPECT_TRUE(qobject_cast<QQuickItem *>(h.find("adGate_watch"))->isVisible());
     PlayerGlobals::instance().setAdGateUp(false);
 }
 

@@ -257,6 +257,14 @@ TEST_F(DiscoverTest, SwitchAndWhatACardOpens)
     controller->toggleHomeSearch();
     ASSERT_TRUE(spinUntil([&] { return !controller->homeSearch(); }));
     EXPECT_EQ(stored("homesearch"), "false");
+    // Two quick taps end where they started, also once both writes are done.
+    controller->toggleHomeSearch();
+    EXPECT_TRUE(controller->homeSearch());
+    controller->toggleHomeSearch();
+    EXPECT_FALSE(controller->homeSearch());
+    ASSERT_TRUE(spinUntil([&] { return stored("homesearch") == "false"; }));
+    await(controller->loadHomeSearchSwitch());
+    EXPECT_FALSE(controller->homeSearch());
     store("homesearch", "yes");
     await(controller->loadHomeSearchSwitch());
     EXPECT_FALSE(controller->homeSearch());

@@ -388,6 +388,11 @@ TEST_F(PageShotsTest, DiscoverGridAndErrorView)
             ASSERT_TRUE(discover && spinUntil([&] { return discover->videoList().count() == 20; }));
             settle(600);
             EXPECT_FALSE(harness.screenshot(shotName("discover-grid", screen)).isEmpty());
+            auto *grid = harness.findAs<QQuickItem>("discoverGrid");
+            ASSERT_TRUE(grid);
+            EXPECT_TRUE(grid->isVisible());
+            EXPECT_GT(grid->property("count").toInt(), 0);
+            EXPECT_FALSE(harness.findAs<QQuickItem>("discoverErrorView")->isVisible());
             closePage(routeId);
         }
         store("search", "");
@@ -397,6 +402,7 @@ TEST_F(PageShotsTest, DiscoverGridAndErrorView)
             ASSERT_TRUE(harness.waitFor("discoverErrorView", 8000));
             settle();
             EXPECT_FALSE(harness.screenshot(shotName("discover-error", screen)).isEmpty());
+            EXPECT_TRUE(harness.findAs<QQuickItem>("discoverRetry")->isVisible());
             closePage(routeId);
         }
     }

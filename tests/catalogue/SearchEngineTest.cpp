@@ -116,7 +116,7 @@ TEST_F(SearchEngineTest, SearchesEveryApiKindInTheFormItExpects)
 
     const QStringList got = search("流浪 地球#1&x=2");
     EXPECT_EQ(QSet<QString>(got.begin(), got.end()),
-              QSet<QString>({"文本JSON", "XML片", "应用API", "V1片", "搜索视频"}));
+              QSet<QString>({"文本JSON", "应用API", "V1片", "搜索视频"}));
     EXPECT_EQ(controller->total(), 7);
     EXPECT_EQ(controller->done(), 7);
     EXPECT_TRUE(controller->searching());

@@ -108,18 +108,15 @@ TEST(SearchRules, AnyFaultInAReplyGivesNoHitsAtAll)
     EXPECT_TRUE(parseApiSearchReply(ApiSearchKind::SearchVideo, SearchReply::fromJson(Json::array()), row).empty());
 }
 
-TEST(SearchRules, ProvideApiAlsoReadsTheCmsXmlAnswer)
+// Its detail is read as JSON only: an XML hit could never be opened.
+TEST(SearchRules, ProvideApiGivesNoHitsForTheCmsXmlAnswer)
 {
     const QString xml = R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="5.1"><list page="1" pagecount="1" pagesize="20" recordcount="2">
 <video><last>2024</last><id>41</id><tid>2</tid><name><![CDATA[长安十二时辰]]></name><type>剧集</type><pic>http://p/41.jpg</pic><note><![CDATA[全48集]]></note></video>
 <video><id>42</id><name><![CDATA[长安三万里]]></name><pic></pic><note><![CDATA[HD]]></note></video>
 </list></rss>)";
-    auto hits = parseApiSearchReply(ApiSearchKind::ProvideVod, SearchReply::fromText(xml), apiRow("X", "http://a/?wd="));
-    ASSERT_EQ(names(hits), QStringList({"长安十二时辰", "长安三万里"}));
-    EXPECT_EQ(hits[0]["detailurl"], "http://d/?ids=41");
-    EXPECT_EQ(hits[0]["wanjie"], "全48集");
-    EXPECT_EQ(hits[0]["imgurl"], "http://p/41.jpg");
+    EXPECT_TRUE(parseApiSearchReply(ApiSearchKind::ProvideVod, SearchReply::fromText(xml), apiRow("X", "http://a/?wd=")).empty());
     EXPECT_TRUE(parseApiSearchReply(ApiSearchKind::ProvideVod, SearchReply::fromText("<rss><list>"), apiRow("X", "u")).empty());
 }
 

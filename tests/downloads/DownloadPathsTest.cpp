@@ -10,17 +10,28 @@ namespace {
 
 TEST(DownloadPaths, FsNameKeepsOrdinaryIdsAndMakesOthersOneComponent)
 {
+    EXPECT_EQ(paths::fsName("剧_第1集"), "剧_第1集");
+    // A changed name ends with "~" and a hash of the id: ids that differ
+    // only where the name was changed keep apart.
     const std::vector<std::pair<QString, QString>> cases = {
-        {"剧_第1集", "剧_第1集"},
         {"a/../../x", "a_.._.._x"},
         {"..", "_.."},
         {".x", "_.x"},
         {"a\\b", "a_b"},
         {QString("a") + QChar(0) + "b", "a_b"},
         {"a\nb\tc\x7f", "a_b_c_"},
+        {"剧/第1集", "剧_第1集"},
     };
-    for (const auto &[id, expected] : cases)
-        EXPECT_EQ(paths::fsName(id), expected) << id.toStdString();
+    QSet<QString> names{paths::fsName("剧_第1集"), paths::fsName("a_b")};
+    for (const auto &[id, changed] : cases) {
+        const QString name = paths::fsName(id);
+        EXPECT_TRUE(name.startsWith(changed + "~")) << name.toStdString();
+        EXPECT_EQ(name.size(), changed.size() + 13) << name.toStdString();
+        EXPECT_FALSE(name.contains('/') || name.contains('\\')) << name.toStdString();
+        EXPECT_EQ(paths::fsName(id), name) << "stable";
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), qsizetype(cases.size()) + 2) << "no two ids share a folder";
 }
 
 TEST(DownloadPaths, LongNamesAreCutAtACharacterWithAHashOfTheWholeId)

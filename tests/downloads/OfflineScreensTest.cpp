@@ -170,6 +170,15 @@ TEST_F(OfflineScreensTest, SheetAndPlayerLoad)
     ASSERT_TRUE(harness.waitFor("offlineEpisodeGrid"));
     ASSERT_TRUE(spinUntil([&] { return players.created() == 1; }));
     harness.screenshot("offline-player-portrait");
+
+    // The portrait video area sits below the top safe-area inset.
+    auto *video = harness.findAs<QQuickItem>("offlineVideoArea");
+    ASSERT_TRUE(video);
+    EXPECT_DOUBLE_EQ(video->y(), 0);
+    ScreenMetrics::instance().setSafeArea(QMarginsF(0, 44, 0, 0));
+    EXPECT_DOUBLE_EQ(video->y(), 44);
+    EXPECT_DOUBLE_EQ(video->height(), 220);
+    ScreenMetrics::instance().setSafeArea({});
 }
 
 // The episode's folder goes (as a deletion on the download thread removes

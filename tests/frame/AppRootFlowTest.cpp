@@ -2,10 +2,13 @@
 
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
+#include "frame/welcome/WelcomeController.h"
+#include "platform/overlays/BottomSheetService.h"
 #include "platform/overlays/ToastService.h"
 #include "support/QmlPageHarness.h"
 
 #include <QQuickItem>
+#include <algorithm>
 
 using namespace yj;
 using namespace yj::test;
@@ -20,6 +23,35 @@ QCoro::Task<void> askInto(QString *out)
     *out = co_await DialogService::instance().ask(title, message, buttons);
 }
 
+// The item drawn last at a point of the window: what the user sees there.
+QQuickItem *topmostAt(QQuickItem *item, QPointF scenePoint)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem *hit = topmostAt(*it, scenePoint))
+            return hit;
+    if (item->flags().testFlag(QQuickItem::ItemHasContents) && item->contains(item->mapFromScene(scenePoint)))
+        return item;
+    return nullptr;
+}
+
+// The toast bubble that shows this text, if any.
+QQuickItem *toastWithText(QQuickItem *item, const QString &text)
+{
+    if (item->objectName() == QLatin1String("toast")) {
+        for (QQuickItem *child : item->childItems())
+            if (child->property("text").toString() == text)
+                return item;
+    }
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *hit = toastWithText(child, text))
+            return hit;
+    return nullptr;
+}
+
 class AppRootFlowTest : public StartupFixture {
 protected:
     void TearDown() override
@@ -31,6 +63,24 @@ protected:
     bool showing(const QString &route)
     {
         return spinUntil([&] { return Navigator::instance().stackNames() == QStringList{route}; });
+    }
+    // Waits for the toast with this text and checks that nothing is drawn
+    // over its middle: not a dialog, sheet or barrier.
+    void expectToastOnTop(const QString &text, const QString &shot)
+    {
+        // From the window's root: the overlay of popups hangs there too.
+        QQuickItem *content = harness->window()->contentItem();
+        while (content->parentItem())
+            content = content->parentItem();
+        QQuickItem *toast = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (toast = toastWithText(content, text)) && toast->isVisible(); }))
+            << text.toStdString();
+        const QPointF middle = toast->mapToScene(QPointF(toast->width() / 2, toast->height() / 2));
+        QQuickItem *seen = topmostAt(content, middle);
+        ASSERT_NE(seen, nullptr);
+        EXPECT_TRUE(seen == toast || toast->isAncestorOf(seen))
+            << "drawn over the toast: " << seen->metaObject()->className() << " " << seen->objectName().toStdString();
+        harness->screenshot(shot);
     }
     std::unique_ptr<QmlPageHarness> harness = std::make_unique<QmlPageHarness>();
 };
@@ -80,6 +130,31 @@ TEST_F(AppRootFlowTest, DialogsAreRoutesAboveThePage)
     ASSERT_TRUE(spinUntil([&] { return answer != "unset"; }));
     EXPECT_EQ(answer, "确定");
     EXPECT_EQ(Navigator::instance().stackNames(), QStringList{"/download"});
+}
+
+// Toasts are drawn above every dialog and sheet: the first run's source hub
+// (a full-window dialog) with its "添加订阅" dialog, and the download sheet.
+TEST_F(AppRootFlowTest, ToastsShowAboveOpenDialogsAndSheets)
+{
+    ASSERT_TRUE(harness->loadRoot());
+    ASSERT_TRUE(harness->waitFor("splashPage"));
+    StartupChain::instance().reset();
+    Navigator::instance().replaceAll("/download");
+    ASSERT_TRUE(harness->waitFor("downloadManagerPage"));
+
+    Navigator::instance().openOverlay(RouteKind::Dialog, QUrl(QString::fromLatin1(WelcomeController::SourceHubPage)),
+                                      {{"firstRun", true}});
+    ASSERT_TRUE(harness->waitFor("addSubscriptionButton"));
+    clickItem(harness->window(), harness->find("addSubscriptionButton"));
+    ASSERT_TRUE(harness->waitFor("addSubscriptionSubmit"));
+    clickItem(harness->window(), harness->find("addSubscriptionSubmit")); // no address typed
+    expectToastOnTop(QString::fromUtf8("订阅地址不可为空"), "root-toast-over-dialog");
+
+    // The download sheet over the same page (the dialogs may stay beneath).
+    BottomSheetService::instance().open(QUrl("qrc:/Yunjian/Downloads/EpisodeDownloadSheet.qml"));
+    ASSERT_TRUE(harness->waitFor("episodeDownloadSheet"));
+    ToastService::instance().show(QString::fromUtf8("任务已存在"));
+    expectToastOnTop(QString::fromUtf8("任务已存在"), "root-toast-over-sheet");
 }
 
 } // namespace

@@ -57,6 +57,18 @@ TEST_F(MainTabsControllerTest, AnnouncementNotShownByItself)
         spinUntil([] { return false; }, 40);
         EXPECT_FALSE(c->announcementVisible()) << notice.dump();
     }
+    // Text and title are kept for the home menu's "公告", also when `open`
+    // is not a boolean.
+    for (const auto &open : {ordered_json("true"), ordered_json(nullptr)}) {
+        ordered_json notice = {{"text", "正文"}, {"title", "通知"}};
+        if (!open.is_null())
+            notice["open"] = open;
+        auto c = startWith(notice);
+        EXPECT_EQ(c->announcementTitle(), "通知") << notice.dump();
+        EXPECT_EQ(c->announcementText(), "正文") << notice.dump();
+        c->reopenAnnouncement();
+        EXPECT_TRUE(c->announcementVisible());
+    }
 }
 
 TEST_F(MainTabsControllerTest, ControllerGoneBeforeTheDelayIsHarmless)

@@ -1,11 +1,13 @@
 #include "StartupTestSupport.h"
 
 #include "frame/database/VideoSchema.h"
+#include "frame/screen/ScreenMetrics.h"
 #include "frame/tabs/MainTabsController.h"
 #include "frame/theme/ThemeState.h"
 #include "support/QmlPageHarness.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 
 using namespace yj;
 using namespace yj::test;
@@ -75,13 +77,85 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
     spinUntil([] { return false; }, 500);
     EXPECT_FALSE(shot("tabs-dark").isEmpty());
 
+    // The bar's button starts above the bottom safe inset.
+    ScreenMetrics::instance().setSafeArea(QMarginsF(0, 20, 0, 34));
     tabs->selectTab(MainTabsController::NovelTab);
     EXPECT_TRUE(spinUntil([&] {
         return qobject_cast<QQuickItem *>(harness.find("barButton"))->isVisible() &&
                !qobject_cast<QQuickItem *>(harness.find("bottomBar"))->isVisible();
     }));
+    auto *button = qobject_cast<QQuickItem *>(harness.find("barButton"));
+    EXPECT_DOUBLE_EQ(button->y(), button->parentItem()->height() - 34 - 12 - 52);
+    ScreenMetrics::instance().setSafeArea({});
     spinUntil([] { return false; }, 400); // the page transition, for the screenshot
     EXPECT_FALSE(shot("tabs-novel-dark").isEmpty());
+}
+
+// The welfare list belongs to the "/" route: a new "/" (as after the welcome
+// page) loads it again instead of showing the old one.
+TEST_P(MainTabsPageTest, ANewHomeRouteLoadsTheWelfareListAgain)
+{
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("mainTabsPage"));
+    QPointer<QObject> first = ControllerRegistry::instance().find("WelfareController");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(spinUntil([&] { return first && first->property("listState").toString() != "loading"; }));
+    const qsizetype loads = fake.requestsTo("/web/").size();
+    ASSERT_GE(loads, 1);
+    Navigator::instance().replaceAll("/");
+    QPointer<QObject> second;
+    ASSERT_TRUE(spinUntil([&] {
+        second = ControllerRegistry::instance().find("WelfareController");
+        return second && second.data() != first.data();
+    }));
+    EXPECT_TRUE(spinUntil([&] { return fake.requestsTo("/web/").size() > loads; })) << "the list is fetched again";
+}
+
+// With a top safe-area inset, the bars of the home, discover and welfare
+// tabs and the in-app web page grow by it and keep their content below it.
+TEST_P(MainTabsPageTest, TopBarsKeepTheirContentBelowTheTopInset)
+{
+    const qreal inset = 40;
+    ScreenMetrics::instance().setSafeArea(QMarginsF(0, inset, 0, 0));
+    const auto cleanup = qScopeGuard([] { ScreenMetrics::instance().setSafeArea({}); });
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("mainTabsPage"));
+    const struct {
+        int tab;
+        const char *bar;
+        qreal height;
+        const char *content;
+    } cases[] = {{0, "homeTopBar", 60, "homeSearchField"},
+                 {1, "discoverHeader", 60, "homeSearchSwitch"},
+                 {3, "welfareHeader", 56, "welfareTitle"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bar);
+        QObject *page = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            QObject *loader = harness.find(QStringLiteral("tabPage%1").arg(c.tab));
+            page = loader ? loader->property("item").value<QObject *>() : nullptr;
+            return page != nullptr;
+        }));
+        auto *bar = page->findChild<QQuickItem *>(c.bar);
+        auto *content = page->findChild<QQuickItem *>(c.content);
+        ASSERT_TRUE(bar && content);
+        EXPECT_DOUBLE_EQ(bar->height(), c.height + inset);
+        const QRectF box = content->mapRectToItem(bar, QRectF(0, 0, content->width(), content->height()));
+        EXPECT_GE(box.top(), inset);
+        EXPECT_LE(box.bottom(), bar->height());
+    }
+    shot("tabs-top-inset");
+
+    QmlPageHarness web;
+    ASSERT_TRUE(web.loadPage(QUrl("qrc:/Yunjian/Frame/web/InAppWebPage.qml"),
+                             {{"routeArgs", QVariantMap{{"url", "http://127.0.0.1:9/x.html"}}}}, GetParam()));
+    auto *header = web.findAs<QQuickItem>("webHeader");
+    auto *title = web.findAs<QQuickItem>("webTitle");
+    ASSERT_TRUE(header && title);
+    EXPECT_DOUBLE_EQ(header->height(), 56 + inset);
+    EXPECT_GE(title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height())).top(), inset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainTabsPageTest, ::testing::Values(QSize(390, 844), QSize(820, 1180)),

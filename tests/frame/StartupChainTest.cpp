@@ -493,6 +493,18 @@ TEST_F(StartupChainTest, PublicSubscriptionIsWrittenOnceAndFollowsTheAddress)
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]["dyurl"], "http://other/");
 
+    // A row of that name imported from another address is the user's: it
+    // keeps its address when the operator's address moves.
+    QSqlQuery(videoDatabaseHandle()).exec("DELETE FROM dingyue");
+    insertRow(video_tables::Subscriptions, {{"dyname", "公共订阅"}, {"dyurl", "http://imported/"}, {"dyzz", "别人"}});
+    EXPECT_TRUE(await(ensurePublicSubscription("http://moved/")));
+    all = rows(video_tables::Subscriptions);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]["dyurl"], "http://imported/");
+    EXPECT_EQ(all[0]["dyzz"], "别人");
+    QSqlQuery(videoDatabaseHandle()).exec("DELETE FROM dingyue");
+    EXPECT_TRUE(await(ensurePublicSubscription("http://other/")));
+
     // A renamed public row keeps its address: no second row for that address.
     QSqlQuery(videoDatabaseHandle()).exec("DELETE FROM dingyue WHERE dyname = '我的'");
     QSqlQuery(videoDatabaseHandle()).exec("UPDATE dingyue SET dyname = '我的'");

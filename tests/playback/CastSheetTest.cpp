@@ -306,7 +306,7 @@ TEST_F(CastInViewing, PreviousEpisode)
     EXPECT_EQ(madeFor(media("a1")), 1);
 
     // From the second episode while casting: the first one goes to the renderer.
-    PlaySessionController::active()->selectEpisode(1);
+    tapEpisodeInStrip(1);
     ASSERT_TRUE(waitForPlaying(waitForPlayer(media("a2"))));
     CastState::instance().setIsCasting(true);
     globals().savedPositionMs = 5000;

@@ -238,7 +238,7 @@ TEST_F(ControllerHooks, LineChipsAndParseEntriesFollowTheViewing)
     EXPECT_EQ(chips->lineChips()[0].toMap().value("label").toString(), "甲");
     EXPECT_TRUE(chips->lineChips()[0].toMap().value("selected").toBool());
     EXPECT_FALSE(chips->lineChips()[1].toMap().value("selected").toBool());
-    PlaySessionController::active()->selectLine(1);
+    chips->switchLine(1); // the fullscreen line panel
     EXPECT_TRUE(chips->lineChips()[1].toMap().value("selected").toBool());
     EXPECT_EQ(globals().lineLabels(), (QStringList{"甲", "乙"}));
     EXPECT_EQ(globals().episodeNames(), QStringList{"第1集"});

@@ -324,8 +324,10 @@ TEST_F(DanmakuControllerTest, SeedsGoOnlyIntoAnEmptyTimeline)
     danmaku->startOverlay(); // a rebuilt layer
     EXPECT_EQ(danmaku->timeline().valuePtr(), before);
 
-    ConfigGlobals::instance().setAnnouncementConfig(json::object());
-    EXPECT_EQ(danmaku->seedItems()[1].view.text, "文明弹幕，共创美好生活");
+    for (const json &announcement : {json::object(), json{{"title", "通知"}, {"open", true}}, json{{"text", 3}}}) {
+        ConfigGlobals::instance().setAnnouncementConfig(announcement);
+        EXPECT_EQ(danmaku->seedItems()[1].view.text, "文明弹幕，共创美好生活") << announcement.dump();
+    }
 }
 
 TEST_F(DanmakuControllerTest, RebuiltLayersKeepThePaceAt100MsPerTick)

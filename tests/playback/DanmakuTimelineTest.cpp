@@ -55,7 +55,7 @@ TEST(DanmakuTimeline, QueuedItemsFireWhenTheClockPassesThemAcrossMinutes)
 TEST(DanmakuTimeline, EqualTimesKeepTheFirstItem)
 {
     const auto state = DanmakuTimelineState::fromItems({item(500, "先"), item(500, "后"), item(400, "早")});
-    EXPECT_EQ(state->totalCount, 3);
+    EXPECT_EQ(state->totalCount, 2) << "the item left out never fires";
     const DanmakuBucket &set = state->buckets->at(0);
     ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(set[0].view.text, "早");
@@ -110,6 +110,19 @@ TEST(DanmakuTimeline, StatesAreReplacedNotChanged)
     EXPECT_EQ(first->timeMs, 0);
     EXPECT_EQ(timeline.value().itemsToShow.size(), 1u);
     EXPECT_EQ(timeline.value().buckets, first->buckets); // shared, never copied
+}
+
+// Two seeds at the same time: once the one kept has fired, the clock stops.
+TEST(DanmakuTimeline, ClockStopsOnceEverySeedThatCanFireHasFired)
+{
+    DanmakuTimeline timeline;
+    timeline.seedIfEmpty({item(200, "甲"), item(200, "乙")});
+    timeline.startClock();
+    for (int i = 0; i < 5 && timeline.clockWanted(); ++i)
+        timeline.step();
+    EXPECT_FALSE(timeline.clockWanted());
+    EXPECT_EQ(timeline.clockMs(), 200);
+    EXPECT_EQ(timeline.value().queuedFiredCount, 1);
 }
 
 TEST(DanmakuTimeline, ClockRunsOnlyAfterStart)

@@ -72,7 +72,7 @@ protected:
         openVideo("长剧", {{"A", a}, {"B", {media("b0"), media("b1"), media("b2")}}});
         EXPECT_TRUE(waitForPlaying(waitForPlayer(media("a0"))));
         PlaybackLines lines = globals().playbackLines();
-        lines.append(PlaybackLine{"", {}});
+        lines.append(PlaybackLine{QString(), {}}); // a line without a name or episodes
         globals().setPlaybackLines(lines);
         auto *p = panel();
         p->rebuildEpisodeList();

@@ -145,7 +145,7 @@ TEST_F(Failover, LineZeroKeepsTheLastInterfaceClampedOtherLinesStartAtZero)
     // Line 0 with an index past its two entries: the last one is used.
     parse->setInterfaceIndex(5);
     fake.clearRequests();
-    PlaySessionController::active()->selectEpisode(1);
+    tapEpisodeInStrip(1);
     ASSERT_TRUE(waitForPlayer(media("m"), 2));
     EXPECT_EQ(parse->interfaceIndex(), 1);
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?a1");
@@ -161,7 +161,7 @@ TEST_F(Failover, LineZeroKeepsTheLastInterfaceClampedOtherLinesStartAtZero)
     // Line 1 starts at its first entry whatever was used before.
     parse->setInterfaceIndex(1);
     fake.clearRequests();
-    PlaySessionController::active()->selectLine(1);
+    detailPanelController()->switchLine(1);
     ASSERT_TRUE(waitForPlayer(media("m"), 4));
     EXPECT_EQ(fake.requestsTo("/ok/").value(0).target.left(7), "/ok/?b0");
 
@@ -234,7 +234,7 @@ TEST_F(Failover, StaleParseAnswerIsDropped)
     addParseRow("A", fake.url("/slow/?u="), "");
     openVideo("剧", {{"A", {page("a1"), media("a2")}}});
     ASSERT_TRUE(fake.waitForRequests(2)); // detail, then the parse request
-    PlaySessionController::active()->selectEpisode(1);
+    tapEpisodeInStrip(1);
     ASSERT_TRUE(waitForPlaying(waitForPlayer(media("a2"))));
     spinUntil([] { return false; }, 700);
     EXPECT_EQ(madeFor(media("late")), 0);

@@ -3,6 +3,7 @@
 #include "PlaybackFixture.h"
 #include "playback/resolve/ParseEntry.h"
 #include "playback/resolve/PlayUrlRules.h"
+#include "playback/player/MpvVideoPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,39 @@ TEST(PlayUrlRules, DirectOrResolved)
     };
     for (const auto &c : cases)
         EXPECT_EQ(isDirectMediaAddress(QString::fromUtf8(c.address)), c.direct) << c.address;
+}
+
+// The answer of a parse interface and the player read addresses the same way:
+// tolerant of what sites put in paths and queries, strict about the scheme,
+// the host and characters that would end the request line.
+TEST(PlayUrlRules, AddressesAreReadTolerantlyButOnlyHttpWithAHostPlays)
+{
+    const struct {
+        const char *address;
+        bool playable;
+    } cases[] = {
+        {"https://cdn.example.com/v/a b.m3u8", true},
+        {"https://cdn.example.com/v/a.m3u8?k=1|2", true},
+        {"http://cdn.example.com/{id}/a.mp4", true},
+        {"http://cdn.example.com/a^b.mp4", true},
+        {"http://cdn.example.com/a.mp4?p=50%", true},
+        {"HTTPS://cdn.example.com/a.m3u8", true},
+        {"ftp://cdn.example.com/a b.m3u8", false},
+        {"file:///etc/a.m3u8", false},
+        {"http:///a b.m3u8", false},
+        {"//cdn.example.com/a.m3u8", false},
+        {"http://cdn.example.com/a.m3u8\r\nX-Injected: 1", false},
+        {"http://cdn.example.com/a\t.m3u8", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(isPlayableNetworkAddress(address), c.playable) << c.address;
+        EXPECT_EQ(MpvVideoPlayer::isPlayableAddress(address), c.playable) << c.address;
+    }
+    ReplyData answer;
+    answer.text = R"({"url":"https://cdn.example.com/v/第1集 高清.m3u8?sign=a|b"})";
+    EXPECT_EQ(playableUrlFromParseAnswer(answer).value_or("<none>"), "https://cdn.example.com/v/第1集 高清.m3u8?sign=a|b");
 }
 
 TEST(PlayUrlRules, SignedRequestKeepsTheAddressAsItIs)

@@ -17,6 +17,7 @@
 #include "platform/device/SystemUi.h"
 #include "platform/overlays/ToastService.h"
 #include "playback/PlaySessionController.h"
+#include "playback/controllers/DetailPanelController.h"
 #include "playback/controllers/ParseController.h"
 #include "playback/controllers/PlayerController.h"
 #include "playback/player/FakeVideoPlayer.h"
@@ -157,6 +158,20 @@ protected:
 
     static QStringList toasts() { return ToastService::instance().history(); }
     static PlayerGlobals &globals() { return PlayerGlobals::instance(); }
+    // The detail panel's controller, as its page registers it.
+    static DetailPanelController *detailPanelController()
+    {
+        return static_cast<DetailPanelController *>(
+            ControllerRegistry::instance().ensure(QStringLiteral("DetailPanelController")));
+    }
+    // A tap on episode `index` of the detail panel's strip.
+    static void tapEpisodeInStrip(int index)
+    {
+        const auto &episodes = PlayerGlobals::instance().episodes();
+        ASSERT_LT(index, episodes.size());
+        detailPanelController()->pickEpisode(episodes.at(index).name, index, false);
+    }
+
     static PlayerController *playerController()
     {
         return ControllerRegistry::instance().find<PlayerController>();

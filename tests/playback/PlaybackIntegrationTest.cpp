@@ -71,3 +71,34 @@ TEST_F(PlaybackIntegration, HlsEpisodePlaysToTheEndAndTheNextOneStarts)
     }
     EXPECT_GE(media, 4); // playlist, segments, the next episode
 }
+
+// A stream whose later segments stop answering ends well short of its length:
+// that is a play error (the place is kept and the next line takes over), not
+// the episode's end.
+TEST_F(PlaybackIntegration, StreamThatBreaksMidEpisodeFailsOverInsteadOfCompleting)
+{
+    QFile playlist(videoTestMedia().dir + "/hls/index.m3u8");
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+    QByteArray text = playlist.readAll();
+    ASSERT_TRUE(text.contains("seg002.ts"));
+    text.replace("seg000.ts", fake.url("/media/hls/seg000.ts").toUtf8());
+    text.replace("seg001.ts", fake.url("/gone/seg001.ts").toUtf8());
+    text.replace("seg002.ts", fake.url("/gone/seg002.ts").toUtf8());
+    fake.route("/broken/index.m3u8", FakeResponse::bytes(text, "application/vnd.apple.mpegurl"));
+    fake.route("/gone/*", FakeResponse::status(404));
+
+    const QString broken = fake.url("/broken/index.m3u8");
+    const QString whole = fake.url("/media/hls/index.m3u8");
+    const QString next = fake.url("/media/clip.mp4");
+    openVideo("断流片", {{"A", {broken, next}}, {"B", {whole, next}}});
+
+    auto &g = PlayerGlobals::instance();
+    ASSERT_TRUE(spinUntil([&] { return g.playbackStarted(); })) << playerController()->statusText().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return g.currentPlayUrl == whole; }, 60000)) << g.currentPlayUrl.toStdString();
+    EXPECT_FALSE(fake.requestsTo("/gone/seg001.ts").isEmpty());
+    EXPECT_EQ(g.episodeIndex(), 0) << "not taken for the episode's end";
+    EXPECT_EQ(g.episodeName(), "第1集");
+    EXPECT_GT(g.savedPositionMs, 0) << "the place is kept";
+    EXPECT_LT(g.savedPositionMs, 4000);
+    EXPECT_TRUE(fake.requestsTo("/media/clip.mp4").isEmpty()) << "the next episode never started";
+}

@@ -50,7 +50,7 @@ TEST_F(PlayerEvents, RequestHeadersFromTheUserAgentRules)
 
     // No rule (also an empty list): an empty user agent, nothing else.
     ConfigGlobals::instance().setUserAgentRules({});
-    PlaySessionController::active()->selectEpisode(1);
+    tapEpisodeInStrip(1);
     ASSERT_TRUE(waitForPlayer(media("e2")));
     s = fakes.sources().last();
     EXPECT_EQ(s.headers, (QList<VideoHeader>{{"User-Agent", ""}}));

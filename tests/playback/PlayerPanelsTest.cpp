@@ -167,8 +167,8 @@ TEST_F(PlayerPanelsTest, LineChipLabelsKeepMissingAndEmptyNamesApart)
     EXPECT_EQ(labels, (QStringList{"甲", "线路 2", "", "丁"}));
     EXPECT_EQ(selected, (QList<bool>{false, true, false, false}));
     EXPECT_EQ(playable, (QList<bool>{true, true, true, false}));
-    // the catalogue's label (detail panel) names both the same way
-    EXPECT_EQ(lineChipLabel(lines[2], 2), "线路 3");
+    // the detail panel labels them the same way
+    EXPECT_EQ(globals().lineLabels(), (QStringList{"甲", "线路 2", "", "丁"}));
 }
 
 TEST_F(PlayerPanelsTest, SwitchLineKeepsAValidEpisodeReplaysAndClosesThePanel)
@@ -287,6 +287,38 @@ TEST_F(PlayerPanelsTest, PickingAnInterfaceReplaysFromThePositionOfThatMoment)
     EXPECT_EQ(parse->interfaceIndex(), 1);
 }
 
+// The picker's list reaches the interface in use by a 250 ms scroll.
+TEST_F(PlayerPanelsTest, ParsePickerScrollsToTheInterfaceInUseOverAQuarterSecond)
+{
+    fake.route("/jx0/", FakeResponse::json(R"({"url":")" + media("one").toUtf8() + R"("})"));
+    for (int i = 0; i < 4; ++i)
+        addParseRow("A", fake.url(QString("/jx%1/?url=").arg(2 * i)), fake.url(QString("/jx%1/?url=").arg(2 * i + 1)));
+    openVideo("剧", {{"A", {page("a1")}}});
+    ASSERT_TRUE(waitForPlaying(waitForPlayer(media("one"))));
+    ParseController *parse = parseController();
+    ASSERT_EQ(parse->pickerRows().size(), 8);
+
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Playback/panels/ParsePicker.qml"), {}, {390, 150}));
+    ASSERT_TRUE(harness.waitFor("parseRow0"));
+    auto *list = harness.findAs<QQuickItem>("parsePickerList");
+    QObject *scroll = harness.find("parsePickerScroll");
+    ASSERT_TRUE(list && scroll);
+    QSignalSpy started(scroll, SIGNAL(started()));
+    QSignalSpy finished(scroll, SIGNAL(finished()));
+    parse->setInterfaceIndex(7);
+    parse->showParsePicker();
+    ASSERT_TRUE(spinUntil([&] { return started.size() == 1; }));
+    EXPECT_EQ(scroll->property("duration").toInt(), 250);
+    EXPECT_DOUBLE_EQ(scroll->property("from").toDouble(), 0.0);
+    ASSERT_TRUE(spinUntil([&] { return finished.size() == 1; }));
+    auto *row = harness.findAs<QQuickItem>("parseRow7");
+    ASSERT_TRUE(row);
+    const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+    EXPECT_GE(box.top(), 0);
+    EXPECT_LE(box.bottom(), list->height() + 0.5) << "the row in use is in view";
+}
+
 // ---- fullscreen episode panel -----------------------------------------------------
 
 TEST_F(PlayerPanelsTest, EpisodePanelGroupsAndTheCurrentGroup)
@@ -369,16 +401,21 @@ TEST_F(PlayerPanelsTest, EpisodePanelTapPlaysByGlobalIndexAndNeverReadsPastTheLi
     {
         openPanel();
         EpisodePanelState state;
-        const int pauses = fakes.last()->count("pause");
+        QPointer<FakeVideoPlayer> playing = fakes.last();
+        const int pauses = playing->count("pause");
         state.nextGroup();
         state.tapEpisode(4);
+        // The tap does not pause first: the one pause is the stop of the
+        // old player before the new episode starts.
+        ASSERT_TRUE(playing);
+        EXPECT_EQ(playing->count("pause"), pauses + 1) << playing->calls().join(", ").toStdString();
+        EXPECT_EQ(playing->count("dispose"), 1);
         EXPECT_EQ(globals().episodeIndex(), 34);
         EXPECT_EQ(globals().episodeName(), "第35集");
         EXPECT_EQ(globals().savedPositionMs, 0);
         EXPECT_EQ(globals().positionMs(), 0);
         EXPECT_FALSE(panelOpen());
         EXPECT_TRUE(waitForPlaying(waitForPlayer(media("e34"))));
-        Q_UNUSED(pauses)
     }
     // groups built before a line switch: a tap past the new list plays its first episode
     {

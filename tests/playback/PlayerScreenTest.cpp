@@ -346,6 +346,11 @@ TEST_F(PlayerScreenTest, ScreenshotsOfTheControls)
     pc->setVolumeIndicatorHidden(false);
     QTest::qWait(400);
     EXPECT_FALSE(harness->screenshot("player-screen-controls").isEmpty());
+    // What the shot shows: the title, the times and the bar.
+    EXPECT_TRUE(visible("bottomBar"));
+    EXPECT_TRUE(item("playerTitle")->property("text").toString().contains("山海情"));
+    EXPECT_EQ(item("positionText")->property("text").toString(), "00:01:05");
+    EXPECT_EQ(item("durationText")->property("text").toString(), "00:24:00");
 
     harness.reset();
     ControllerRegistry::instance().closeScope(PlayerScreenScope);
@@ -359,4 +364,6 @@ TEST_F(PlayerScreenTest, ScreenshotsOfTheControls)
     pc->setFollowPosition(false);
     QTest::qWait(400);
     EXPECT_FALSE(harness->screenshot("player-screen-fullscreen").isEmpty());
+    EXPECT_TRUE(visible("bottomBar"));
+    EXPECT_TRUE(visible("playerTopBar"));
 }

@@ -163,6 +163,8 @@ TEST_P(SourceHubPageTest, EmptyTabsAndDialogs)
     }
     ControllerRegistry::instance().find<SubscriptionListController>()->openAddDialog(false);
     ASSERT_TRUE(waitDialogShown("addSubscriptionDialog"));
+    // 85 % of the screen's width, on a tablet too.
+    EXPECT_NEAR(harness.findAs<QQuickItem>("addSubscriptionDialog")->width(), GetParam().size.width() * 0.85, 1.0);
     EXPECT_FALSE(shot("dialog-subscription").isEmpty());
     closeTopDialog();
     ControllerRegistry::instance().find<LocalSourcesController>()->openAddApiSourceDialog(false);

@@ -92,10 +92,9 @@ QCoro::Task<std::optional<ReplyData>> accountGet(QString url)
 
 nlohmann::ordered_json replyJson(const ReplyData &reply)
 {
-    if (reply.isJson)
-        return reply.json;
-    const auto decoded = decodeResponseJson(reply.text, false);
-    return decoded ? *decoded : nlohmann::ordered_json();
+    // The service declares its JSON: a reply that does not is a failure,
+    // whatever its text looks like.
+    return reply.isJson ? reply.json : nlohmann::ordered_json();
 }
 
 QString replyLogText(const std::optional<ReplyData> &reply)
@@ -168,7 +167,13 @@ QCoro::Task<std::optional<qint64>> fetchServerTime()
     const auto time = value.find("time");
     if (time == value.end() || !time->is_number_integer())
         co_return std::nullopt;
-    co_return time->get<qint64>();
+    // An unsigned value past the signed range reads as negative: refused too.
+    const qint64 seconds = time->get<qint64>();
+    if (seconds < 0 || seconds > MaxAccountSeconds) {
+        qInfo().noquote() << QStringLiteral("服务器时间无效: ") + QString::fromStdString(time->dump());
+        co_return std::nullopt;
+    }
+    co_return seconds;
 }
 
 QString invitationLink(const QString &linkBase, const QString &userName)

@@ -47,8 +47,8 @@ QCoro::Task<std::optional<ReplyData>> postAccountForm(QString url, AccountForm f
 // httpGetText (which it is, with the time-outs in milliseconds).
 QCoro::Task<std::optional<ReplyData>> accountGet(QString url);
 
-// The reply as a JSON value: decoded JSON, or the text parsed as JSON; null
-// when the text is no JSON.
+// The reply as a JSON value when it declares JSON; null (a failure for
+// every caller) when it does not, whatever its text.
 nlohmann::ordered_json replyJson(const ReplyData &reply);
 // The reply as one log text.
 QString replyLogText(const std::optional<ReplyData> &reply);
@@ -60,6 +60,11 @@ bool hasSuccessCode(const nlohmann::ordered_json &reply);
 QString memberText(const nlohmann::ordered_json &object, const char *key, const QString &fallback = QStringLiteral("0"));
 // `msg` when it is a text, else nullopt.
 std::optional<QString> messageOf(const nlohmann::ordered_json &reply);
+
+// The latest time the account's expiry arithmetic accepts (9999-12-31
+// 23:59:59 UTC, in seconds): a server time or stored expiry past it is
+// treated as no value, so that adding days can never overflow.
+inline constexpr qint64 MaxAccountSeconds = 253402300799;
 
 // A text of decimal digits only (not empty) that fits in 64 bits.
 std::optional<qint64> digitsValue(const QString &text);

@@ -12,7 +12,7 @@ namespace yj {
 std::optional<QString> formatVipExpiry(const QString &seconds)
 {
     const auto value = digitsValue(seconds);
-    if (!value)
+    if (!value || *value > MaxAccountSeconds)
         return std::nullopt;
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(*value * 1000, Qt::LocalTime);
     const QDate date = local.date();

@@ -6,7 +6,8 @@
 namespace yj {
 
 // The expiry text of `viptime` (whole seconds since 1970, decimal digits):
-// the local date "yyyy-MM-dd". nullopt for a text that is not digits.
+// the local date "yyyy-MM-dd". nullopt for a text that is not digits or
+// lies past MaxAccountSeconds.
 std::optional<QString> formatVipExpiry(const QString &seconds);
 
 // Whether the expiry text names a day that has not yet ended: true until

@@ -53,18 +53,12 @@ QCoro::Task<void> restoreLoginAndDetectInviter(std::function<void(const QString 
         qInfo().noquote() << "inviter detection: no reply";
         co_return;
     }
-    nlohmann::ordered_json value;
-    if (reply->isJson) {
-        value = reply->json;
-    } else {
-        QString error;
-        auto decoded = decodeResponseJson(reply->text, false, &error);
-        if (!decoded) {
-            qInfo().noquote() << "inviter detection:" << error;
-            co_return;
-        }
-        value = std::move(*decoded);
+    // The service declares its JSON: a text reply is a failure.
+    if (!reply->isJson) {
+        qInfo().noquote() << "inviter detection: the reply is not declared JSON";
+        co_return;
     }
+    const nlohmann::ordered_json &value = reply->json;
     if (!value.is_object()) {
         qInfo().noquote() << "inviter detection: the reply is no object";
         co_return;

@@ -60,7 +60,8 @@ QVariantList toVariantList(const PlaybackLines &lines)
 
 QString lineChipLabel(const PlaybackLine &line, int index)
 {
-    if (!line.xlname.isEmpty())
+    // A name the source did not give is null; one it gave empty stays empty.
+    if (!line.xlname.isNull())
         return line.xlname;
     return QStringLiteral("线路 ") + QString::number(index + 1);
 }

@@ -74,7 +74,10 @@ QCoro::Task<void> DiscoverController::loadHomeSearchSwitch()
 
 void DiscoverController::toggleHomeSearch()
 {
+    // Flipped at once, so that a second tap before the write ends flips back.
     const bool next = !m_homeSearch;
+    m_homeSearch = next;
+    emit homeSearchChanged();
     QPointer<DiscoverController> self(this);
     [](QPointer<DiscoverController> self, bool next) -> QCoro::Task<void> {
         co_await JsonFileStore::write(QStringLiteral("homesearch"),

@@ -1,7 +1,6 @@
 #include "catalogue/search/ApiSearchKind.h"
 
 #include "catalogue/search/SearchJson.h"
-#include "catalogue/web/XPathDocument.h"
 
 namespace yj {
 
@@ -68,22 +67,6 @@ std::vector<Json> hitsFromList(const Json &list, const Json &row, const ItemFiel
     return hits;
 }
 
-// The CMS's XML answer: <rss><list><video><id/><name/><pic/><note/>...
-std::vector<Json> hitsFromCmsXml(const QString &text, const Json &row)
-{
-    auto doc = XPathDocument::parseXml(text.toUtf8());
-    if (!doc)
-        return {};
-    std::vector<Json> hits;
-    for (const auto &video : doc->blocks(QStringLiteral("//list/video"))) {
-        hits.push_back(makeHit(row, Json(video->firstText(QStringLiteral("name")).toStdString()),
-                               Json(video->firstText(QStringLiteral("pic")).toStdString()),
-                               Json(video->firstText(QStringLiteral("note")).toStdString()),
-                               video->firstText(QStringLiteral("id"))));
-    }
-    return hits;
-}
-
 } // namespace
 
 std::vector<Json> parseApiSearchReply(ApiSearchKind kind, const SearchReply &reply, const Json &row)
@@ -96,11 +79,10 @@ std::vector<Json> parseApiSearchReply(ApiSearchKind kind, const SearchReply &rep
     if (reply.declaredJson)
         return {};
     const auto decoded = search_json::parse(reply.text);
-    if (!decoded) {
-        if (kind == ApiSearchKind::ProvideVod && reply.text.contains(QLatin1String("<rss")))
-            return hitsFromCmsXml(reply.text, row);
+    // JSON only, also where a CMS could answer in XML: its detail is read as
+    // JSON too, so an XML hit could never be opened.
+    if (!decoded)
         return {};
-    }
     const Json &object = *decoded;
     if (!object.is_object())
         return {};

@@ -182,6 +182,9 @@ QCoro::Task<bool> AsyncFileSink::finish()
     QIODevice::close();
     const std::shared_ptr<State> state = m_state;
     auto closing = download_io::run([state] {
+        // On the disk before the task can be marked complete.
+        if (state->fd >= 0 && !state->failed && ::fsync(state->fd) != 0)
+            state->fail(QStringLiteral("fsync: ") + download_io::errnoText(errno));
         state->closeFd();
         return !state->failed.load();
     });

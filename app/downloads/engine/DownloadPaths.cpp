@@ -23,7 +23,9 @@ QString fsName(const QString &id)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QLatin1Char('_'));
 
-    if (name.toUtf8().size() <= MaxNameBytes)
+    // A changed name gets the hash of the id too: "a/b" and "a_b" must not
+    // share one folder (deleting one would delete the other's files).
+    if (name == id && name.toUtf8().size() <= MaxNameBytes)
         return name;
 
     const QString suffix = QLatin1Char('~')

@@ -14,9 +14,9 @@ namespace download_paths {
 inline constexpr int MaxNameBytes = 200;
 
 // One safe file-name component for a task id: "/", "\", NUL and control
-// characters become "_"; a leading "." gets "_" before it; a name over 200
-// UTF-8 bytes is cut at a character boundary and ends with "~" and a short
-// hash of the whole id. Ordinary ids come back unchanged.
+// characters become "_"; a leading "." gets "_" before it; a name so changed,
+// or one over 200 UTF-8 bytes (cut at a character boundary), ends with "~"
+// and a short hash of the whole id. Ordinary ids come back unchanged.
 QString fsName(const QString &id);
 
 // Documents folder + "/downloads".

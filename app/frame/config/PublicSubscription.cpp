@@ -40,14 +40,18 @@ QCoro::Task<bool> ensurePublicSubscription(const QString &address)
         qWarning().noquote() << "公共订阅写入失败" << db.lastError().text();
         co_return false;
     }
-    // One public row: when it exists under another address, it moves to the
-    // new one (the operator changed it), unless some row already has it.
+    // One public row: when the operator's own row (its contact in dyzz)
+    // exists under another address, it moves to the new one (the operator
+    // changed it), unless some row already has it. A row of that name that
+    // the user imported from elsewhere keeps its address.
+    const QString contact = FrameSettings::instance().operatorContact();
     QSqlQuery update(db);
     update.prepare(QStringLiteral("UPDATE %1 SET dyurl = ? WHERE rowid = (SELECT rowid FROM %1 WHERE dyname = ? "
-                                  "ORDER BY rowid LIMIT 1) AND NOT EXISTS (SELECT 1 FROM %1 WHERE dyurl = ?)")
+                                  "AND dyzz = ? ORDER BY rowid LIMIT 1) AND NOT EXISTS (SELECT 1 FROM %1 WHERE dyurl = ?)")
                        .arg(table));
     update.addBindValue(address);
     update.addBindValue(name);
+    update.addBindValue(contact);
     update.addBindValue(address);
     if (!update.exec())
         co_return fail(update);
@@ -57,7 +61,7 @@ QCoro::Task<bool> ensurePublicSubscription(const QString &address)
                        .arg(table));
     insert.addBindValue(name);
     insert.addBindValue(address);
-    insert.addBindValue(FrameSettings::instance().operatorContact());
+    insert.addBindValue(contact);
     insert.addBindValue(name);
     insert.addBindValue(address);
     if (!insert.exec())

@@ -6,8 +6,9 @@
 namespace yj {
 
 // Makes sure the one public subscription row of `dingyue` carries the
-// address: a row named "公共订阅" with another address gets this address
-// (unless another row already has it); without such a row, inserts
+// address: the operator's row (named "公共订阅", the operator contact in
+// dyzz) with another address gets this address (unless another row already
+// has it); without a row of that name, inserts
 // {"公共订阅", address, operator contact} unless a row already carries the
 // address. Both run in one transaction, so the start-up chain and the welcome
 // page never write it twice. Waits (briefly) for mydb.sql to be open. True

@@ -75,9 +75,10 @@ Checked<Announcement> readAnnouncement(const ordered_json &config)
     if (!text || !title)
         return R::fail(QStringLiteral("公告缺少 text 或 title"));
     const auto open = config.find("open");
-    if (open == config.end() || !open->is_boolean())
-        return R::fail(QStringLiteral("公告的 open 不是布尔值"));
-    return R::good({*text, *title, open->get<bool>()});
+    std::optional<bool> shown;
+    if (open != config.end() && open->is_boolean())
+        shown = open->get<bool>();
+    return R::good({*text, *title, shown});
 }
 
 UpdateCheck readUpdateInfo(const ordered_json &config)

@@ -18,7 +18,7 @@ using ordered_json = nlohmann::ordered_json;
 struct Announcement {
     QString text;
     QString title;
-    bool open = false;
+    std::optional<bool> open; // none: `open` is missing or not a boolean
 };
 
 // `update`: the newest version on offer.

@@ -41,7 +41,12 @@ QCoro::Task<void> MainTabsController::showAnnouncement()
     m_announcementText = notice.value->text;
     m_announcementTitle = notice.value->title;
     emit announcementChanged();
-    if (!notice.value->open)
+    // Text and title stay for the home menu's "公告" whatever `open` says.
+    if (!notice.value->open) {
+        qWarning().noquote() << "公告未显示：公告的 open 不是布尔值";
+        co_return;
+    }
+    if (!*notice.value->open)
         co_return;
     QPointer<MainTabsController> self(this);
     co_await Clock::delay(AnnouncementDelayMs);

@@ -50,11 +50,12 @@ RoutePage {
         visible: page.barHidden
         width: 52; height: 52; radius: 26
         x: page.controller && page.controller.hasButtonPosition ? page.controller.buttonPosition.x : 20
-        y: page.controller && page.controller.hasButtonPosition ? page.controller.buttonPosition.y : page.height - 12 - 52
+        y: page.controller && page.controller.hasButtonPosition ? page.controller.buttonPosition.y
+                                                                   : page.height - ScreenMetrics.safeBottom - 12 - 52
         z: 10
         color: page.dark ? "#2A2C3A" : "#FFFFFF"
         border.color: page.dark ? "#393C4D" : "#E6E8F0"
-        onVisibleChanged: if (visible && page.controller) page.controller.placeButton(page.height, 0)
+        onVisibleChanged: if (visible && page.controller) page.controller.placeButton(page.height, ScreenMetrics.safeBottom)
         Rectangle { // soft shadow
             anchors.fill: parent; anchors.topMargin: 3; anchors.leftMargin: 1
             radius: 26; z: -1

@@ -19,16 +19,18 @@ RoutePage {
     background: Rectangle { color: "white" }
 
     header: Rectangle {
-        height: 56
+        objectName: "webHeader"
+        height: 56 + ScreenMetrics.safeTop // content below the top inset
         color: "white"
         BackButton {
             id: back
-            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             ink: "#1B1C22"
         }
         Text {
             objectName: "webTitle"
-            anchors { left: back.right; right: external.left; verticalCenter: parent.verticalCenter }
+            anchors { left: back.right; right: external.left; verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             text: page.pageTitle.length > 0 ? page.pageTitle : "详情"
             textFormat: Text.PlainText
             maximumLineCount: 2
@@ -41,7 +43,7 @@ RoutePage {
         ToolButton {
             id: external
             objectName: "openExternal"
-            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             text: "↗"
             font.pixelSize: 20
             onClicked: state.openExternally()

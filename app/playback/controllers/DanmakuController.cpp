@@ -236,10 +236,12 @@ std::vector<DanmakuItem> DanmakuController::seedItems() const
     auto *random = QRandomGenerator::global();
     const json &announcement = announcementConfig();
     QString notice = QStringLiteral("文明弹幕，共创美好生活");
+    // The announcement's text; a map without one keeps the default text
+    // rather than showing an empty comment.
     if (announcement.is_object() && !announcement.empty()) {
         const auto it = announcement.find("text");
-        notice = it != announcement.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                              : QString();
+        if (it != announcement.end() && it->is_string())
+            notice = QString::fromStdString(it->get<std::string>());
     }
     return {
         {{QStringLiteral("免费不易大家多多分享..."), Yellow, SeedPointSize, false}, random->bounded(60000)},

@@ -309,7 +309,7 @@ void DetailPanelController::rebuildLineChips()
     QVariantList chips;
     for (int i = 0; i < lines.size(); ++i) {
         const auto &line = lines.at(i);
-        const QString name = line.xlname.isEmpty() ? QStringLiteral("线路 ") + QString::number(i + 1) : line.xlname;
+        const QString name = lineChipLabel(line, i); // as the fullscreen line panel labels it
         chips.append(QVariantMap{{QStringLiteral("label"), name + QLatin1Char('(') + QString::number(line.playurl.size()) + QLatin1Char(')')},
                                  {QStringLiteral("hasEpisodes"), !line.playurl.isEmpty()}});
     }

@@ -21,10 +21,7 @@ QCoro::Task<void> LineListController::start()
 
 QString LineListController::chipLabel(const PlaybackLine &line, int index)
 {
-    // A name the source did not give is null; one it gave empty is not.
-    if (line.xlname.isNull())
-        return QStringLiteral("线路 ") + QString::number(index + 1);
-    return line.xlname;
+    return lineChipLabel(line, index); // the detail panel's label too
 }
 
 void LineListController::rebuildLineChips()

@@ -7,6 +7,7 @@ namespace yj {
 std::shared_ptr<const DanmakuTimelineState> DanmakuTimelineState::fromItems(const std::vector<DanmakuItem> &items)
 {
     auto buckets = std::make_shared<DanmakuBuckets>();
+    std::int64_t kept = 0;
     for (const DanmakuItem &item : items) {
         DanmakuBucket &set = (*buckets)[DanmakuTimeline::minuteOf(item.timeMs)];
         auto at = std::lower_bound(set.begin(), set.end(), item.timeMs,
@@ -14,9 +15,12 @@ std::shared_ptr<const DanmakuTimelineState> DanmakuTimelineState::fromItems(cons
         if (at != set.end() && at->timeMs == item.timeMs)
             continue; // one item per time value: the first one stays
         set.insert(at, item);
+        ++kept;
     }
     auto state = std::make_shared<DanmakuTimelineState>();
-    state->totalCount = static_cast<std::int64_t>(items.size());
+    // Only items that can fire count: a left-out one would keep the clock
+    // waiting for it forever.
+    state->totalCount = kept;
     state->buckets = std::move(buckets);
     return state;
 }

@@ -39,7 +39,7 @@ using DanmakuBuckets = std::map<std::int64_t, DanmakuBucket>;
 
 struct DanmakuTimelineState {
     std::int64_t timeMs = 0;        // clock reading of the last firing
-    std::int64_t totalCount = 0;    // queued items the state was built from
+    std::int64_t totalCount = 0;    // queued items the state was built from (those kept)
     std::int64_t emittedCount = 0;  // items fired so far, queued and direct
     std::int64_t queuedFiredCount = 0; // queued items fired so far
     std::vector<DanmakuItem> itemsToShow; // fired by the last firing

@@ -294,7 +294,7 @@ Rectangle {
                             id: stripScroll
                             target: strip
                             property: "contentX"
-                            easing.type: Easing.Bezier
+                            easing.type: Easing.BezierSpline
                             easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
                         }
                         function scrollTo(offset, ms) {

@@ -27,8 +27,26 @@ Rectangle {
     Connections {
         target: root.parse
         function onParseListScrollRequested(index, animationMs) {
+            // Where the view would put the entry, reached over the given time.
+            listScroll.stop()
+            const from = list.contentY
             list.positionViewAtIndex(index, ListView.Contain)
+            const to = list.contentY
+            if (to === from)
+                return
+            list.contentY = from
+            listScroll.from = from
+            listScroll.to = to
+            listScroll.duration = animationMs
+            listScroll.start()
         }
+    }
+    NumberAnimation {
+        id: listScroll
+        objectName: "parsePickerScroll"
+        target: list
+        property: "contentY"
+        easing.type: Easing.InOutQuad
     }
 
     Item {

@@ -28,6 +28,11 @@ enum ObservedProperty : uint64_t {
 // Position-only changes reach listeners at most this often.
 constexpr int kPositionIntervalMs = 250;
 constexpr int kLogLines = 8;
+// An end of file this far before the known duration is a broken stream (a
+// dropped connection, segments that stopped answering), not the episode's
+// end: at least this many seconds, and this share of the duration.
+constexpr double kEarlyEndSeconds = 2.0;
+constexpr double kEarlyEndShare = 0.1;
 
 QString cleanHeaderPart(QString text)
 {
@@ -101,7 +106,12 @@ QStringList MpvVideoPlayer::headerLines(const QList<VideoHeader> &headers)
 
 bool MpvVideoPlayer::isPlayableAddress(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    // Tolerant, as players and sites are (a space, "|", "{", "^", a lone
+    // "%"); control characters would end the request line.
+    for (const QChar c : url)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();
@@ -256,6 +266,7 @@ void MpvVideoPlayer::drainEvents()
         return;
     mpv_handle *h = m_core->handle();
     bool loadedNow = false;
+    const bool wasAtEnd = m_eof;
     QString initError;
     for (;;) {
         mpv_event *ev = mpv_wait_event(h, 0);
@@ -336,8 +347,23 @@ void MpvVideoPlayer::drainEvents()
         failInit(initError);
         return;
     }
+    if (m_loaded && m_eof && !wasAtEnd)
+        checkEarlyEnd();
     if (m_loaded)
         publishState(false);
+}
+
+void MpvVideoPlayer::checkEarlyEnd()
+{
+    double position = m_timePos;
+    if (mpv_get_property(m_core->handle(), "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+        m_timePos = position;
+    if (m_duration <= 0 || m_duration - position <= std::max(kEarlyEndSeconds, m_duration * kEarlyEndShare))
+        return;
+    m_eof = false;
+    m_playError = QStringLiteral("视频播放出错: 播放在 %1 秒处中断（全长 %2 秒）")
+                      .arg(QString::number(position, 'f', 1), QString::number(m_duration, 'f', 1));
+    qCWarning(lcVideo).noquote() << m_playError << logTail();
 }
 
 void MpvVideoPlayer::onFileLoaded()

@@ -66,6 +66,8 @@ protected:
 
 private:
     void drainEvents();
+    // An end of file well short of the known duration becomes a play error.
+    void checkEarlyEnd();
     void onRenderContextReady();
     void startLoading();
     void onFileLoaded();

@@ -26,7 +26,13 @@ QString parseRequestUrl(const QString &interfaceAddress, const QString &episodeA
 
 bool isPlayableNetworkAddress(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    // Read as players and sites do: a space, "|", "{", "^" or a lone "%" in
+    // the path or query is no reason to refuse. Control characters are: they
+    // would end the request line.
+    for (const QChar c : address)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();

@@ -14,7 +14,7 @@ Rectangle {
     property string title: ""
     default property alias content: form.data
 
-    implicitWidth: Math.min(ScreenMetrics.logicalScreenWidth * 0.85, 520)
+    implicitWidth: ScreenMetrics.logicalScreenWidth * 0.85
     implicitHeight: Math.min(column.implicitHeight + 40, ScreenMetrics.logicalScreenHeight * 0.85)
     width: implicitWidth
     height: implicitHeight

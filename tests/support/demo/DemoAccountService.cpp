@@ -104,6 +104,7 @@ FakeResponse DemoAccountService::answer(const QString &path, Json reply, bool su
             reply["code"] = reply["code"].dump();
         break;
     case Variant::NoMessage: reply.erase("msg"); break;
+    case Variant::Undeclared: return FakeResponse::html(QByteArray::fromStdString(reply.dump()));
     default: break;
     }
     Q_UNUSED(success);

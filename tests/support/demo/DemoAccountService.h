@@ -50,6 +50,7 @@ public:
         Status500,  // HTTP 500 with a JSON body
         Stall,      // never answers
         Refuse,     // {"code": 0} (and "msg" unless NoMessage is set too)
+        Undeclared, // the usual JSON body, sent as "text/html"
     };
 
     // Loads users and settings from a JSON file of the demo content
