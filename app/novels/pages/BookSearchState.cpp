@@ -111,16 +111,13 @@ void BookSearchState::openRank(int index)
                                    {{QStringLiteral("url"), links.at(index).toMap().value(QStringLiteral("url"))}});
 }
 
-void BookSearchState::openImportPage()
-{
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("BookSourceImportPage")));
-}
-
 void BookSearchState::showFailureDialog()
 {
     QVariantMap args;
     args.insert(QStringLiteral("title"), QStringLiteral("搜索失败"));
     args.insert(QStringLiteral("message"), QStringLiteral("请确认已经添加并启用了书源,检查网络和搜索关键字"));
+    // "去添加书源" pushes this page over the dialog, which stays beneath.
+    args.insert(QStringLiteral("importPage"), novelPageUrl(QStringLiteral("BookSourceImportPage")));
     DialogService::instance().open(failureDialogUrl(), args); // not awaited: "好的" closes it
 }
 
