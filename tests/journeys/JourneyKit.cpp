@@ -411,23 +411,10 @@ Result Journey::launchToHome()
 {
     if (Result r = launch(); !r)
         return r;
+    // The welcome page stores the public subscription by itself and moves on
+    // to the main tabs, where the announcement waits for "我知道了".
     if (Result r = waitSeen(QStringLiteral("welcomePage")); !r)
         return r;
-    shot(QStringLiteral("welcome"));
-    if (Result r = tap(QStringLiteral("addSourceButton")); !r)
-        return r;
-    if (Result r = tap(QStringLiteral("addSubscriptionButton")); !r)
-        return r;
-    if (Result r = tap(QStringLiteral("subscriptionAddressInput")); !r)
-        return r;
-    if (Result r = type(m_base + QStringLiteral("/dy/dynew.json")); !r)
-        return r;
-    shot(QStringLiteral("public-subscription"));
-    if (Result r = tap(QStringLiteral("addSubscriptionSubmit")); !r)
-        return r;
-    if (Result r = waitSeen(QStringLiteral("announcementCard")); !r)
-        return r;
-    shot(QStringLiteral("announcement"));
     if (Result r = tap(QStringLiteral("announcementOk")); !r)
         return r;
     if (Result r = waitGone(QStringLiteral("announcementCard")); !r)
@@ -622,6 +609,8 @@ Result Journey::waitTappable(const QString &name, const QString &text, bool byTe
     const bool ok = pollUntil([&] {
         QQuickItem *item = byText ? seenText(text) : seen(name, text);
         if (!item) {
+            last = fail(byText ? QStringLiteral("no text \"%1\" on screen").arg(text)
+                               : QStringLiteral("no \"%1\" on screen").arg(name));
             lastRect = {};
             return false;
         }

@@ -63,9 +63,9 @@ public:
     // The demo site, its settings and the host's first launch, up to the
     // application's window on screen. The notice is the host's first screen.
     Result launch();
-    // launch(), then what every first launch asks of a person: the welcome
-    // page's "添加订阅/本地源", the public subscription's address typed and
-    // added, and the announcement of the home tab closed with "我知道了".
+    // launch(), then what every first launch asks of a person: past the
+    // welcome page (which stores the public subscription) to the home tab,
+    // its announcement closed with "我知道了".
     Result launchToHome();
 
     QString base() const;      // the demo site's "http://127.0.0.1:<port>"
