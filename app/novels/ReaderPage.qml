@@ -375,6 +375,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     MenuButton {
+                        objectName: "readerPreviousChapter"
                         glyph: "⏮"; tip: "上一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendPreviousChapter() }
                     }
@@ -393,6 +394,7 @@ Rectangle {
                         font.bold: true
                     }
                     MenuButton {
+                        objectName: "readerNextChapter"
                         glyph: "⏭"; tip: "下一章"; iconSize: 22
                         onClicked: { page.hideReaderMenus(); ReaderCommandBus.sendNextChapter() }
                     }

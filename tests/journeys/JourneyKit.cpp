@@ -198,7 +198,10 @@ QQuickItem *topInputAt(QQuickItem *item, QPointF scenePos)
     for (QQuickItem *child : topFirst(item))
         if (QQuickItem *hit = topInputAt(child, scenePos))
             return hit;
-    if (takesInput(item) && item->contains(local))
+    // The window's popup layer takes presses for itself only through its
+    // children (an open popup, a modal dimmer); a closed drawer alone makes
+    // it accept buttons everywhere, yet it passes those presses on.
+    if (takesInput(item) && item->contains(local) && !item->inherits("QQuickOverlay"))
         return item;
     return nullptr;
 }
