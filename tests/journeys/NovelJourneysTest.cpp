@@ -253,12 +253,16 @@ TEST_F(JourneyTest, NovelCommunityImportLinkSavesTheSources)
         },
         QStringLiteral("the link's place")));
     QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QStringLiteral("document.title = '书源仓库'")));
-    const QPointF link(at.value(QStringLiteral("x")).toDouble() / view->width(),
-                       at.value(QStringLiteral("y")).toDouble() / view->height());
+    // The card holds the view under its pull-to-reload layer, which passes taps on.
+    QQuickItem *card = j.seen(QStringLiteral("novelWebCard"));
+    ASSERT_TRUE(card);
+    const QPointF inCard = card->mapFromScene(
+        view->mapToScene(QPointF(at.value(QStringLiteral("x")).toDouble(), at.value(QStringLiteral("y")).toDouble())));
+    const QPointF link(inCard.x() / card->width(), inCard.y() / card->height());
     // The engine takes input once its first frame is up: a tap before that is
     // dropped, so the person taps again until the choice opens.
     for (int tries = 0; tries < 20 && !j.seen(QStringLiteral("importVerifyDialog")); ++tries) {
-        ASSERT_TRUE(j.drag(QStringLiteral("engineWebView"), link, {0, 0}));
+        ASSERT_TRUE(j.drag(QStringLiteral("novelWebCard"), link, {0, 0}));
         QTest::qWait(500);
     }
     ASSERT_TRUE(j.waitSeen(QStringLiteral("importVerifyDialog")));
