@@ -1,7 +1,9 @@
 # yj_add_test_suite(<name>): one GoogleTest executable from every *.cpp of the
 # calling folder, linked with App and the test kit, run offscreen.
+# DISPLAY_ONLY: no offscreen run (the suite runs only under Xvfb, through
+# yj_add_display_check).
 function(yj_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY_ONLY" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE yj_testkit ${ARG_LIBS})
@@ -17,10 +19,12 @@ function(yj_add_test_suite name)
   # times instead of once per file.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${YJ_TEST_UNITY_BATCH})
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${YJ_TEST_ENVIRONMENT}" TIMEOUT 300)
+  if(NOT ARG_DISPLAY_ONLY)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${YJ_TEST_ENVIRONMENT}" TIMEOUT 300)
+  endif()
 endfunction()
 
 # yj_add_display_check(<name> <suite> <gtest filter>): runs those tests of a

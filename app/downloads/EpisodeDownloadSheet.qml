@@ -99,6 +99,7 @@ Rectangle {
                 readonly property var tile: model.row
                 readonly property int st: tile.status
                 Rectangle {
+                    objectName: "downloadTile"
                     anchors { fill: parent; rightMargin: 10; bottomMargin: 12 }
                     radius: 8
                     color: st < 0 ? Theme.chip : Qt.rgba(Qt.color(sheet.statusColor(st)).r, Qt.color(sheet.statusColor(st)).g, Qt.color(sheet.statusColor(st)).b, 0.15)

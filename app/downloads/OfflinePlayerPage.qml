@@ -16,6 +16,7 @@ Rectangle {
 
     OfflinePlayerController {
         id: player
+        objectName: "offlinePlayer"
         onSpeedSheetRequested: speedSheet.visible = true
     }
     property bool listOpenedOnce: false

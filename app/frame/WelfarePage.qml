@@ -138,6 +138,7 @@ RoutePage {
                         required property var modelData
                         width: grid.cellWidth; height: grid.cellHeight
                         Rectangle {
+                            objectName: "welfareEntry"
                             anchors { fill: parent; margins: 6 }
                             radius: 16
                             color: Theme.card

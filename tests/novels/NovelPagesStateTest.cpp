@@ -410,13 +410,6 @@ TEST_F(BookSearchStateTest, SearchResubmitStopAndFailure)
         EXPECT_EQ(dialog->message, BookSearchState::failureDialogUrl().toString());
         EXPECT_EQ(Navigator::instance().argumentsOf(dialog->id).value("message").toString(),
                   u8("请确认已经添加并启用了书源,检查网络和搜索关键字"));
-        // "去添加书源": the import page goes above the dialog, which stays.
-        BookSearchState::openImportPage();
-        EXPECT_EQ(Navigator::instance().stackNames().mid(Navigator::instance().depth() - 2),
-                  QStringList({"dialog", "BookSourceImportPage"}));
-        EXPECT_TRUE(DialogService::instance().isOpen(dialog->id));
-        Navigator::instance().pop();
-        EXPECT_TRUE(DialogService::instance().isOpen(dialog->id));
         closeDialogs();
 
         // An empty text searches as typed: every book.

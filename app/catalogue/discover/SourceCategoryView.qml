@@ -91,6 +91,7 @@ Item {
                 spacing: 8
                 model: view.controller ? view.controller.sources : []
                 delegate: Chip {
+                    objectName: "sourceChip"
                     required property var modelData
                     required property int index
                     label: modelData.name
@@ -118,6 +119,7 @@ Item {
                     spacing: 8
                     model: view.controller ? view.controller.topCategories : []
                     delegate: Chip {
+                        objectName: "topCategoryChip"
                         required property var modelData
                         label: modelData.name
                         selected: view.controller && view.controller.selectedTopCategoryId === modelData.id
@@ -136,6 +138,7 @@ Item {
                     spacing: 8
                     model: view.controller ? view.controller.subCategories : []
                     delegate: Chip {
+                        objectName: "subCategoryChip"
                         required property var modelData
                         small: true
                         label: modelData.name
@@ -187,6 +190,7 @@ Item {
                     }
                     onDragEnded: if (contentY + topMargin < -70) view.refresh()
                     delegate: VideoCard {
+                        objectName: "videoCard"
                         width: grid.cellWidth
                         height: grid.cellHeight
                         onTapped: (row) => view.controller.openDiscoverItem(row)

@@ -46,6 +46,7 @@ Column {
         Repeater {
             model: section.items.length > 0 ? section.items : 6
             Item {
+                objectName: "hotCard"
                 required property var modelData
                 readonly property bool placeholder: section.items.length === 0
                 width: section.cellWidth

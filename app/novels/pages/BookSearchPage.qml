@@ -298,6 +298,15 @@ Page {
                 width: detail.width
                 height: detail.height
                 color: page.pageColor
+                // The detail covers the results in portrait: a tap, drag or
+                // wheel that its own controls leave ends here, not on a row,
+                // the field or the list beneath.
+                MouseArea {
+                    objectName: "searchDetailShield"
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onWheel: wheel => wheel.accepted = true
+                }
                 BookDetailPage {
                     anchors.fill: parent
                     bookId: parent.modelData

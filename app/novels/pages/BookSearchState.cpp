@@ -107,13 +107,8 @@ void BookSearchState::openRank(int index)
     const QVariantList links = rankLinks();
     if (index < 0 || index >= links.size())
         return;
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("sources/web/NovelWebBrowsePage")),
+    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("NovelWebBrowsePage")),
                                    {{QStringLiteral("url"), links.at(index).toMap().value(QStringLiteral("url"))}});
-}
-
-void BookSearchState::openImportPage()
-{
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("sources/BookSourceImportPage")));
 }
 
 void BookSearchState::showFailureDialog()
@@ -121,9 +116,11 @@ void BookSearchState::showFailureDialog()
     QVariantMap args;
     args.insert(QStringLiteral("title"), QStringLiteral("搜索失败"));
     args.insert(QStringLiteral("message"), QStringLiteral("请确认已经添加并启用了书源,检查网络和搜索关键字"));
+    // "去添加书源" pushes this page over the dialog, which stays beneath.
+    args.insert(QStringLiteral("importPage"), novelPageUrl(QStringLiteral("sources/BookSourceImportPage")));
     DialogService::instance().open(failureDialogUrl(), args); // not awaited: "好的" closes it
 }
 
-QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("pages/SearchFailedDialog")); }
+QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("SearchFailedDialog")); }
 
 } // namespace yj::novels

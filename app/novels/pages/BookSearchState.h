@@ -51,9 +51,6 @@ public:
     // The portrait detail's close button.
     Q_INVOKABLE void closeDetail();
     Q_INVOKABLE void openRank(int index);
-    // "去添加书源" of the failure dialog: the import page over the dialog.
-    Q_INVOKABLE static void openImportPage();
-
     // The failure dialog's page.
     static QUrl failureDialogUrl();
 

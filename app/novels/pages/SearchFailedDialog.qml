@@ -52,7 +52,7 @@ Pane {
                 leftPadding: 18; rightPadding: 18
                 background: Rectangle { implicitHeight: 38; radius: 19; color: Theme.accent }
                 contentItem: Text { text: "去添加书源"; textFormat: Text.PlainText; color: Theme.onAccent; font.pixelSize: 15; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                onClicked: BookSearchState.openImportPage()
+                onClicked: Router.pushPage(dialog.routeArgs.importPage)
             }
         }
     }
