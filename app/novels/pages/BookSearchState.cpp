@@ -107,7 +107,7 @@ void BookSearchState::openRank(int index)
     const QVariantList links = rankLinks();
     if (index < 0 || index >= links.size())
         return;
-    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("NovelWebBrowsePage")),
+    Navigator::instance().pushPage(novelPageUrl(QStringLiteral("sources/web/NovelWebBrowsePage")),
                                    {{QStringLiteral("url"), links.at(index).toMap().value(QStringLiteral("url"))}});
 }
 
@@ -121,6 +121,6 @@ void BookSearchState::showFailureDialog()
     DialogService::instance().open(failureDialogUrl(), args); // not awaited: "好的" closes it
 }
 
-QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("SearchFailedDialog")); }
+QUrl BookSearchState::failureDialogUrl() { return novelPageUrl(QStringLiteral("pages/SearchFailedDialog")); }
 
 } // namespace yj::novels
