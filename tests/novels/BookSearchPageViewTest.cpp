@@ -32,7 +32,7 @@ protected:
     // the root, a page pushed while a dialog shows is drawn above the dialog.
     void loadSearchPage()
     {
-        ASSERT_TRUE(harness->loadPage(QUrl("qrc:/Yunjian/Novels/BookSearchPage.qml"), {}, {390, 844}));
+        ASSERT_TRUE(harness->loadPage(QUrl("qrc:/Yunjian/Novels/pages/BookSearchPage.qml"), {}, {390, 844}));
         ScreenMetrics::instance().setMainWindow(harness->window());
         QQuickItem *overlays = harness->addOverlayRoutes();
         ASSERT_TRUE(overlays);
