@@ -6,6 +6,7 @@
 #include "launch/AppStarter.h"
 #include "launch/HostLaunch.h"
 #include "launch/QuilloUtil.h"
+#include "launch/WebEngineSandbox.h"
 #include "screens/HostWindow.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@
 #include "novels/sources/web/SourceImportSchemes.h"
 
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
 #endif
 
 int main(int argc, char *argv[])
@@ -28,6 +30,8 @@ int main(int argc, char *argv[])
 #ifdef YJ_WITH_WEBENGINE
     // The catalogue's import links: registered before the engine starts.
     yj::novels::registerSourceImportSchemes();
+    // As root the engine only starts with its sandbox off.
+    yj::prepareWebEngineSandbox(geteuid());
     QtWebEngineQuick::initialize();
     yj::WebEngineSupport::setAvailable(true);
     yj::WebEngineSupport::setProfileHook(&yj::novels::installSourceImportSchemeHandlers);

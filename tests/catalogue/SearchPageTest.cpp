@@ -57,6 +57,23 @@ QByteArray cover(const char *colour)
     return png;
 }
 
+// The line cell of the sheet's grid that shows the label.
+QQuickItem *lineCellLabelled(QQuickItem *node, const QString &label)
+{
+    if (!node)
+        return nullptr;
+    if (node->objectName() == "lineCell") {
+        for (QQuickItem *text : node->childItems())
+            if (text->property("text").toString() == label)
+                return node;
+        return nullptr;
+    }
+    for (QQuickItem *child : node->childItems())
+        if (QQuickItem *hit = lineCellLabelled(child, label))
+            return hit;
+    return nullptr;
+}
+
 class SearchPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -171,11 +188,18 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
     EXPECT_EQ(controller->watchArguments("山河远方", "c", blue).dump(),
               R"({"name":"山河远方","imgurl":"c","laiyuan":"蓝光资源","detailurl":")" + fake.url("/detail?ids=7").toStdString()
                   + R"(","detailua":"dua","searchUrl":null,"detaillist":null,"detailxl":null,"detailjs":null,"detailjsurl":null})");
-    ASSERT_TRUE(controller->openLine("山河远方", "c", blue));
+
+    // the user taps the cell: the sheet closes and the watch page opens with that line
+    QQuickItem *cell = lineCellLabelled(harness->findAs<QQuickItem>("lineGrid"), "蓝光资源");
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->isVisible());
+    test::clickItem(harness->window(), cell);
+    ASSERT_TRUE(test::spinUntil([] { return Navigator::instance().currentRoute() == "/kan"; }));
     const QVariantMap args = Navigator::instance().stack().last().arguments;
-    EXPECT_EQ(Navigator::instance().currentRoute(), "/kan");
     EXPECT_EQ(args.size(), 10);
     EXPECT_EQ(args["laiyuan"].toString(), "蓝光资源");
+    EXPECT_EQ(args["imgurl"].toString(), fake.url("/c1.png"));
+    EXPECT_TRUE(test::spinUntil([&] { return !harness->find("linePickerSheet")->property("visible").toBool(); }));
 }
 
 TEST_F(SearchPageTest, BlankKeywordToastsAndNothingToSearchShowsRetry)

@@ -4,6 +4,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClientPool.h"
 #include "playback/cast/CastSettings.h"
+#include "QmlErrorWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    yj::test::installQmlErrorWatch();
     keepDefaultsOnLoopback();
-    const int status = RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
     settleRequestsInFlight();
+    if (yj::test::reportQmlErrorsAfterTests() > 0)
+        status = 1;
     return status;
 }

@@ -140,10 +140,13 @@ Popup {
                         }
                         MouseArea {
                             anchors.fill: parent
+                            // Closing empties the model and destroys this
+                            // delegate: everything the call needs is read first.
                             onClicked: {
+                                const controller = sheet.controller
                                 const title = sheet.title, cover = sheet.cover, index = modelData.index
                                 sheet.close()
-                                sheet.controller.openLine(title, cover, index)
+                                controller.openLine(title, cover, index)
                             }
                         }
                     }

@@ -48,23 +48,28 @@ Item {
         model: overlays
         delegate: Popup {
             id: popup
-            objectName: model.kind === 1 ? "dialogRoute" : model.kind === 3 ? "sidePanelRoute"
-                        : model.kind === 0 ? "pageAboveOverlayRoute" : "sheetRoute"
-            required property var model
-            readonly property bool side: model.kind === 3
-            readonly property bool pageRoute: model.kind === 0
-            readonly property bool inset: model.kind === 1 && model.args && model.args.insetX !== undefined
+            // The route's fields as the row had them: they stay when the row
+            // goes (a closed route, the model torn down) before the popup does.
+            required property int routeId
+            required property string page
+            required property int kind
+            required property var args
+            objectName: kind === 1 ? "dialogRoute" : kind === 3 ? "sidePanelRoute"
+                        : kind === 0 ? "pageAboveOverlayRoute" : "sheetRoute"
+            readonly property bool side: kind === 3
+            readonly property bool pageRoute: kind === 0
+            readonly property bool inset: kind === 1 && !!args && args.insetX !== undefined
             parent: host
             modal: !pageRoute
             visible: true
-            closePolicy: pageRoute || (model.args && model.args.dismissible === false) ? Popup.NoAutoClose
+            closePolicy: pageRoute || (args && args.dismissible === false) ? Popup.NoAutoClose
                                                           : (Popup.CloseOnPressOutside | Popup.CloseOnEscape)
             x: pageRoute ? 0 : side ? host.width - width : (host.width - width) / 2
-            y: pageRoute ? 0 : model.kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
-            width: pageRoute ? host.width : inset ? host.width - 2 * model.args.insetX
-                   : model.kind === 1 ? implicitWidth
-                   : side ? host.width * (model.args.widthFraction || 0.3) : host.width
-            height: pageRoute || side ? host.height : inset ? host.height - 2 * model.args.insetY : implicitHeight
+            y: pageRoute ? 0 : kind === 1 ? (host.height - height) / 2 : side ? 0 : host.height - height
+            width: pageRoute ? host.width : inset ? host.width - 2 * args.insetX
+                   : kind === 1 ? implicitWidth
+                   : side ? host.width * ((args && args.widthFraction) || 0.3) : host.width
+            height: pageRoute || side ? host.height : inset ? host.height - 2 * args.insetY : implicitHeight
             padding: 0
             clip: side
             Overlay.modal: Rectangle {
@@ -92,19 +97,18 @@ Item {
             background: Item {}
             // Closed from outside (tap, escape): tell the route's owner.
             onClosed: {
-                if (model.kind === 0)
+                if (kind === 0)
                     return // the navigator removed it
-                if (model.kind === 1)
-                    Dialogs.dismiss(model.routeId)
-                else if (model.kind === 3)
-                    Router.remove(model.routeId)
+                if (kind === 1)
+                    Dialogs.dismiss(routeId)
+                else if (kind === 3)
+                    Router.remove(routeId)
                 else
-                    BottomSheets.close(model.routeId)
+                    BottomSheets.close(routeId)
             }
             contentItem: Loader {
                 id: loader
-                Component.onCompleted: setSource(popup.model.page,
-                                                 { routeId: popup.model.routeId, routeArgs: popup.model.args })
+                Component.onCompleted: setSource(popup.page, { routeId: popup.routeId, routeArgs: popup.args })
             }
         }
     }
