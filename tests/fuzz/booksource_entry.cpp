@@ -6,12 +6,6 @@
 #include "novels/records/BookSource.h"
 #include "novels/core/NovelError.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    yj::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace yj::novels;

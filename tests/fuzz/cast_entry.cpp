@@ -9,12 +9,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    yj::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace yj;

@@ -5,12 +5,6 @@
 
 #include "playback/danmaku/DanmakuRows.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    yj::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace yj;

@@ -7,12 +7,6 @@
 #include "sources/records/SubscriptionDocument.h"
 #include "sources/subscriptions/SubscriptionDocuments.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    yj::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace yj;

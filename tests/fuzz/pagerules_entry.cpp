@@ -8,12 +8,6 @@
 #include "novels/parser/PageRules.h"
 #include "novels/requests/GbkText.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    yj::fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace yj::novels;

@@ -1,6 +1,7 @@
 #include "JourneyKit.h"
 
 #include "AsyncTest.h"
+#include "QmlPageHarness.h"
 #include "Requirements.h"
 #include "TempAppFolders.h"
 #include "ads/NoFillAdProvider.h"
@@ -60,64 +61,6 @@ namespace yj::journey {
 
 namespace {
 
-// --- the QML errors of the process ----------------------------------------
-
-QMutex journeyLogMutex;
-QStringList journeyLog;           // every QML error printed, in order
-QStringList journeyExpected;      // parts of messages the running journey expects
-QtMessageHandler journeyPreviousHandler = nullptr;
-
-bool isQmlError(const QString &msg)
-{
-    static const QStringList marks{QStringLiteral("ReferenceError"),   QStringLiteral("TypeError"),
-                                   QStringLiteral("is not defined"),   QStringLiteral("Cannot read property"),
-                                   QStringLiteral("Unable to assign"), QStringLiteral("Cannot assign"),
-                                   QStringLiteral("Binding loop"),     QStringLiteral("binding loop"),
-                                   QStringLiteral("non-existent property")};
-    return std::any_of(marks.begin(), marks.end(), [&](const QString &m) { return msg.contains(m); });
-}
-
-void journeyMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && isQmlError(msg)) {
-        QMutexLocker lock(&journeyLogMutex);
-        journeyLog << msg;
-    }
-    if (journeyPreviousHandler)
-        journeyPreviousHandler(type, context, msg);
-}
-
-void installJourneyHandler()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    journeyPreviousHandler = qInstallMessageHandler(&journeyMessageHandler);
-}
-
-int journeyLogSize()
-{
-    QMutexLocker lock(&journeyLogMutex);
-    return int(journeyLog.size());
-}
-
-QStringList journeyErrorsSince(int from)
-{
-    QMutexLocker lock(&journeyLogMutex);
-    QStringList out;
-    for (int i = from; i < journeyLog.size(); ++i) {
-        const QString &line = journeyLog.at(i);
-        const bool expected = std::any_of(journeyExpected.begin(), journeyExpected.end(),
-                                          [&](const QString &part) { return line.contains(part); });
-        if (!expected)
-            out << line;
-    }
-    return out;
-}
-
-int journeyLogStart = 0;
-
 // --- items ------------------------------------------------------------------
 
 void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
@@ -132,25 +75,6 @@ void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &ou
     const auto children = item->childItems();
     for (QQuickItem *child : children)
         collectNamed(child, name, out);
-}
-
-QObject *findObject(QObject *node, const QString &name, QSet<QObject *> &seen)
-{
-    if (!node || seen.contains(node))
-        return nullptr;
-    seen.insert(node);
-    if (node->objectName() == name)
-        return node;
-    if (node->inherits("QQuickWebEngineView"))
-        return nullptr;
-    for (QObject *child : node->children())
-        if (QObject *hit = findObject(child, name, seen))
-            return hit;
-    if (auto *item = qobject_cast<QQuickItem *>(node))
-        for (QQuickItem *child : item->childItems())
-            if (QObject *hit = findObject(child, name, seen))
-                return hit;
-    return nullptr;
 }
 
 QString textOf(const QObject *object)
@@ -273,25 +197,12 @@ bool pollUntil(const std::function<bool()> &done, int timeoutMs = test::EventCei
 
 void JourneyTest::SetUp()
 {
-    installJourneyHandler();
-    journeyLogStart = journeyLogSize();
-    {
-        QMutexLocker lock(&journeyLogMutex);
-        journeyExpected.clear();
-    }
     YJ_REQUIRE_DISPLAY();
-}
-
-void JourneyTest::TearDown()
-{
-    const QStringList errors = journeyErrorsSince(journeyLogStart);
-    if (!errors.isEmpty())
-        ADD_FAILURE() << "QML errors during the journey:\n" << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // --- the journey ------------------------------------------------------------
 
-Journey::Journey(const QString &name) : m_name(name) { installJourneyHandler(); }
+Journey::Journey(const QString &name) : m_name(name) {}
 
 Journey::~Journey()
 {
@@ -476,7 +387,7 @@ QObject *Journey::object(const QString &name) const
     QSet<QObject *> visited;
     for (QQuickWindow *w : {static_cast<QQuickWindow *>(m_appWindow.data()), hostWindow()})
         if (w)
-            if (QObject *hit = findObject(w, name, visited))
+            if (QObject *hit = test::findNamed(w, name, visited))
                 return hit;
     return nullptr;
 }
@@ -499,14 +410,6 @@ QQuickItem *Journey::seenText(const QString &text) const
     return found;
 }
 
-QStringList Journey::qmlErrors() const { return journeyErrorsSince(journeyLogStart); }
-
-void Journey::expectMessage(const QString &part)
-{
-    m_expected << part;
-    QMutexLocker lock(&journeyLogMutex);
-    journeyExpected << part;
-}
 
 // --- waiting ----------------------------------------------------------------
 

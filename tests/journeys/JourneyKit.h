@@ -131,11 +131,6 @@ public:
     // moment for the last event to show).
     QString shot(const QString &step, bool settleFirst = true);
 
-    // The QML errors printed since launch (ReferenceError, TypeError, ...).
-    QStringList qmlErrors() const;
-    // Messages this journey expects on purpose are not QML errors of it.
-    void expectMessage(const QString &part);
-
 private:
     Result checkTappable(QQuickItem *item, bool cellOfText) const;
     QQuickItem *topInputItemAt(QPointF scenePos) const;
@@ -156,16 +151,14 @@ private:
     std::unique_ptr<AppStarter> m_starter;
     std::unique_ptr<QuilloUtil> m_util;
     QPointer<QQuickWindow> m_appWindow;
-    QStringList m_expected;
 };
 
 // Every journey: a display with OpenGL is required (a missing one fails under
 // the journeys' ctest entry), and a QML error printed during the journey
-// fails it with the messages.
+// fails it with the messages (the test kit's watch over every suite).
 class JourneyTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 };
 
 } // namespace yj::journey

@@ -171,9 +171,12 @@ TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
         EXPECT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex);
         // A swipe ends with the pager's current row on the page before.
         auto *pager = harness.find(QStringLiteral("readerPager"));
-        const int endRow = pager->property("rows").toList().indexOf(QVariant(double(ReaderController::BaseIndex - 1)));
-        ASSERT_GE(endRow, 0);
-        pager->setProperty("currentIndex", endRow);
+        const auto endRow = [&] {
+            return pager->property("rows").toList().indexOf(QVariant(double(ReaderController::BaseIndex - 1)));
+        };
+        // The pager's window of rows follows the page it rests on.
+        WAIT_TRUE(endRow() >= 0, yj::test::EventCeilingMs);
+        pager->setProperty("currentIndex", endRow());
         QMetaObject::invokeMethod(pager, "settle");
         WAIT_EQ(qint64(reader()->viewPage()), ReaderController::BaseIndex - 1, 5000);
         EXPECT_TRUE(reader()->isEndPage(ReaderController::BaseIndex - 1));

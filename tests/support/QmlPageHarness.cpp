@@ -15,8 +15,7 @@
 
 namespace yj::test {
 
-namespace {
-QObject *search(QObject *node, const QString &name, QSet<QObject *> &seen)
+QObject *findNamed(QObject *node, const QString &name, QSet<QObject *> &seen)
 {
     if (!node || seen.contains(node))
         return nullptr;
@@ -28,15 +27,14 @@ QObject *search(QObject *node, const QString &name, QSet<QObject *> &seen)
     if (node->inherits("QQuickWebEngineView"))
         return nullptr;
     for (QObject *child : node->children())
-        if (QObject *hit = search(child, name, seen))
+        if (QObject *hit = findNamed(child, name, seen))
             return hit;
     if (auto *item = qobject_cast<QQuickItem *>(node))
         for (QQuickItem *child : item->childItems())
-            if (QObject *hit = search(child, name, seen))
+            if (QObject *hit = findNamed(child, name, seen))
                 return hit;
     return nullptr;
 }
-} // namespace
 
 QmlPageHarness::QmlPageHarness() : m_engine(std::make_unique<QQmlApplicationEngine>())
 {
@@ -127,10 +125,10 @@ QObject *QmlPageHarness::find(const QString &objectName) const
 {
     QSet<QObject *> seen;
     for (QObject *root : m_engine->rootObjects())
-        if (QObject *hit = search(root, objectName, seen))
+        if (QObject *hit = findNamed(root, objectName, seen))
             return hit;
     if (m_window)
-        if (QObject *hit = search(m_window->contentItem(), objectName, seen))
+        if (QObject *hit = findNamed(m_window->contentItem(), objectName, seen))
             return hit;
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSize>
 #include <QUrl>
 #include <QVariantMap>
@@ -49,6 +50,10 @@ private:
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QQuickWindow> m_ownWindow;
 };
+
+// The first object named so under node (its children and child items),
+// skipping what `seen` holds and adding what it visits.
+QObject *findNamed(QObject *node, const QString &name, QSet<QObject *> &seen);
 
 // Clicks the middle of an item of the window.
 void clickItem(QQuickWindow *window, QObject *object);

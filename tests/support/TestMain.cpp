@@ -22,10 +22,7 @@ namespace {
 // being torn down with the application.
 void settleRequestsInFlight()
 {
-    // Generous: on a busy machine (sanitizers, suites side by side) a request
-    // that fails at once still takes a while to end; only a request that
-    // really hangs costs the whole ceiling.
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(3000);
     QElapsedTimer quiet;
     quiet.start();
     while (!deadline.hasExpired() && quiet.elapsed() < 100) {
