@@ -141,9 +141,12 @@ Popup {
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
+                                // Closing empties the model and destroys this
+                                // delegate: take everything before closing.
+                                const controller = sheet.controller
                                 const title = sheet.title, cover = sheet.cover, index = modelData.index
                                 sheet.close()
-                                sheet.controller.openLine(title, cover, index)
+                                controller.openLine(title, cover, index)
                             }
                         }
                     }
