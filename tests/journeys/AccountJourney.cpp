@@ -43,7 +43,7 @@ TEST_F(JourneyTest, LoginToTheMemberCentreInviteesAndPoster)
     ASSERT_TRUE(j.tap(QStringLiteral("memberInviteesButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("inviteesList")));
     j.shot(QStringLiteral("invitees"));
-    ASSERT_TRUE(j.back());
+    ASSERT_TRUE(j.tap(QStringLiteral("accountTopBarBack")));
     ASSERT_TRUE(j.waitGone(QStringLiteral("inviteesPage")));
 
     ASSERT_TRUE(j.tap(QStringLiteral("memberEarnButton")));

@@ -34,6 +34,17 @@ Result showPlayerControls(Journey &j)
     return j.waitSeen(QStringLiteral("fullscreenButton"));
 }
 
+Result tapPlayerControl(Journey &j, const QString &name)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Result r = showPlayerControls(j); !r)
+            return r;
+        if (j.tappable(name))
+            return j.tap(name);
+    }
+    return j.tap(name);
+}
+
 Result backToTab(Journey &j, int tab)
 {
     auto &nav = Navigator::instance();
