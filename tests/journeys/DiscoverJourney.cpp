@@ -21,7 +21,7 @@ TEST_F(JourneyTest, DiscoverACategoryPlayAndSendADanmaku)
     if (j.seen(QStringLiteral("discoverRetry")))
         ASSERT_TRUE(j.tap(QStringLiteral("discoverRetry")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("sourceChip")));
-    ASSERT_TRUE(j.tap(QStringLiteral("sourceChip"), QStringLiteral("演示影视(XML)")));
+    ASSERT_TRUE(j.tap(QStringLiteral("sourceChip"), QStringLiteral("演示影视(JSON)")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("topCategoryChip")));
     j.shot(QStringLiteral("source"));
 
