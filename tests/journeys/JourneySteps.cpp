@@ -36,12 +36,19 @@ Result showPlayerControls(Journey &j)
 
 Result tapPlayerControl(Journey &j, const QString &name)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (Result r = showPlayerControls(j); !r)
-            return r;
-        if (j.tappable(name))
-            return j.tap(name);
-    }
+    // The bars hide by themselves, and some controls wait for the episode to
+    // load: show the bars whenever they are hidden until the control is there.
+    Result shown = j.waitUntil(
+        [&] {
+            if (j.tappable(name))
+                return true;
+            if (!j.seen(QStringLiteral("fullscreenButton")) && j.tap(QStringLiteral("gestureRightArea")))
+                (void)j.waitSeen(QStringLiteral("fullscreenButton"));
+            return false;
+        },
+        QStringLiteral("the player's control %1").arg(name));
+    if (!shown)
+        return shown;
     return j.tap(name);
 }
 
