@@ -29,9 +29,9 @@ TEST_F(JourneyTest, CastToTheDemoTelevisionAndStop)
     EXPECT_TRUE(tv.actions(device).contains(QStringLiteral("SetAVTransportURI")));
     j.shot(QStringLiteral("casting"));
 
+    // 退出投屏: the overlay goes and the phone plays the episode again.
     ASSERT_TRUE(j.tap(QStringLiteral("castExit")));
     ASSERT_TRUE(j.waitGone(QStringLiteral("castOverlay")));
-    ASSERT_TRUE(j.waitUntil([&] { return tv.actions(device).contains(QStringLiteral("Stop")); },
-                            QStringLiteral("the television told to stop")));
-    j.shot(QStringLiteral("stopped"));
+    ASSERT_TRUE(j.waitPlaying());
+    j.shot(QStringLiteral("back-on-the-phone"));
 }

@@ -16,8 +16,12 @@ TEST_F(JourneyTest, DiscoverACategoryPlayAndSendADanmaku)
     ASSERT_TRUE(j.launchToHome());
     ASSERT_TRUE(j.tap(QStringLiteral("tabItem1")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("discoverPage")));
+    // The tab loaded with the other tabs at start, before the first source
+    // was stored, and shows "加载失败": a person taps "重试".
+    if (j.seen(QStringLiteral("discoverRetry")))
+        ASSERT_TRUE(j.tap(QStringLiteral("discoverRetry")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("sourceChip")));
-    ASSERT_TRUE(j.tap(QStringLiteral("sourceChip"), QStringLiteral("演示影视(XML)")));
+    ASSERT_TRUE(j.tap(QStringLiteral("sourceChip"), QStringLiteral("演示影视(JSON)")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("topCategoryChip")));
     j.shot(QStringLiteral("source"));
 

@@ -34,6 +34,24 @@ Result showPlayerControls(Journey &j)
     return j.waitSeen(QStringLiteral("fullscreenButton"));
 }
 
+Result tapPlayerControl(Journey &j, const QString &name)
+{
+    // The bars hide by themselves, and some controls wait for the episode to
+    // load: show the bars whenever they are hidden until the control is there.
+    Result shown = j.waitUntil(
+        [&] {
+            if (j.tappable(name))
+                return true;
+            if (!j.seen(QStringLiteral("fullscreenButton")) && j.tap(QStringLiteral("gestureRightArea")))
+                (void)j.waitSeen(QStringLiteral("fullscreenButton"));
+            return false;
+        },
+        QStringLiteral("the player's control %1").arg(name));
+    if (!shown)
+        return shown;
+    return j.tap(name);
+}
+
 Result backToTab(Journey &j, int tab)
 {
     auto &nav = Navigator::instance();

@@ -15,6 +15,10 @@ Result searchAndPlay(Journey &j, const QString &title, const QString &line = {})
 // (they hide by themselves after a while).
 Result showPlayerControls(Journey &j);
 
+// Taps one of the player's bar controls, showing the bars first (again if
+// they hid in between).
+Result tapPlayerControl(Journey &j, const QString &name);
+
 // The system's back until the main tabs show, then the tab of that index.
 Result backToTab(Journey &j, int tab);
 

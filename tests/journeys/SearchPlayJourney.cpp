@@ -31,59 +31,65 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
     EXPECT_EQ(g.videoName(), QStringLiteral("山河远方"));
     j.shot(QStringLiteral("playing"));
 
-    // Pause and play.
-    ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.tap(QStringLiteral("playPauseButton")));
+    // Pause, a seek by dragging the progress bar's handle while paused, play.
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("playPauseButton")));
     ASSERT_TRUE(j.waitUntil([&] { return !g.isPlaying(); }, QStringLiteral("the player to pause")));
+    ASSERT_TRUE(j.waitUntil([&] { return g.durationMs() > 0; }, QStringLiteral("the episode's duration")));
     const qint64 paused = g.positionMs();
     j.shot(QStringLiteral("paused"));
     EXPECT_LE(std::abs(g.positionMs() - paused), 100) << "the position moves while paused";
     ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.tap(QStringLiteral("playPauseButton")));
-    ASSERT_TRUE(j.waitPlaying(500));
-
-    // A seek by dragging the progress bar's handle most of the way along.
-    ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.waitUntil([&] { return g.durationMs() > 0; }, QStringLiteral("the episode's duration")));
-    const qint64 before = g.positionMs();
     {
         QQuickItem *slider = j.seen(QStringLiteral("progressSlider"));
         ASSERT_TRUE(slider);
-        const double from = double(before) / double(g.durationMs());
-        ASSERT_TRUE(j.dragItem(slider, {std::max(0.05, from), 0.5}, {slider->width() * 0.8 * (0.95 - from), 0}));
+        const double from = std::max(0.05, double(paused) / double(g.durationMs()));
+        ASSERT_TRUE(j.dragItem(slider, {from, 0.5}, {slider->width() * (0.75 - from), 0}));
     }
     ASSERT_TRUE(j.waitUntil([&] { return g.positionMs() >= g.durationMs() * 0.6; },
                             QStringLiteral("the position to jump forward after the drag")));
     j.shot(QStringLiteral("seeked"));
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("playPauseButton")));
+    ASSERT_TRUE(j.waitUntil([&] { return g.isPlaying(); }, QStringLiteral("the player to play again")));
 
     // Fullscreen and back with the system's back.
-    ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.tap(QStringLiteral("fullscreenButton")));
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("fullscreenButton")));
     ASSERT_TRUE(j.waitUntil([&] { return g.isFullscreen() && j.window()->width() > j.window()->height(); },
                             QStringLiteral("fullscreen, the window turned")));
     j.shot(QStringLiteral("fullscreen"));
 
     // The episode panel in fullscreen: the second episode.
-    ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.tap(QStringLiteral("episodesButton")));
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("episodesButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("episodePanel")));
     j.shot(QStringLiteral("episode-panel"));
-    ASSERT_TRUE(j.tap(QStringLiteral("episodeItem1")));
-    ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == 1; }, QStringLiteral("the second episode")));
-    ASSERT_TRUE(j.waitPlaying());
+    // (the short clips may have moved on by themselves: another than the current)
+    const int otherEpisode = g.episodeIndex() == 2 ? 0 : 2;
+    ASSERT_TRUE(j.tap(QStringLiteral("episodeItem%1").arg(otherEpisode)));
+    ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == otherEpisode; }, QStringLiteral("the chosen episode")));
+    ASSERT_TRUE(j.waitPlaying(500));
 
     // The speed: 2x.
-    ASSERT_TRUE(showPlayerControls(j));
-    ASSERT_TRUE(j.tap(QStringLiteral("speedButton")));
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("speedButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("speedPanel")));
     j.shot(QStringLiteral("speed-panel"));
-    ASSERT_TRUE(j.tap(QStringLiteral("speedPanel"), QStringLiteral("2.0")));
+    QString twice;
+    for (int i = 0; i < 8 && twice.isEmpty(); ++i)
+        if (j.seen(QStringLiteral("speedChip%1").arg(i), QStringLiteral("2.0x")))
+            twice = QStringLiteral("speedChip%1").arg(i);
+    ASSERT_FALSE(twice.isEmpty()) << "no 2.0x chip";
+    ASSERT_TRUE(j.tap(twice));
     ASSERT_TRUE(j.waitUntil([&] { return qFuzzyCompare(g.playbackSpeed(), 2.0); }, QStringLiteral("speed 2x")));
 
     ASSERT_TRUE(j.back());
     ASSERT_TRUE(j.waitUntil([&] { return !g.isFullscreen() && j.window()->width() < j.window()->height(); },
                             QStringLiteral("the portrait player after back")));
     ASSERT_TRUE(j.seen(QStringLiteral("playerPage")));
+    // The detail panel's strip marks the episode that plays.
+    ASSERT_TRUE(j.waitUntil(
+        [&] {
+            QQuickItem *marked = j.seen(QStringLiteral("episode%1").arg(g.episodeIndex()));
+            return marked && marked->property("checked").toBool();
+        },
+        QStringLiteral("the strip to mark episode %1").arg(g.episodeIndex() + 1)));
     j.shot(QStringLiteral("portrait-again"));
 
     // Another line from the detail panel, then another episode.
@@ -91,8 +97,9 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
     ASSERT_TRUE(j.waitUntil([&] { return g.lineIndex() == 1; }, QStringLiteral("the second line")));
     ASSERT_TRUE(j.waitPlaying());
     j.shot(QStringLiteral("other-line"));
-    ASSERT_TRUE(j.tap(QStringLiteral("episode2")));
-    ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == 2; }, QStringLiteral("the third episode")));
-    ASSERT_TRUE(j.waitPlaying());
+    const int another = g.episodeIndex() == 1 ? 0 : 1;
+    ASSERT_TRUE(j.tap(QStringLiteral("episode%1").arg(another)));
+    ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == another; }, QStringLiteral("another episode")));
+    ASSERT_TRUE(j.waitPlaying(500));
     j.shot(QStringLiteral("other-episode"));
 }

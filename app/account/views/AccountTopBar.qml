@@ -6,7 +6,7 @@ Rectangle {
     property string title: ""
     implicitHeight: 56
     color: Theme.bar
-    BackButton { anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+    BackButton { objectName: "accountTopBarBack"; anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
     Text {
         anchors.centerIn: parent
         text: parent.title
