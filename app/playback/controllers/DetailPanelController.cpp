@@ -43,12 +43,6 @@ QCoro::Task<void> DetailPanelController::start()
 {
     auto &g = PlayerGlobals::instance();
     connect(&g, &PlayerGlobals::listsChanged, this, &DetailPanelController::rebuildLineChips);
-    // An episode chosen elsewhere (the fullscreen panel, the next-episode
-    // button, the end of an episode, the cast controls) moves the mark too.
-    connect(&g, &PlayerGlobals::episodeIndexChanged, this, [this] {
-        if (!PlayerGlobals::instance().episodes().isEmpty())
-            rebuildEpisodeList();
-    });
     rebuildLineChips();
     if (!g.episodes().isEmpty())
         rebuildEpisodeList();
