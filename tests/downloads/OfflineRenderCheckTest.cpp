@@ -139,8 +139,12 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return c->initialised() && c->positionMs() >= 1000; }, 30000))
             << "initialised " << c->initialised() << ", position " << c->positionMs() << " ms: "
             << SnackBarService::instance().history().join('|').toStdString();
-        spinUntil([] { return false; }, 300);
-        EXPECT_GT(colourShare(harness->window()->grabWindow(), videoArea), 0.3) << "a video frame in the player";
+        // The first frame reaches the scene a moment after the clock moves.
+        double share = 0;
+        EXPECT_TRUE(spinUntil([&] {
+            share = colourShare(harness->window()->grabWindow(), videoArea);
+            return share > 0.3;
+        }, 30000)) << "a video frame in the player: " << share;
     }
     // A completed download of the demo's clip `rel` (a folder of HLS or an MP4).
     DownloadTask downloaded(const QString &episode, const QString &rel)
