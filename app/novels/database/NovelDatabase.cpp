@@ -1,5 +1,6 @@
 #include "novels/database/NovelDatabase.h"
 
+#include "novels/core/SerialPool.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
 #include "novels/core/NovelError.h"
@@ -251,15 +252,7 @@ bool NovelDatabase::isOpen() const { return g_open && QSqlDatabase::contains(QLa
 
 QThreadPool &NovelDatabase::workerPool()
 {
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        threads->setExpiryTimeout(-1);
-        // A job still running when the application goes ends first: it may
-        // use what the application tears down (fonts, the database driver).
-        qAddPostRoutine([] { pool->waitForDone(); });
-        return threads;
-    }();
+    static QThreadPool *pool = makeSerialPool();
     return *pool;
 }
 

@@ -1,5 +1,6 @@
 #include "novels/reader/ReaderPageLayout.h"
 
+#include "novels/core/SerialPool.h"
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -261,15 +262,7 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
 
 QThreadPool &readerLayoutPool()
 {
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        threads->setExpiryTimeout(-1);
-        // A job still running when the application goes ends first: it may
-        // use what the application tears down (fonts, the database driver).
-        qAddPostRoutine([] { pool->waitForDone(); });
-        return threads;
-    }();
+    static QThreadPool *pool = makeSerialPool();
     return *pool;
 }
 
