@@ -364,6 +364,37 @@ TEST_F(ReaderControllerTest, ChapterCommandsAndReloadDropStaleLoads)
     EXPECT_EQ(at(Base)->pageNumber, 1);
 }
 
+TEST_F(ReaderControllerTest, ChapterCommandsCountFromAChapterStillLoadingOrFailed)
+{
+    // 下一章 tapped while the chapter in view is still loading (a reload after
+    // the page area turned, say) or shows its error: the command counts from
+    // that chapter instead of being dropped.
+    FakeBook book(8);
+    book.row.lastReadChapter = QStringLiteral("第4章");
+    open(book);
+    book.held = {104};
+    ReaderCommandBus::instance().sendReload(-1);
+    ASSERT_TRUE(at(Base));
+    ASSERT_EQ(at(Base)->kind, ReaderPageEntry::Loading);
+    book.held.clear();
+    ReaderCommandBus::instance().sendNextChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 5 && at(Base)->kind == ReaderPageEntry::Text; }));
+    emit book.gate.opened(); // the dropped reload finishes and places nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(at(Base)->chapterIndex, 5);
+
+    book.failing = {106};
+    ReaderCommandBus::instance().sendNextChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->kind == ReaderPageEntry::Error; }));
+    EXPECT_EQ(at(Base)->chapterIndex, 6);
+    ReaderCommandBus::instance().sendNextChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 7 && at(Base)->kind == ReaderPageEntry::Text; }));
+    ReaderCommandBus::instance().sendPreviousChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 6 && at(Base)->kind == ReaderPageEntry::Error; }));
+    ReaderCommandBus::instance().sendPreviousChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 5 && at(Base)->kind == ReaderPageEntry::Text; }));
+}
+
 TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearDropsItsPages)
 {
     for (const bool clearWhileLaying : {false, true}) {

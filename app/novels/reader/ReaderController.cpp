@@ -370,10 +370,14 @@ QCoro::Task<void> ReaderController::runChapterCommand(int delta)
 {
     QPointer<ReaderController> self(this);
     auto &cache = ReaderPageCache::instance();
+    // The chapter in view counts, whether its pages are laid out, still on
+    // their way (a reload after the page area turned) or failed: a tap on
+    // 下一章 is never dropped because of what the page shows meanwhile.
     const ReaderPageEntry *e = cache.get(qint64(std::ceil(m_viewPage)));
-    if (!e || e->kind != ReaderPageEntry::Text)
+    const int from = e && e->chapterIndex >= 0 ? e->chapterIndex : m_currentChapterIndex;
+    if (from < 0)
         co_return;
-    const int target = e->chapterIndex + delta;
+    const int target = from + delta;
     if (target < 0 || target >= m_chapters.size())
         co_return;
     cache.clear();
