@@ -40,6 +40,7 @@ RoutePage {
         model: page.controller ? page.controller.records : []
         delegate: WatchRecordRow {
             required property int index
+            objectName: "favouriteRow" + index
             controller: page.controller
         }
     }

@@ -39,6 +39,7 @@ RoutePage {
         model: page.controller ? page.controller.records : []
         delegate: WatchRecordRow {
             required property int index
+            objectName: "historyRow" + index
             controller: page.controller
         }
     }

@@ -12,6 +12,7 @@
 #include "frame/theme/ThemeState.h"
 #include "platform/navigation/Navigator.h"
 #include "support/QmlPageHarness.h"
+#include "support/RowDismissal.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/device/ClipboardChannel.h"
 #include "platform/overlays/DialogService.h"
@@ -317,6 +318,74 @@ TEST_F(HomePagesTest, HistoryRowsMenuAndEmptyState)
     settle();
     harness.screenshot("history-empty-light-390");
     ControllerRegistry::instance().closeScope(51);
+}
+
+TEST_F(HomePagesTest, ConfirmedRecordDeleteSlidesOutThenCollapsesThenDeletes)
+{
+    const struct {
+        const char *page;
+        QLatin1StringView table;
+        const char *rowPrefix;
+    } pages[] = {
+        {"qrc:/Yunjian/Catalogue/WatchHistoryPage.qml", QLatin1StringView("post"), "historyRow"},
+        {"qrc:/Yunjian/Catalogue/FavouritesPage.qml", QLatin1StringView("star"), "favouriteRow"},
+    };
+    int routeId = 80;
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.rowPrefix);
+        for (const char *name : {"甲", "乙", "丙"})
+            ASSERT_TRUE(VideoTableAccess(page.table).insert({{"name", name}, {"laiyuan", "演示线路"}, {"time", 65000}}));
+        auto storedNames = [&] {
+            QStringList out;
+            for (const Json &row : VideoTableAccess(page.table).loadAll().value_or(VideoTableAccess::Rows{}))
+                out << QString::fromStdString(row.value("name", std::string()));
+            return out;
+        };
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl(page.page), {{"routeId", ++routeId}}));
+        ASSERT_TRUE(harness.addOverlayRoutes());
+        auto shown = [&] {
+            QStringList out;
+            for (int i = 0; QObject *row = harness.find(QString::fromLatin1(page.rowPrefix) + QString::number(i)); ++i)
+                out << row->property("name").toString();
+            return out;
+        };
+        ASSERT_TRUE(spinUntil([&] { return shown() == QStringList({"丙", "乙", "甲"}); })) << shown().join(" ").toStdString();
+        QPointer<QQuickItem> row = harness.findAs<QQuickItem>(QString::fromLatin1(page.rowPrefix) + "1");
+        ASSERT_TRUE(row);
+        const qreal height = row->height();
+
+        // "取消": the row slides back and stays, and so does its record.
+        swipeRowAway(harness.window(), row);
+        ASSERT_TRUE(tapDialogButton(harness, "取消"));
+        ASSERT_TRUE(spinUntil([&] {
+            const QObject *swipe = row->property("swipe").value<QObject *>();
+            return swipe->property("position").toReal() == 0.0 && !swipe->property("complete").toBool();
+        }));
+        settle();
+        EXPECT_EQ(storedNames(), QStringList({"甲", "乙", "丙"}));
+        EXPECT_EQ(shown(), QStringList({"丙", "乙", "甲"}));
+        EXPECT_EQ(row->height(), height);
+
+        // "删除": slide out, collapse, and only then the record goes.
+        ToastService::instance().clearHistory();
+        RowDismissalWatch watch(row, [&] { return storedNames().contains("乙"); });
+        swipeRowAway(harness.window(), row);
+        ASSERT_TRUE(tapDialogButton(harness, "删除"));
+        ASSERT_TRUE(spinUntil([&] { return watch.collapseStarted() || watch.dismissed(); }));
+        harness.screenshot(QStringLiteral("%1-deleting").arg(page.rowPrefix));
+        ASSERT_TRUE(spinUntil([&] { return shown() == QStringList({"丙", "甲"}); })) << shown().join(" ").toStdString();
+        EXPECT_EQ(storedNames(), QStringList({"甲", "丙"}));
+        EXPECT_TRUE(toasts().contains("删除成功"));
+        EXPECT_LE(watch.offsetAtCollapse(), -watch.width()) << "the slide ends before the collapse";
+        EXPECT_TRUE(watch.storedAtCollapse()) << "nothing deleted while the row is still leaving";
+        EXPECT_TRUE(watch.dismissed());
+        EXPECT_EQ(watch.heightWhenDismissed(), 0.0);
+        EXPECT_TRUE(watch.swipeClosedWhenDismissed()) << "never destroyed while swiped open";
+        settle();
+        ControllerRegistry::instance().closeScope(routeId);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 namespace {

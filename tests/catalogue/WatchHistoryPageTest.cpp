@@ -212,8 +212,13 @@ TEST_F(WatchHistoryPageTest, SwipeDeleteAndClear)
     EXPECT_FALSE(decided.last().at(1).toBool());
     EXPECT_EQ(storedNames().size(), 3);
 
+    // "删除": nothing is deleted until the row has left the list.
     answerWith("删除");
     history->requestDelete("甲");
+    ASSERT_TRUE(decided.wait(5000));
+    EXPECT_TRUE(decided.last().at(1).toBool());
+    EXPECT_EQ(storedNames().size(), 3);
+    history->finishDelete("甲");
     ASSERT_TRUE(spinUntil([&] { return toasts().contains("删除成功"); }));
     EXPECT_EQ(storedNames(), QStringList{"乙@2"}); // the hidden row went too
     EXPECT_EQ(names(history->records()), QStringList{"乙@2"});

@@ -6,6 +6,7 @@
 #include "sources/parsing/ParseInterfaceListController.h"
 #include "sources/subscriptions/SubscriptionListController.h"
 #include "support/QmlPageHarness.h"
+#include "support/RowDismissal.h"
 
 #include <QTest>
 
@@ -179,11 +180,6 @@ TEST_P(SourceHubPageTest, EmptyTabsAndDialogs)
 
 TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Qt 6.4's SwipeDelegate keeps bindings of the swipe's background item
-    // past the card's end; the leak checker ignores what is allocated here.
-    __lsan::ScopedDisabler qtSwipeItemLeak;
-#endif
     loadHub(false, true);
     showTab(1);
     auto *card = harness.findAs<QQuickItem>("localSourceCard0");
@@ -212,9 +208,84 @@ TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
     QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(260, 30)).toPoint(), 16);
     settle();
     EXPECT_TRUE(restingClosed(card));
-    // "删除" itself is covered by the controller tests: a card destroyed
-    // while swiped open leaves Qt 6.4's swipe item behind, which the leak
-    // checker reports.
+    // "删除": ConfirmedDeleteSlidesOutThenCollapsesThenDeletes.
+}
+
+namespace {
+// The texts a column of a table holds, in stored order.
+QStringList hubStoredColumn(QLatin1StringView table, const char *column)
+{
+    QStringList names;
+    for (const auto &row : VideoTableAccess(table).loadAll().value_or(VideoTableAccess::Rows{}))
+        names << QString::fromStdString(row.value(column, std::string()));
+    return names;
+}
+} // namespace
+
+TEST_P(SourceHubPageTest, ConfirmedDeleteSlidesOutThenCollapsesThenDeletes)
+{
+    loadHub(false, true);
+    const struct {
+        int tab;
+        const char *cardPrefix;
+        QLatin1StringView table;
+        const char *column;
+        QString deleted;
+        QStringList titlesAfter;
+    } lists[] = {
+        {0, "subscriptionCard", video_tables::Subscriptions, "dyname", "公共订阅",
+         {"<b>影视大全</b> 一个名字很长很长很长很长很长很长很长很长很长的订阅"}},
+        {1, "localSourceCard", video_tables::ApiSources, "name", "非凡资源", {"量子资源", "樱花动漫"}},
+        {2, "parseInterfaceCard", video_tables::RemoteParseInterfaces, "bianma", "qq", {"iqiyi"}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.cardPrefix);
+        showTab(list.tab);
+        const QString first = QString::fromLatin1(list.cardPrefix) + "0";
+        auto titles = [&] {
+            QStringList out;
+            for (int i = 0; QObject *card = harness.find(QString::fromLatin1(list.cardPrefix) + QString::number(i)); ++i)
+                out << card->findChild<QObject *>("cardTitle")->property("text").toString();
+            return out;
+        };
+        const QStringList titlesBefore = titles();
+        auto stored = [&] { return hubStoredColumn(list.table, list.column).contains(list.deleted); };
+        QPointer<QQuickItem> card = harness.findAs<QQuickItem>(first);
+        ASSERT_TRUE(card);
+        const qreal height = card->height();
+
+        // "取消": the card slides back and stays, and so does its row.
+        swipeRowAway(harness.window(), card);
+        ASSERT_TRUE(tapDialogButton(harness, "取消"));
+        ASSERT_TRUE(spinUntil([&] { return restingClosed(card); }));
+        settle();
+        EXPECT_TRUE(stored());
+        EXPECT_EQ(titles(), titlesBefore);
+        EXPECT_EQ(card->height(), height);
+        EXPECT_EQ(card->property("slideOffset").toReal(), 0.0);
+
+        // "删除": slide out, then collapse, then the swipe closes out of
+        // sight, and only then the row is deleted and the list reloads.
+        ToastService::instance().clearHistory();
+        RowDismissalWatch watch(card, stored);
+        swipeRowAway(harness.window(), card);
+        ASSERT_TRUE(tapDialogButton(harness, "删除"));
+        ASSERT_TRUE(spinUntil([&] { return watch.collapseStarted() || watch.dismissed(); }));
+        EXPECT_FALSE(shot(QString("deleting-%1").arg(list.tab)).isEmpty());
+        ASSERT_TRUE(spinUntil([&] { return !stored() && titles() == list.titlesAfter; }))
+            << titles().join(" | ").toStdString();
+        EXPECT_TRUE(waitToast("删除成功"));
+        EXPECT_TRUE(watch.collapseStarted());
+        EXPECT_LE(watch.offsetAtCollapse(), -watch.width()) << "the slide ends before the collapse";
+        EXPECT_TRUE(watch.storedAtCollapse()) << "nothing deleted while the card is still leaving";
+        EXPECT_TRUE(watch.dismissed());
+        EXPECT_EQ(watch.heightWhenDismissed(), 0.0);
+        EXPECT_TRUE(watch.swipeClosedWhenDismissed()) << "never destroyed while swiped open";
+        settle();
+        EXPECT_FALSE(shot(QString("deleted-%1").arg(list.tab)).isEmpty());
+    }
+    // Subscriptions remain: the user stays on the hub.
+    EXPECT_TRUE(SourcesFlag::instance().value());
 }
 
 TEST_P(SourceHubPageTest, DetailsAndPublishResult)

@@ -4,28 +4,28 @@ import Yunjian.Platform
 import Yunjian.Frame
 
 // One watch record as a card that can be swiped away (right to left only);
-// the controller asks first and answers with deleteDecided.
-SwipeDelegate {
+// the controller asks first and answers with deleteDecided; a confirmed row
+// leaves the list before the controller deletes its records.
+SwipeDismissDelegate {
     id: row
     required property var modelData
     property var controller: null
     readonly property bool wide: ScreenMetrics.isWideScreen
     readonly property string name: modelData.name !== undefined && modelData.name !== null && String(modelData.name).length > 0 ? String(modelData.name) : "未知"
+    // The record's name as stored, the key of its deletion.
+    readonly property string recordName: String(modelData.name)
 
     width: ListView.view ? ListView.view.width : 360
     height: (wide ? 100 : 90) + 24 + 12
     padding: 0
-    background: Item {}
-    swipe.right: SwipeDeleteBackground { width: parent.width; height: parent.height }
-    swipe.onCompleted: controller.requestDelete(String(modelData.name))
+    onSwipedAway: if (row.controller) row.controller.requestDelete(row.recordName)
+    onDismissed: if (row.controller) row.controller.finishDelete(row.recordName)
 
     Connections {
         target: row.controller
         function onDeleteDecided(name, removed) {
-            if (name !== String(row.modelData.name))
-                return
-            if (!removed)
-                row.swipe.close()
+            if (name === row.recordName)
+                row.answerDelete(removed)
         }
     }
 

@@ -26,8 +26,9 @@ void reloadHomeRecent()
         home->reloadRecentHistory();
 }
 
-// A swipe's "删除" on a history or favourites row: asks first, tells the view
-// what was decided (so the row springs back or goes), and on "删除" runs
+// A swipe's "删除" on a history or favourites row: asks first and tells the
+// view what was decided (so the row springs back or leaves). On "删除" the
+// deletion waits until the row has left the list (finishDelete), then runs
 // `remove` on the controller, if it still lives, and toasts.
 template <typename ListController, typename Remove>
 void confirmDeleteByName(ListController *controller, const QString &title, const QString &name, Remove remove)
@@ -37,14 +38,17 @@ void confirmDeleteByName(ListController *controller, const QString &title, const
         const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("删除")};
         const QStringList styles{DialogService::PlainButton, DialogService::DangerButton};
         const QString choice = co_await DialogService::instance().ask(title, message, buttons, true, styles);
-        if (!self)
+        if (!self || self->isClosed())
             co_return;
         const bool removed = choice == QString::fromUtf8("删除");
+        if (removed)
+            self->holdRemoval(name, [self, name, remove] {
+                if (!self)
+                    return;
+                remove(self.data(), name);
+                showTextToast(QString::fromUtf8("删除成功"));
+            });
         emit self->deleteDecided(name, removed);
-        if (!removed)
-            co_return;
-        remove(self.data(), name);
-        showTextToast(QString::fromUtf8("删除成功"));
     }(QPointer<ListController>(controller), title, name, std::move(remove));
 }
 
@@ -170,6 +174,13 @@ void WatchHistoryController::requestDelete(const QString &name)
 {
     confirmDeleteByName(this, QString::fromUtf8("删除记录"), name, [](WatchHistoryController *self, const QString &name) {
         WatchHistoryStore().deleteWatchRecordsByName(name);
+        if (self->isClosed()) {
+            // The page went while the row was leaving: only the home tab's
+            // recent list, if it is there, still shows the record.
+            if (auto *home = ControllerRegistry::instance().find<HomeBannerController>())
+                home->reloadRecentHistory();
+            return;
+        }
         self->reloadWatchHistory();
         reloadHomeRecent();
     });

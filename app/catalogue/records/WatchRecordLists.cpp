@@ -34,6 +34,11 @@ QCoro::Task<void> WatchRecordListController::reloadRecords()
     // Each record keeps its stored row beside it: the export and the merge
     // use the values as stored, not as the record reads them.
     QPointer<WatchRecordListController> self(this);
+    // The list is rebuilt: a row still leaving goes with it, so its
+    // deletion must not wait any longer (and comes before the read).
+    m_removals.runAll();
+    if (!self || self->isClosed())
+        co_return;
     setRecords({}, {});
     auto rows = VideoTableAccess(m_table.table()).loadAll();
     if (!self || self->isClosed() || !rows)

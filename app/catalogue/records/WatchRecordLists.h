@@ -4,6 +4,7 @@
 #include "catalogue/records/WatchRecordListing.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "platform/Controller.h"
+#include "platform/controllers/PendingRemovals.h"
 
 #include <QList>
 #include <QVariantList>
@@ -24,6 +25,14 @@ class WatchRecordListController : public Controller {
 
 public:
     QCoro::Task<void> start() override;
+    // A confirmed deletion whose row is still leaving runs now.
+    void close() override { m_removals.runAll(); }
+
+    // The row of a confirmed swipe delete has left the list: its deletion
+    // runs now (see requestDelete of the two pages' controllers).
+    Q_INVOKABLE void finishDelete(const QString &name) { m_removals.run(name); }
+    // Holds the deletion of a confirmed swipe until its row has left.
+    void holdRemoval(const QString &name, std::function<void()> removal) { m_removals.hold(name, std::move(removal)); }
 
     const QList<WatchRecord> &records() const { return m_records; }
     QVariantList recordsVariant() const { return toVariantList(m_records); }
@@ -48,6 +57,7 @@ private:
     std::vector<nlohmann::ordered_json> m_rows;
     WatchRecordTable m_table;
     WatchRecordListing m_listing;
+    PendingRemovals m_removals;
 };
 
 // The watch history as the pages show it: one record per name, the most
@@ -69,8 +79,9 @@ public:
     Q_INVOKABLE void exportWatchRecords();
     Q_INVOKABLE void importWatchRecords();
     Q_INVOKABLE void clearWatchRecords();
-    // The swipe: asks first, then deletes every row of the name. Answers
-    // with deleteDecided.
+    // The swipe: asks first and answers with deleteDecided; on "删除" the
+    // row leaves the list and then calls finishDelete, which deletes every
+    // row of the name.
     Q_INVOKABLE void requestDelete(const QString &name);
 
     // The two ways of an import; a bad element changes nothing.

@@ -4,10 +4,9 @@ import QtQuick.Layouts
 import Yunjian.Frame
 
 // One row of the hub's lists: a gradient badge with a glyph, the title (bold,
-// two lines at most), a subtitle and an optional trailing button. It can be
-// swiped from the end towards the start only, over the red delete
-// background; `swipedAway` asks the owner to confirm, close() puts it back.
-SwipeDelegate {
+// two lines at most), a subtitle and an optional trailing button. It is
+// swiped away and dismissed as every deletable row is (SwipeDismissDelegate).
+SwipeDismissDelegate {
     id: card
     property string title: ""
     property string subtitle: ""
@@ -17,19 +16,11 @@ SwipeDelegate {
     property color badgeEnd: "#3D6BFF"
     property bool showCopy: false
     readonly property bool wide: ScreenMetrics.isWideScreen
-    signal swipedAway()
     signal copyClicked()
 
     padding: 0
     topPadding: 0
     bottomPadding: 12
-    background: Item {}
-    swipe.right: SwipeDeleteBackground {
-        width: card.width
-        height: card.height
-        anchors.right: parent.right
-    }
-    swipe.onCompleted: card.swipedAway()
 
     contentItem: Rectangle {
         implicitHeight: Math.max(84, row.implicitHeight + 28)

@@ -24,6 +24,8 @@ const bool declaredLocalSourcesController = ControllerRegistry::declare<LocalSou
 
 constexpr int ApiKind = 0;
 
+QString removalKey(const QString &name, int leixing) { return QString::number(leixing) + u':' + name; }
+
 std::string compact(const nlohmann::ordered_json &value)
 {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -75,6 +77,9 @@ QCoro::Task<void> LocalSourcesController::reloadLocalSources()
 {
     QPointer<LocalSourcesController> self(this);
     const quint64 generation = ++m_reloadGeneration;
+    // The list is rebuilt: a row still leaving goes with it, so its
+    // deletion must not wait any longer (and comes before the reads).
+    m_removals.runAll();
     m_items.clear();
     const auto apiRows = co_await ApiSourceStore().loadApiSources();
     const auto webRows = co_await WebSourceStore().loadWebSources();
@@ -118,16 +123,28 @@ QCoro::Task<void> LocalSourcesController::deleteLocalSource(QString name, int le
     showTextToast(QStringLiteral("删除成功"));
 }
 
-QCoro::Task<bool> LocalSourcesController::confirmAndDelete(QString name, int leixing)
+QCoro::Task<bool> LocalSourcesController::confirmAndDelete(QString name, int leixing, bool rowLeavesFirst)
 {
     QPointer<LocalSourcesController> self(this);
     const bool yes = co_await confirmDeletion(QStringLiteral("删除本地源"), name);
-    if (self && !self->isClosed())
-        emit self->deleteAnswered(name, yes);
-    if (!yes || !self || self->isClosed())
+    if (!self || self->isClosed())
         co_return false;
-    co_await self->deleteLocalSource(name, leixing);
+    if (yes && rowLeavesFirst)
+        self->m_removals.hold(removalKey(name, leixing), [self, name, leixing] {
+            if (self)
+                self->deleteLocalSource(name, leixing); // not awaited
+        });
+    emit self->deleteAnswered(name, leixing, yes);
+    if (!yes)
+        co_return false;
+    if (!rowLeavesFirst)
+        co_await self->deleteLocalSource(name, leixing);
     co_return true;
+}
+
+void LocalSourcesController::finishDelete(const QString &name, int leixing)
+{
+    m_removals.run(removalKey(name, leixing));
 }
 
 void LocalSourcesController::copyItem(int row)
@@ -141,7 +158,7 @@ void LocalSourcesController::requestDelete(int row)
 {
     const QVariantMap item = m_items.get(row);
     if (!item.isEmpty())
-        confirmAndDelete(item.value("name").toString(), item.value("leixing").toInt());
+        confirmAndDelete(item.value("name").toString(), item.value("leixing").toInt(), true);
 }
 
 void LocalSourcesController::openAddApiSourceDialog(bool firstRun)

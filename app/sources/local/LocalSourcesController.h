@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controller.h"
+#include "platform/controllers/PendingRemovals.h"
 #include "sources/common/RowListModel.h"
 #include "sources/records/ApiSource.h"
 #include "sources/records/WebSource.h"
@@ -35,22 +36,28 @@ public:
     explicit LocalSourcesController(QObject *parent = nullptr);
 
     QCoro::Task<void> start() override;
+    // A confirmed deletion whose row is still leaving runs now.
+    void close() override { m_removals.runAll(); }
 
     QCoro::Task<void> reloadLocalSources();
     // The item's rows as one compact JSON array, on the clipboard.
     QCoro::Task<void> copySourceAsJson(QString name, int leixing);
     // Deletes the item's rows, leaves for "/" when no source is left, reloads.
     QCoro::Task<void> deleteLocalSource(QString name, int leixing);
-    // Asks "删除本地源"; on "删除" deletes. Gives whether it was confirmed.
-    QCoro::Task<bool> confirmAndDelete(QString name, int leixing);
+    // Asks "删除本地源" and answers deleteAnswered. On "删除" it deletes at
+    // once, or, when the row leaves the list first, once the page reports
+    // the row gone (finishDelete). Gives whether it was confirmed.
+    QCoro::Task<bool> confirmAndDelete(QString name, int leixing, bool rowLeavesFirst = false);
     QCoro::Task<void> publishSubscription();
 
     // The document that publishing sends: {dyname, dyzuozhe, apiyuan, zhanyuan}.
     nlohmann::ordered_json publishDocument() const;
 
     Q_INVOKABLE void copyItem(int row);
-    // The row was swiped away: asks, then answers deleteAnswered(name, yes).
+    // The row was swiped away: asks, then answers deleteAnswered(name,
+    // leixing, yes); on yes the row leaves and then calls finishDelete.
     Q_INVOKABLE void requestDelete(int row);
+    Q_INVOKABLE void finishDelete(const QString &name, int leixing);
     Q_INVOKABLE void openAddApiSourceDialog(bool firstRun);
     Q_INVOKABLE void openGenerateDialog();
     Q_INVOKABLE void publish() { publishSubscription(); }
@@ -68,7 +75,7 @@ signals:
     void publishNameChanged();
     void publishEmailChanged();
     void publishingChanged();
-    void deleteAnswered(const QString &name, bool deleted);
+    void deleteAnswered(const QString &name, int leixing, bool deleted);
     // A reload finished (tests, and pages that wait for the first fill).
     void reloaded();
 
@@ -82,6 +89,7 @@ private:
     QString m_publishEmail;
     bool m_publishing = false;
     quint64 m_reloadGeneration = 0;
+    PendingRemovals m_removals;
 };
 
 } // namespace yj

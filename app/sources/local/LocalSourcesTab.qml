@@ -44,13 +44,12 @@ Item {
             showCopy: true
             onCopyClicked: tab.controller.copyItem(index)
             onSwipedAway: tab.controller.requestDelete(index)
+            onDismissed: if (tab.controller) tab.controller.finishDelete(card.name || "", card.leixing)
             Connections {
                 target: tab.controller
-                function onDeleteAnswered(itemName, deleted) {
-                    // No: the card slides back. Yes: it closes too and the
-                    // reload takes the row out.
-                    if (itemName === card.name)
-                        card.swipe.close()
+                function onDeleteAnswered(itemName, itemKind, deleted) {
+                    if (itemName === (card.name || "") && itemKind === card.leixing)
+                        card.answerDelete(deleted)
                 }
             }
         }

@@ -47,6 +47,9 @@ QCoro::Task<void> ParseInterfaceListController::reloadParseInterfaces()
 {
     QPointer<ParseInterfaceListController> self(this);
     const quint64 generation = ++m_generation;
+    // The list is rebuilt: a card still leaving goes with it, so its
+    // deletion must not wait any longer (and comes before the reads).
+    m_removals.runAll();
     const auto remote = co_await RemoteParseInterfaceStore().loadRemoteParseInterfaces();
     const auto user = co_await UserParseInterfaceStore().loadUserParseInterfaces();
     if (!self || self->isClosed() || generation != self->m_generation)
@@ -75,7 +78,7 @@ QCoro::Task<void> ParseInterfaceListController::deleteParseInterface(ParseInterf
     showTextToast(deleted ? QStringLiteral("删除成功") : QStringLiteral("删除失败，请重试"));
 }
 
-QCoro::Task<bool> ParseInterfaceListController::confirmAndDelete(int index)
+QCoro::Task<bool> ParseInterfaceListController::confirmAndDelete(int index, bool cardLeavesFirst)
 {
     QPointer<ParseInterfaceListController> self(this);
     const QVariantMap item = m_rows.get(index);
@@ -84,11 +87,18 @@ QCoro::Task<bool> ParseInterfaceListController::confirmAndDelete(int index)
     const ParseInterface row = rowAt(item);
     const QString origin = item.value("origin").toString();
     const bool yes = co_await confirmDeletion(QStringLiteral("删除解析"), row.bianma);
-    if (self && !self->isClosed())
-        emit self->deleteAnswered(index, yes);
-    if (!yes || !self || self->isClosed())
+    if (!self || self->isClosed())
         co_return false;
-    co_await self->deleteParseInterface(row, origin);
+    if (yes && cardLeavesFirst)
+        self->m_removals.hold(QString::number(index), [self, row, origin] {
+            if (self)
+                self->deleteParseInterface(row, origin); // not awaited
+        });
+    emit self->deleteAnswered(index, yes);
+    if (!yes)
+        co_return false;
+    if (!cardLeavesFirst)
+        co_await self->deleteParseInterface(row, origin);
     co_return true;
 }
 

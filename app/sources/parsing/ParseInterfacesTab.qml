@@ -40,11 +40,12 @@ Item {
             badgeEnd: "#5B6BFF"
             onClicked: tab.controller.showDetails(index)
             onSwipedAway: tab.controller.requestDelete(index)
+            onDismissed: if (tab.controller) tab.controller.finishDelete(card.index)
             Connections {
                 target: tab.controller
                 function onDeleteAnswered(row, deleted) {
                     if (row === card.index)
-                        card.swipe.close()
+                        card.answerDelete(deleted)
                 }
             }
         }

@@ -29,6 +29,9 @@ QCoro::Task<void> SubscriptionListController::reloadSubscriptions()
 {
     QPointer<SubscriptionListController> self(this);
     const quint64 generation = ++m_generation;
+    // The list is rebuilt: a card still leaving goes with it, so its
+    // deletion must not wait any longer (and comes before the read).
+    m_removals.runAll();
     const auto rows = co_await SubscriptionStore().loadSubscriptions();
     if (!self || self->isClosed() || generation != self->m_generation)
         co_return;
@@ -49,15 +52,22 @@ QCoro::Task<void> SubscriptionListController::deleteSubscription(QString dyurl)
     showTextToast(QStringLiteral("删除成功"));
 }
 
-QCoro::Task<bool> SubscriptionListController::confirmAndDelete(QString dyname, QString dyurl)
+QCoro::Task<bool> SubscriptionListController::confirmAndDelete(QString dyname, QString dyurl, bool cardLeavesFirst)
 {
     QPointer<SubscriptionListController> self(this);
     const bool yes = co_await confirmDeletion(QStringLiteral("删除订阅"), dyname);
-    if (self && !self->isClosed())
-        emit self->deleteAnswered(dyurl, yes);
-    if (!yes || !self || self->isClosed())
+    if (!self || self->isClosed())
         co_return false;
-    co_await self->deleteSubscription(dyurl);
+    if (yes && cardLeavesFirst)
+        self->m_removals.hold(dyurl, [self, dyurl] {
+            if (self)
+                self->deleteSubscription(dyurl); // not awaited
+        });
+    emit self->deleteAnswered(dyurl, yes);
+    if (!yes)
+        co_return false;
+    if (!cardLeavesFirst)
+        co_await self->deleteSubscription(dyurl);
     co_return true;
 }
 
@@ -76,7 +86,7 @@ void SubscriptionListController::requestDelete(int row)
 {
     const QVariantMap item = m_rows.get(row);
     if (!item.isEmpty())
-        confirmAndDelete(item.value("dyname").toString(), item.value("dyurl").toString());
+        confirmAndDelete(item.value("dyname").toString(), item.value("dyurl").toString(), true);
 }
 
 void SubscriptionListController::openAddDialog(bool firstRun)

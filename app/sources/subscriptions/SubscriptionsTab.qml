@@ -42,11 +42,12 @@ Item {
             showCopy: true
             onCopyClicked: tab.controller.copyAddress(index)
             onSwipedAway: tab.controller.requestDelete(index)
+            onDismissed: if (tab.controller) tab.controller.finishDelete(card.dyurl || "")
             Connections {
                 target: tab.controller
                 function onDeleteAnswered(url, deleted) {
                     if (url === (card.dyurl || ""))
-                        card.swipe.close()
+                        card.answerDelete(deleted)
                 }
             }
         }
