@@ -197,6 +197,33 @@ TEST_F(WatchHistoryPageTest, ABadElementLeavesTheHistoryAsItWas)
     EXPECT_EQ(storedNames(), QStringList{"5@0"});
 }
 
+// A confirmed delete whose row never reports itself gone (its list was
+// rebuilt, or its page closed, while it was leaving) is not dropped.
+TEST_F(WatchHistoryPageTest, AConfirmedDeleteRunsWhenTheListReloadsOrClosesFirst)
+{
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "close" : "reload");
+        insertRaw({{"name", "甲"}, {"time", 1}});
+        insertRaw({{"name", "乙"}, {"time", 2}});
+        await(history->reloadWatchHistory());
+        QSignalSpy decided(history, &WatchHistoryController::deleteDecided);
+        answerWith("删除");
+        history->requestDelete("甲");
+        ASSERT_TRUE(decided.wait(5000));
+        ASSERT_EQ(storedNames().size(), 2);
+        if (closeFirst) {
+            ControllerRegistry::instance().closeAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            await(history->reloadWatchHistory());
+        }
+        ASSERT_TRUE(spinUntil([&] { return storedNames() == QStringList{"乙@2"}; })) << storedNames().join(" ").toStdString();
+        ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).deleteWhere(QLatin1StringView("name"), "乙"));
+        history = ControllerRegistry::instance().findOrCreate<WatchHistoryController>();
+        home = ControllerRegistry::instance().findOrCreate<HomeBannerControllerQuiet>();
+    }
+}
+
 TEST_F(WatchHistoryPageTest, SwipeDeleteAndClear)
 {
     insertRaw({{"name", "甲"}, {"time", 1}});
