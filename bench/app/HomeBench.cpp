@@ -1,6 +1,7 @@
 // History replace and merge against a bare transactional insert, the history
 // reload against a bare read, and the discover readers on RSS answers of
 // 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings.
+#include "../StallProbe.h"
 #include "catalogue/discover/DiscoverReaders.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
@@ -52,14 +53,18 @@ void BM_HistoryBareInsert5000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
     const yj::VideoTableAccess post(QLatin1StringView("post"));
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         QSqlDatabase handle = yj::VideoDatabase::handle();
         handle.transaction();
         post.deleteAll();
         for (const Json &row : list)
             post.insert(row);
         handle.commit();
+        stalls.end();
     }
+    stalls.report(state);
     state.SetLabel("5000 rows, one transaction");
 }
 BENCHMARK(BM_HistoryBareInsert5000)->Unit(benchmark::kMillisecond);
@@ -70,15 +75,19 @@ void BM_HistoryReplace5000(benchmark::State &state)
     if (!db.ok)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto error = yj::validateWatchImport(list, false);
         std::vector<Json> rows;
         rows.reserve(list.size());
         for (const Json &element : list)
             rows.push_back(yj::importedRow(element));
         error = yj::writeWatchRecordRows(rows);
+        stalls.end();
         benchmark::DoNotOptimize(error);
     }
+    stalls.report(state);
     state.SetLabel("validation included");
 }
 BENCHMARK(BM_HistoryReplace5000)->Unit(benchmark::kMillisecond);
@@ -90,12 +99,16 @@ void BM_HistoryMerge5000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
     std::vector<Json> shown(list.begin(), list.begin() + 2500); // half the names already on show
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto error = yj::validateWatchImport(list, true);
         const auto merged = yj::mergeWatchRows(shown, list);
         error = yj::writeWatchRecordRows(merged);
+        stalls.end();
         benchmark::DoNotOptimize(error);
     }
+    stalls.report(state);
     state.SetLabel("validation included");
 }
 BENCHMARK(BM_HistoryMerge5000)->Unit(benchmark::kMillisecond);
@@ -114,10 +127,14 @@ void BM_HistoryBareRead10000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     fillPost(10000);
     const yj::VideoTableAccess post(QLatin1StringView("post"));
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto rows = post.loadAll();
+        stalls.end();
         benchmark::DoNotOptimize(rows);
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_HistoryBareRead10000)->Unit(benchmark::kMillisecond);
 
@@ -128,10 +145,16 @@ void BM_ReloadWatchHistory10000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     fillPost(10000);
     auto controller = std::make_unique<yj::WatchHistoryController>();
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        probe.start();
         QCoro::waitFor(controller->reloadWatchHistory());
+        probe.stop();
+        stalls.add(probe);
         benchmark::DoNotOptimize(controller->count());
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_ReloadWatchHistory10000)->Unit(benchmark::kMillisecond);
 
@@ -152,10 +175,14 @@ QString rssOfSize(qsizetype bytes)
 void BM_DiscoverRss(benchmark::State &state)
 {
     const QString text = rssOfSize(state.range(0) * 1024);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto items = yj::discover::readVideos(text);
+        stalls.end();
         benchmark::DoNotOptimize(items);
     }
+    stalls.report(state);
     state.SetLabel(std::to_string(state.range(0)) + " KB");
 }
 BENCHMARK(BM_DiscoverRss)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -170,12 +197,16 @@ void BM_DiscoverRssHostile1MB(benchmark::State &state)
     text += QStringLiteral("</video>");
     while (text.size() < 1024 * 1024)
         text += QStringLiteral("<video><class>");
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto items = yj::discover::readVideos(text);
         auto categories = yj::discover::readCategories(text);
+        stalls.end();
         benchmark::DoNotOptimize(items);
         benchmark::DoNotOptimize(categories);
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
 
