@@ -1,5 +1,5 @@
-// History replace and merge against a bare transactional insert, the history
-// reload against a bare read, and the discover readers on RSS answers of
+// History replace and merge against a bare transactional insert, the import
+// as the history page runs it, the history reload against a bare read, and the discover readers on RSS answers of
 // 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings.
 #include "../StallProbe.h"
 #include "catalogue/discover/DiscoverReaders.h"
@@ -8,6 +8,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoTableAccess.h"
+#include "platform/controllers/ControllerRegistry.h"
 
 #include <QCoroTask>
 #include <QSqlDatabase>
@@ -112,6 +113,37 @@ void BM_HistoryMerge5000(benchmark::State &state)
     state.SetLabel("validation included");
 }
 BENCHMARK(BM_HistoryMerge5000)->Unit(benchmark::kMillisecond);
+
+// The import as the history page runs it ("替换当前" / "合并导入" on 5,000
+// rows with 2,500 on show): the check, merge and write, then the history lists
+// reloaded. Counter: the longest stall of the UI loop per import.
+void BM_HistoryImportFlow5000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    const Json list = importList(5000);
+    auto *history = yj::ControllerRegistry::instance().findOrCreate<yj::WatchHistoryController>();
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        yj::writeWatchRecordRows(std::vector<Json>(list.begin(), list.begin() + 2500));
+        QCoro::waitFor(history->reloadWatchHistory());
+        state.ResumeTiming();
+        yj::bench::StallProbe probe;
+        probe.start();
+        if (state.range(0) == 0)
+            QCoro::waitFor(history->replaceWatchRecords(list));
+        else
+            QCoro::waitFor(history->mergeWatchRecords(list));
+        probe.stop();
+        stalls.add(probe);
+    }
+    stalls.report(state);
+    yj::ControllerRegistry::instance().closeAll();
+    state.SetLabel(state.range(0) == 0 ? "replace" : "merge");
+}
+BENCHMARK(BM_HistoryImportFlow5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void fillPost(int count)
 {
