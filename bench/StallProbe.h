@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace yj::bench {
 
@@ -24,6 +26,8 @@ public:
     {
         m_clock.start();
         m_last = 0;
+        m_wall = 0;
+        m_busy = 0;
         m_lastCpu = threadCpuNs();
         m_tick.start();
     }
@@ -49,6 +53,48 @@ private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_last = 0, m_lastCpu = 0, m_wall = 0, m_busy = 0;
+};
+
+// The longest stalls of a benchmark's runs, one per run: reported as the
+// median run ("stall_ms", "stall_busy_ms") and the worst ("stall_worst_ms").
+// A run measured with begin()/end() is work done on the calling thread
+// without a turn of its loop, as the UI thread does it: the whole call is one
+// stall.
+class StallRuns {
+public:
+    void add(const StallProbe &probe) { add(probe.wallMs(), probe.busyMs()); }
+    void add(double wallMs, double busyMs)
+    {
+        m_wall.push_back(wallMs);
+        m_busy.push_back(busyMs);
+    }
+    void begin()
+    {
+        m_clock.start();
+        m_cpu = threadCpuNs();
+    }
+    void end() { add(m_clock.nsecsElapsed() / 1e6, (threadCpuNs() - m_cpu) / 1e6); }
+
+    void report(benchmark::State &state) const
+    {
+        if (m_wall.empty())
+            return;
+        state.counters["stall_ms"] = median(m_wall);
+        state.counters["stall_busy_ms"] = median(m_busy);
+        state.counters["stall_worst_ms"] = *std::max_element(m_wall.begin(), m_wall.end());
+    }
+
+private:
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::vector<double> m_wall, m_busy;
+    QElapsedTimer m_clock;
+    qint64 m_cpu = 0;
 };
 
 } // namespace yj::bench

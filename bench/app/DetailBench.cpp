@@ -1,5 +1,6 @@
 // Detail splitting of a long episode list, and a history save against a large
 // `post` table.
+#include "../StallProbe.h"
 #include "catalogue/detail/DetailSplitter.h"
 #include "catalogue/records/WatchRecordTable.h"
 #include "frame/core/FrameSettings.h"
@@ -29,10 +30,14 @@ void BM_SplitPlayGroups5000(benchmark::State &state)
 {
     const std::string from = "lineA$$$lineB";
     const std::string urls = episodeGroup(5000, "a.example.com") + "$$$" + episodeGroup(5000, "b.example.com");
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto lines = yj::splitPlayGroups(from, urls);
+        stalls.end();
         benchmark::DoNotOptimize(lines);
     }
+    stalls.report(state);
     state.SetLabel("2 lines x 5000 episodes");
 }
 BENCHMARK(BM_SplitPlayGroups5000)->Unit(benchmark::kMillisecond);
@@ -43,11 +48,15 @@ void BM_ProvideAnswer5000(benchmark::State &state)
     answer["list"] = nlohmann::ordered_json::array();
     answer["list"].push_back({{"vod_play_from", "lineA"}, {"vod_play_url", episodeGroup(5000, "a.example.com")}});
     const std::string text = answer.dump();
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         const auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
         auto lines = yj::linesFromProvideAnswer(parsed);
+        stalls.end();
         benchmark::DoNotOptimize(lines);
     }
+    stalls.report(state);
     state.SetLabel("parse + split, 5000 episodes");
 }
 BENCHMARK(BM_ProvideAnswer5000)->Unit(benchmark::kMillisecond);
@@ -80,12 +89,18 @@ void BM_SaveWatchRecord10000(benchmark::State &state)
     }
     const yj::WatchHistoryStore store;
     qint64 position = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         record.name = QStringLiteral("视频5000");
         record.time = ++position;
+        yj::bench::StallProbe probe;
+        probe.start();
         const bool ok = QCoro::waitFor(store.replaceByName(record));
+        probe.stop();
+        stalls.add(probe);
         benchmark::DoNotOptimize(ok);
     }
+    stalls.report(state);
     state.SetLabel("find + delete + insert, 10000 rows in post");
     QCoro::waitFor(yj::VideoDatabase::close());
     settings.resetToDefaults();

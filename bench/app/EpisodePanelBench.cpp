@@ -1,6 +1,7 @@
 // Opening the fullscreen episode panel over a line of 5,000 episodes: the
 // groups, their labels and the current group (the panel's state), then the
 // first layout of one group in the panel's view.
+#include "../StallProbe.h"
 #include "playback/controllers/DetailPanelController.h"
 #include "playback/panels/EpisodePanelState.h"
 #include "playback/state/PlayerGlobals.h"
@@ -27,15 +28,19 @@ void fillEpisodes(int count, int current)
 void BM_EpisodePanelState5000(benchmark::State &state)
 {
     fillEpisodes(5000, 4321);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         yj::EpisodePanelState panel;
         // what the first layout reads: every item of the shown group
         for (int r = 0; r < panel.rowCount(); ++r) {
             benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::NameRole));
             benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::MarkedRole));
         }
+        stalls.end();
         benchmark::DoNotOptimize(panel.groupLabels());
     }
+    stalls.report(state);
     state.SetLabel("5000 episodes, groups + labels + current group + one group's items");
 }
 BENCHMARK(BM_EpisodePanelState5000)->Unit(benchmark::kMicrosecond);
@@ -52,7 +57,10 @@ void BM_EpisodePanelFirstLayout5000(benchmark::State &state)
     }
     QQuickWindow window;
     window.resize(844, 390);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        probe.start();
         auto *item = qobject_cast<QQuickItem *>(component.create());
         if (!item) {
             state.SkipWithError("the panel did not build");
@@ -64,7 +72,10 @@ void BM_EpisodePanelFirstLayout5000(benchmark::State &state)
         window.contentItem()->polish();
         QCoreApplication::processEvents();
         delete item;
+        probe.stop();
+        stalls.add(probe);
     }
+    stalls.report(state);
     state.SetLabel("5000 episodes, EpisodePanel.qml built and laid out");
 }
 BENCHMARK(BM_EpisodePanelFirstLayout5000)->Unit(benchmark::kMillisecond);
@@ -77,8 +88,13 @@ void BM_DetailPanelRebuild5000(benchmark::State &state)
     yj::DetailPanelController panel;
     if (state.range(0) != 0)
         panel.toggleEpisodeOrder();
-    for (auto _ : state)
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        stalls.begin();
         panel.rebuildEpisodeList();
+        stalls.end();
+    }
+    stalls.report(state);
     state.SetLabel(state.range(0) ? "5000 episodes, reversed" : "5000 episodes, natural");
 }
 BENCHMARK(BM_DetailPanelRebuild5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -90,10 +106,14 @@ void BM_DetailPanelShowRange5000(benchmark::State &state)
     yj::DetailPanelController panel;
     panel.rebuildEpisodeList();
     int r = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         panel.showRange(r);
         r = (r + 1) % int(panel.ranges().size());
+        stalls.end();
     }
+    stalls.report(state);
     state.SetLabel("5000 episodes, one range of 30");
 }
 BENCHMARK(BM_DetailPanelShowRange5000)->Unit(benchmark::kMicrosecond);

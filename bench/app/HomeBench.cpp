@@ -1,12 +1,14 @@
-// History replace and merge against a bare transactional insert, the history
-// reload against a bare read, and the discover readers on RSS answers of
+// History replace and merge against a bare transactional insert, the import
+// as the history page runs it, the history reload against a bare read, and the discover readers on RSS answers of
 // 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings.
+#include "../StallProbe.h"
 #include "catalogue/discover/DiscoverReaders.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoTableAccess.h"
+#include "platform/controllers/ControllerRegistry.h"
 
 #include <QCoroTask>
 #include <QSqlDatabase>
@@ -52,14 +54,18 @@ void BM_HistoryBareInsert5000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
     const yj::VideoTableAccess post(QLatin1StringView("post"));
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         QSqlDatabase handle = yj::VideoDatabase::handle();
         handle.transaction();
         post.deleteAll();
         for (const Json &row : list)
             post.insert(row);
         handle.commit();
+        stalls.end();
     }
+    stalls.report(state);
     state.SetLabel("5000 rows, one transaction");
 }
 BENCHMARK(BM_HistoryBareInsert5000)->Unit(benchmark::kMillisecond);
@@ -70,15 +76,19 @@ void BM_HistoryReplace5000(benchmark::State &state)
     if (!db.ok)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto error = yj::validateWatchImport(list, false);
         std::vector<Json> rows;
         rows.reserve(list.size());
         for (const Json &element : list)
             rows.push_back(yj::importedRow(element));
         error = yj::writeWatchRecordRows(rows);
+        stalls.end();
         benchmark::DoNotOptimize(error);
     }
+    stalls.report(state);
     state.SetLabel("validation included");
 }
 BENCHMARK(BM_HistoryReplace5000)->Unit(benchmark::kMillisecond);
@@ -90,15 +100,50 @@ void BM_HistoryMerge5000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
     std::vector<Json> shown(list.begin(), list.begin() + 2500); // half the names already on show
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto error = yj::validateWatchImport(list, true);
         const auto merged = yj::mergeWatchRows(shown, list);
         error = yj::writeWatchRecordRows(merged);
+        stalls.end();
         benchmark::DoNotOptimize(error);
     }
+    stalls.report(state);
     state.SetLabel("validation included");
 }
 BENCHMARK(BM_HistoryMerge5000)->Unit(benchmark::kMillisecond);
+
+// The import as the history page runs it ("替换当前" / "合并导入" on 5,000
+// rows with 2,500 on show): the check, merge and write, then the history lists
+// reloaded. Counter: the longest stall of the UI loop per import.
+void BM_HistoryImportFlow5000(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    const Json list = importList(5000);
+    auto *history = yj::ControllerRegistry::instance().findOrCreate<yj::WatchHistoryController>();
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        yj::writeWatchRecordRows(std::vector<Json>(list.begin(), list.begin() + 2500));
+        QCoro::waitFor(history->reloadWatchHistory());
+        state.ResumeTiming();
+        yj::bench::StallProbe probe;
+        probe.start();
+        if (state.range(0) == 0)
+            QCoro::waitFor(history->replaceWatchRecords(list));
+        else
+            QCoro::waitFor(history->mergeWatchRecords(list));
+        probe.stop();
+        stalls.add(probe);
+    }
+    stalls.report(state);
+    yj::ControllerRegistry::instance().closeAll();
+    state.SetLabel(state.range(0) == 0 ? "replace" : "merge");
+}
+BENCHMARK(BM_HistoryImportFlow5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void fillPost(int count)
 {
@@ -114,10 +159,14 @@ void BM_HistoryBareRead10000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     fillPost(10000);
     const yj::VideoTableAccess post(QLatin1StringView("post"));
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto rows = post.loadAll();
+        stalls.end();
         benchmark::DoNotOptimize(rows);
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_HistoryBareRead10000)->Unit(benchmark::kMillisecond);
 
@@ -128,10 +177,16 @@ void BM_ReloadWatchHistory10000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     fillPost(10000);
     auto controller = std::make_unique<yj::WatchHistoryController>();
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        probe.start();
         QCoro::waitFor(controller->reloadWatchHistory());
+        probe.stop();
+        stalls.add(probe);
         benchmark::DoNotOptimize(controller->count());
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_ReloadWatchHistory10000)->Unit(benchmark::kMillisecond);
 
@@ -152,10 +207,14 @@ QString rssOfSize(qsizetype bytes)
 void BM_DiscoverRss(benchmark::State &state)
 {
     const QString text = rssOfSize(state.range(0) * 1024);
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto items = yj::discover::readVideos(text);
+        stalls.end();
         benchmark::DoNotOptimize(items);
     }
+    stalls.report(state);
     state.SetLabel(std::to_string(state.range(0)) + " KB");
 }
 BENCHMARK(BM_DiscoverRss)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -170,12 +229,16 @@ void BM_DiscoverRssHostile1MB(benchmark::State &state)
     text += QStringLiteral("</video>");
     while (text.size() < 1024 * 1024)
         text += QStringLiteral("<video><class>");
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         auto items = yj::discover::readVideos(text);
         auto categories = yj::discover::readCategories(text);
+        stalls.end();
         benchmark::DoNotOptimize(items);
         benchmark::DoNotOptimize(categories);
     }
+    stalls.report(state);
 }
 BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
 

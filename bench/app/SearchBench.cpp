@@ -3,15 +3,17 @@
 // BM_SearchFanOut/<sources>/<hosts>: a run over N API sources on loopback,
 // each answering after 200 ms, served from a thread of their own so the
 // servers do not load the UI loop. Counters: ms from dispatch to done ==
-// total (mean, first run with every connection new, worst run), the longest
-// stall of the UI event loop while results arrive (wall time, and the CPU time
-// the UI thread spent in that longest stretch between two turns, which a
-// loaded machine does not inflate), and the pooled clients the requests used.
+// total (mean, first run with every connection new, worst run), the median ms
+// from the start of the run (the tap: rows read, requests sent) to done, the
+// longest stall of the UI event loop from the tap to done (median and worst
+// run: wall time, and the CPU time the UI thread spent in that longest stretch
+// between two turns, which a loaded machine does not inflate), and the pooled
+// clients the requests used.
 // BM_WebSearchFanOut/<sources>: the same for web sources with 500 KB pages.
 // BM_WebSearchHtmlParse: one 500 KB search page with 30 hits through the
-// HTML rules.
+// HTML rules (the search reads such a page on a worker thread: no UI stall).
 
-#include "../ThreadCpuClock.h"
+#include "../StallProbe.h"
 #include "catalogue/search/VideoSearchController.h"
 #include "catalogue/search/VideoSearchState.h"
 #include "catalogue/web/WebSearchRules.h"
@@ -30,7 +32,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,8 +56,6 @@ QCoro::Task<void> fill(int sources, QStringList urls)
 }
 
 QByteArray bigSearchPage();
-
-using yj::bench::threadCpuNs;
 
 // A fresh database and loopback sites served from a thread of their own, so
 // the servers do not load the UI loop.
@@ -105,46 +105,40 @@ public:
     // counters; every run must end with `expectedHits` hits.
     static void measure(benchmark::State &state, int expectedHits)
     {
-        double totalMs = 0, worstStall = 0, worstBusy = 0, firstMs = -1, worstMs = 0;
+        double totalMs = 0, firstMs = -1, worstMs = 0;
+        std::vector<double> runMs;
+        yj::bench::StallRuns stalls;
         for (auto _ : state) {
             VideoSearchController controller;
             VideoSearchState::instance().setSearchKeyword(QStringLiteral("片"));
+            yj::bench::StallProbe probe;
             QElapsedTimer clock;
-            qint64 last = 0, stall = 0, lastCpu = 0, busy = 0;
-            QTimer tick;
-            tick.setInterval(1);
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                const qint64 now = clock.nsecsElapsed();
-                const qint64 cpu = threadCpuNs();
-                stall = std::max(stall, now - last);
-                busy = std::max(busy, cpu - lastCpu);
-                last = now;
-                lastCpu = cpu;
-            });
-            QCoro::waitFor(controller.runVideoSearch()); // dispatched
-            clock.start();
-            lastCpu = threadCpuNs();
-            tick.start();
             QEventLoop loop;
             QObject::connect(&controller, &VideoSearchController::runFinished, &loop, &QEventLoop::quit);
+            clock.start();
+            probe.start(); // from the tap: the rows read, the requests sent, the answers read
+            QCoro::waitFor(controller.runVideoSearch()); // dispatched
+            const double dispatchedMs = clock.nsecsElapsed() / 1e6;
             if (controller.done() < controller.total())
                 loop.exec();
-            const double ms = clock.nsecsElapsed() / 1e6;
-            tick.stop();
+            const double tapMs = clock.nsecsElapsed() / 1e6;
+            const double ms = tapMs - dispatchedMs;
+            probe.stop();
+            stalls.add(probe);
             totalMs += ms;
+            runMs.push_back(tapMs);
             if (firstMs < 0)
                 firstMs = ms; // every connection new
             worstMs = std::max(worstMs, ms);
-            worstStall = std::max(worstStall, stall / 1e6);
-            worstBusy = std::max(worstBusy, busy / 1e6);
             state.SetIterationTime(ms / 1000.0);
             if (VideoSearchState::instance().resultCount() != expectedHits)
                 state.SkipWithError("missing hits");
             controller.close();
         }
+        std::sort(runMs.begin(), runMs.end());
         state.counters["dispatch_to_done_ms"] = totalMs / double(state.iterations());
-        state.counters["max_loop_stall_ms"] = worstStall;
-        state.counters["max_busy_stall_ms"] = worstBusy;
+        state.counters["median_tap_to_done_ms"] = runMs.empty() ? 0 : runMs[runMs.size() / 2];
+        stalls.report(state);
         state.counters["first_run_ms"] = firstMs;
         state.counters["worst_run_ms"] = worstMs;
         state.counters["clients"] = HttpClientPool::instance().managerCount();

@@ -9,8 +9,10 @@
 //   BM_ManagerTickPage  the same with DownloadManagerPage.qml loaded on the
 //                       offscreen platform: its delegates' bindings update too
 //
-// The figures are C++ time per tick on the calling thread; a tick has the
-// rest of a 16 ms frame to spare.
+// The figures are C++ time per tick on the calling thread, which is the UI
+// thread in the application: each tick is one stall of its loop ("stall_ms",
+// the median tick, and "stall_worst_ms").
+#include "../StallProbe.h"
 #include "downloads/controller/DownloadController.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "downloads/offline/DownloadManagerController.h"
@@ -139,8 +141,13 @@ void BM_ManagerTick(benchmark::State &state)
     manager.setController(controller);
     const QStringList running = TaskTable::instance().runningIds();
     int i = 0;
-    for (auto _ : state)
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        stalls.begin();
         tick(controller, running, i++);
+        stalls.end();
+    }
+    stalls.report(state);
     state.counters["downloading_rows"] = manager.downloading()->count();
     state.counters["completed_groups"] = manager.completed()->count();
     state.SetLabel("1000 tasks, one re-publish: tab lists, groups, dataChanged");
@@ -173,10 +180,16 @@ void BM_ManagerTickPage(benchmark::State &state)
     auto *list = page->findChild<QQuickItem *>(QStringLiteral("downloadingList"));
     const QStringList running = TaskTable::instance().runningIds();
     int i = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        yj::bench::StallProbe probe;
+        probe.start();
         tick(controller, running, i++);
         QCoreApplication::processEvents();
+        probe.stop();
+        stalls.add(probe);
     }
+    stalls.report(state);
     state.counters["list_rows"] = list ? list->property("count").toInt() : -1;
     delete page;
     state.SetLabel("1000 tasks, one re-publish with the manager page's delegates");

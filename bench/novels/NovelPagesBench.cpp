@@ -10,6 +10,7 @@
 // the bookshelf page created in an offscreen window, its shelf query and model
 // fill, up to its first drawn frame.
 
+#include "../StallProbe.h"
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/views/NetworkPosterProvider.h"
@@ -119,12 +120,13 @@ void BM_SearchPageRebuilds(benchmark::State &state)
     NovelDatabase::instance().saveBookSources(sources, [](const QString &) {});
 
     int rebuilds = 0, rows = 0;
-    double minGapMs = 1e9, worstStall = 0;
+    double minGapMs = 1e9;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         BookSearchState page;
         page.setFieldText(QStringLiteral("书"));
         QElapsedTimer clock;
-        qint64 lastBurst = -1, lastTick = 0, stall = 0;
+        qint64 lastBurst = -1;
         int bursts = 0;
         auto onChange = [&] {
             const qint64 now = clock.elapsed();
@@ -140,28 +142,22 @@ void BM_SearchPageRebuilds(benchmark::State &state)
         QObject::connect(model, &QAbstractItemModel::dataChanged, onChange);
         QObject::connect(model, &QAbstractItemModel::modelReset, onChange);
         QObject::connect(model, &QAbstractItemModel::rowsMoved, onChange);
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - lastTick);
-            lastTick = now;
-        });
+        yj::bench::StallProbe probe;
         clock.start();
-        tick.start();
+        probe.start();
         QCoro::waitFor(page.startBookSearch());
-        tick.stop();
+        probe.stop();
+        stalls.add(probe);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         rebuilds = bursts;
         rows = page.resultCount();
-        worstStall = std::max(worstStall, stall / 1e6);
         if (rows != 200)
             state.SkipWithError("not 200 rows");
     }
     state.counters["rebuilds"] = rebuilds;
     state.counters["min_gap_between_rebuilds_ms"] = minGapMs;
     state.counters["rows"] = rows;
-    state.counters["max_loop_stall_ms"] = worstStall;
+    stalls.report(state);
 }
 BENCHMARK(BM_SearchPageRebuilds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -173,6 +169,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
     engine.addImportPath(QStringLiteral("qrc:/"));
     registerImageProviders(engine);
     double createMs = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         QQuickWindow window;
         window.resize(390, 844);
@@ -180,8 +177,10 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; }, Qt::DirectConnection);
         QElapsedTimer clock;
         clock.start();
+        stalls.begin(); // the page is made in one go on the UI thread
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/pages/BookshelfPage.qml")));
         std::unique_ptr<QObject> page(component.create());
+        stalls.end();
         createMs += clock.nsecsElapsed() / 1e6; // the page with its shelf query and model fill
         auto *item = qobject_cast<QQuickItem *>(page.get());
         if (!item) {
@@ -197,6 +196,7 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         page.reset();
     }
     state.counters["create_and_query_ms"] = createMs / double(state.iterations());
+    stalls.report(state);
 }
 BENCHMARK(BM_ShelfFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

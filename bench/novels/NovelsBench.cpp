@@ -14,6 +14,9 @@
 // created, up to its 50 rows); BM_TocFetchFlow: the chapter-list fetch of the
 // corpus page (3,000 chapters) from a loopback site on a thread of its own,
 // parse + store + reload. Both report the longest UI-loop stall.
+// BM_TocStoreReload, BM_GleanorTocFlow and BM_LoadBookshelf time pieces that
+// the application runs on a worker or the database thread (no UI stall); the
+// flows above measure the UI loop around them.
 
 #include "../StallProbe.h"
 #include "../ThreadCpuClock.h"
@@ -154,38 +157,27 @@ void BM_NovelSearchRound(benchmark::State &state)
     }
     NovelDatabase::instance().saveBookSources(sources, [](const QString &) {});
 
-    double totalMs = 0, worstStall = 0, worstBusy = 0;
+    double totalMs = 0;
     int hits = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         QElapsedTimer clock;
-        qint64 last = 0, stall = 0, lastCpu = threadCpuNs(), busy = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            stall = std::max(stall, now - last);
-            busy = std::max(busy, cpu - lastCpu);
-            last = now;
-            lastCpu = cpu;
-        });
+        yj::bench::StallProbe probe;
         hits = 0;
         clock.start();
-        tick.start();
+        probe.start();
         QCoro::waitFor(runBookSearchRounds(BookSearcher::instance(), QStringLiteral("星辰"), QStringLiteral("test"),
                                            [&](const BookInfoBean &) { ++hits; }));
         const double ms = clock.nsecsElapsed() / 1e6;
-        tick.stop();
+        probe.stop();
+        stalls.add(probe);
         totalMs += ms;
-        worstStall = std::max(worstStall, stall / 1e6);
-        worstBusy = std::max(worstBusy, busy / 1e6);
         state.SetIterationTime(ms / 1000.0);
         if (hits != 600)
             state.SkipWithError("missing hits");
     }
     state.counters["to_end_ms"] = totalMs / double(state.iterations());
-    state.counters["max_loop_stall_ms"] = worstStall;
-    state.counters["max_busy_stall_ms"] = worstBusy;
+    stalls.report(state);
 }
 BENCHMARK(BM_NovelSearchRound)->Arg(20)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -315,7 +307,7 @@ void BM_ShelfPageLoad(benchmark::State &state)
     Folders folders;
     yj::novels::bench::storeShelf(50, 3000, [](int b) { return QStringLiteral("第%1章").arg(1000 + b); });
     NovelDatabase::instance().loadDisplayConfig(); // the file is open, as on a page visit
-    double worstWall = 0, worstBusy = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         yj::bench::StallProbe probe;
         QElapsedTimer clock;
@@ -330,11 +322,9 @@ void BM_ShelfPageLoad(benchmark::State &state)
                 state.SkipWithError("wrong shelf");
         }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        worstWall = std::max(worstWall, probe.wallMs());
-        worstBusy = std::max(worstBusy, probe.busyMs());
+        stalls.add(probe);
     }
-    state.counters["max_loop_stall_ms"] = worstWall;
-    state.counters["max_busy_stall_ms"] = worstBusy;
+    stalls.report(state);
 }
 BENCHMARK(BM_ShelfPageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -363,7 +353,7 @@ void BM_TocFetchFlow(benchmark::State &state)
     hit.bookUrl = site->url(QStringLiteral("/book/1/"));
     const qint64 book = db.upsertSearchedBook(hit);
     db.loadBookWithSource(book, -1);
-    double worstWall = 0, worstBusy = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         yj::bench::StallProbe probe;
         QElapsedTimer clock;
@@ -372,14 +362,12 @@ void BM_TocFetchFlow(benchmark::State &state)
         const QList<BookChapterBean> chapters = QCoro::waitFor(TocFetcher::instance().fetchTableOfContents(book, -1));
         probe.stop();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        worstWall = std::max(worstWall, probe.wallMs());
-        worstBusy = std::max(worstBusy, probe.busyMs());
+        stalls.add(probe);
         if (chapters.size() != 3000)
             state.SkipWithError("wrong chapter count");
         QSqlQuery(db.connection()).exec(QStringLiteral("DELETE FROM book_chapter"));
     }
-    state.counters["max_loop_stall_ms"] = worstWall;
-    state.counters["max_busy_stall_ms"] = worstBusy;
+    stalls.report(state);
 }
 BENCHMARK(BM_TocFetchFlow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

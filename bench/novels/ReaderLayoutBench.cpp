@@ -8,13 +8,19 @@
 // BM_OpenChapter/<chars>: the reader view opening a chapter of 10,000 or
 // 40,000 characters (text at hand, 390 x 844, single page) up to its placed
 // pages; counters: the longest stall of the UI loop (wall and thread CPU).
+// BM_ReaderStart: the reader view started on a shelved book of 3,000 stored
+// chapters in yuedu.db (the standard services; the chapter's text stored), up
+// to its placed pages: the chapter list read, the text read, the layout.
 
 #include "../StallProbe.h"
+#include "ShelfFixture.h"
+#include "frame/core/FrameSettings.h"
 #include "novels/reader/ReaderController.h"
 #include "novels/reader/ReaderPageLayout.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -117,22 +123,56 @@ void BM_OpenChapter(benchmark::State &state)
     ReaderController view(1, std::nullopt, services);
     view.setPageAreaSize(390, 844);
     QCoro::waitFor(view.startReader());
-    double worstWall = 0, worstBusy = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
         yj::bench::StallProbe probe;
         probe.start();
         QCoro::waitFor(view.openChapterAt(0));
         probe.stop();
-        worstWall = std::max(worstWall, probe.wallMs());
-        worstBusy = std::max(worstBusy, probe.busyMs());
+        stalls.add(probe);
         const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
         if (!first || first->kind != ReaderPageEntry::Text)
             state.SkipWithError("no pages");
     }
-    state.counters["max_loop_stall_ms"] = worstWall;
-    state.counters["max_busy_stall_ms"] = worstBusy;
+    stalls.report(state);
     defaultDisplayConfig() = saved;
 }
 BENCHMARK(BM_OpenChapter)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReaderStart(benchmark::State &state)
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    QTemporaryDir dir;
+    yj::FrameSettings::instance().setValue(yj::settings_keys::DatabasesDir, dir.filePath("databases"));
+    NovelDatabase::closeForTests();
+    const DisplayConfig saved = defaultDisplayConfig();
+    defaultDisplayConfig() = configFor(true);
+    yj::novels::bench::storeShelf(1, 3000, [](int) { return QStringLiteral("第1500章 标题"); });
+    NovelDatabase &db = NovelDatabase::instance();
+    const qint64 book = db.loadBookshelf(1).first().bookid;
+    for (const BookChapterBean &c : db.loadChapters(book))
+        if (c.name == QStringLiteral("第1500章 标题"))
+            db.storeChapterText(c.id, chapterOf(10000));
+    ReaderServices services = ReaderServices::standard();
+    services.saveProgress = [](qint64, const OptText &, qint64) {};
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        ReaderPageCache::instance().clear();
+        ReaderController view(book, std::nullopt, services);
+        view.setPageAreaSize(390, 844);
+        yj::bench::StallProbe probe;
+        probe.start();
+        QCoro::waitFor(view.startReader());
+        probe.stop();
+        stalls.add(probe);
+        if (view.chapters().size() != 3000 || !ReaderPageCache::instance().get(ReaderController::BaseIndex))
+            state.SkipWithError("no pages");
+    }
+    stalls.report(state);
+    defaultDisplayConfig() = saved;
+    NovelDatabase::closeForTests();
+    yj::FrameSettings::instance().resetToDefaults();
+}
+BENCHMARK(BM_ReaderStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -5,13 +5,14 @@
 // software OpenGL (scripts/bench-danmaku.sh). On the offscreen platform it
 // skips. Counters: fps over the measured window, the median, 95th and 99th
 // percentile frame time (beforeSynchronizing to frameSwapped), the GUI
-// thread's CPU time per frame, the process's CPU use, and the comments on
-// screen on average.
+// thread's CPU time per frame, the process's CPU use, the comments on screen
+// on average, and the GUI loop's longest stall over the window.
 //
 // A second run draws the same comments over the sample clip (320x180 HLS,
 // made with ffmpeg, served by the loopback media server) playing through
 // libmpv into a VideoSurface under the overlay: reported only.
 
+#include "../StallProbe.h"
 #include "downloads/offline/LocalMediaServer.h"
 #include "playback/controllers/DanmakuController.h"
 #include "playback/danmaku/DanmakuOverlay.h"
@@ -48,10 +49,14 @@ void BM_FeedPass20000Rows(benchmark::State &state)
         rows.push_back({i % 3 ? json(i * 300) : json(std::to_string(i * 300)), 0, "red", 0, "弹幕文字"});
     controller.setRows(std::move(rows));
     qint64 position = 0;
+    yj::bench::StallRuns stalls;
     for (auto _ : state) {
+        stalls.begin();
         controller.feedServerDanmaku(position);
         position = (position + 1000) % 6000000;
+        stalls.end();
     }
+    stalls.report(state);
     state.SetItemsProcessed(state.iterations() * 20000);
     qInstallMessageHandler(previous);
 }
@@ -199,7 +204,10 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         const double gui0 = threadCpuMs(), cpu0 = processCpuMs();
         QElapsedTimer wall;
         wall.start();
+        yj::bench::StallProbe probe;
+        probe.start();
         runFor(measureMs);
+        probe.stop();
         const double seconds = wall.elapsed() / 1000.0;
         const double gui = threadCpuMs() - gui0, cpu = processCpuMs() - cpu0;
         { QMutexLocker l(&lock); measuring = false; }
@@ -217,6 +225,8 @@ void BM_Overlay200MovingComments(benchmark::State &state)
         state.counters["gui_ms_per_frame"] = frameMs.empty() ? 0 : gui / double(frameMs.size());
         state.counters["cpu_pct"] = 100.0 * cpu / (seconds * 1000.0);
         state.counters["on_screen"] = onScreenSamples ? onScreenSum / onScreenSamples : 0;
+        state.counters["stall_ms"] = probe.wallMs(); // the GUI loop's longest stall over the window
+        state.counters["stall_busy_ms"] = probe.busyMs();
         if (player) {
             state.counters["video_s"] = double(player->value().positionUs) / 1e6;
             surface->setPlayer(nullptr);

@@ -7,6 +7,7 @@
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "frame/store/JsonFileStore.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +232,47 @@ TEST_F(SearchEngineTest, AnOlderRunsLateAnswersAreDropped)
     EXPECT_EQ(titles(), QStringList({"new-slow"}));
     EXPECT_EQ(controller->done(), 1);
     EXPECT_EQ(controller->total(), 1);
+}
+
+TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
+{
+    fake.route("/api", [](const test::RecordedRequest &r) { return FakeResponse::text(provideJson(r.query("wd") + "-hit")); });
+    addApi("a", fake.url("/api?wd="));
+    for (const bool closeInstead : {false, true}) {
+        SCOPED_TRACE(closeInstead ? "closed" : "a newer run");
+        // The database thread is held: the first run's rows are not read yet.
+        QSemaphore started, release;
+        QFuture<void> hold = QtConcurrent::run(&videoDatabasePool(), [&] {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
+        state().setSearchKeyword("old");
+        controller->startVideoSearch();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        if (closeInstead) {
+            controller->close();
+        } else {
+            state().setSearchKeyword("new");
+            controller->startVideoSearch();
+        }
+        release.release();
+        hold.waitForFinished();
+        if (closeInstead) {
+            // a job queued after the first run's read: its answer comes after that one's
+            await(videoDatabaseOffThread([] { return 0; }));
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(controller->searching());
+            EXPECT_TRUE(titles().isEmpty());
+        } else {
+            ASSERT_TRUE(test::spinUntil([&] { return controller->total() == 1 && controller->done() == 1; }));
+            EXPECT_EQ(titles(), QStringList({"new-hit"}));
+        }
+        for (const auto &request : fake.requestsTo("/api"))
+            EXPECT_NE(request.query("wd"), "old");
+    }
 }
 
 TEST_F(SearchEngineTest, OnlyHttpAddressesAreRequested)

@@ -6,6 +6,7 @@
 #include "catalogue/home/HomeBannerController.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "frame/database/VideoTableAccess.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -15,6 +16,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 using namespace yj;
@@ -92,6 +94,77 @@ protected:
 };
 
 } // namespace
+
+TEST_F(WatchHistoryPageTest, AnImportIsWrittenOnTheDatabaseThreadAndShownOnceItLands)
+{
+    insertRaw({{"name", "旧"}, {"time", 1}});
+    await(history->reloadWatchHistory());
+    // The database thread is held: the chosen import cannot be written yet.
+    QSemaphore started, release;
+    QFuture<void> hold = QtConcurrent::run(&videoDatabasePool(), [&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
+        if (s->available() == 0)
+            s->release();
+    });
+    QGuiApplication::clipboard()->setText(R"([{"name":"新","time":9}])");
+    answerWith("替换当前");
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await history->runImport();
+        done = true;
+    };
+    run();
+    ASSERT_TRUE(test::spinUntil([&] { return !DialogService::instance().history().isEmpty(); }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(storedNames(), QStringList({"旧@1"}));
+    EXPECT_EQ(names(history->records()), QStringList({"旧@1"}));
+    EXPECT_FALSE(toasts().contains("成功导入 1 条记录"));
+
+    release.release();
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    hold.waitForFinished();
+    EXPECT_EQ(storedNames(), QStringList({"新@9"}));
+    EXPECT_EQ(names(history->records()), QStringList({"新@9"}));
+    EXPECT_EQ(toasts().last(), "成功导入 1 条记录");
+}
+
+TEST_F(WatchHistoryPageTest, ALongHistoryIsReadOnTheDatabaseThreadAndAnOlderReadIsDropped)
+{
+    std::vector<Json> rows;
+    for (int i = 0; i < int(OffThreadListRows); ++i)
+        rows.push_back({{"name", "片" + std::to_string(i)}, {"time", i}});
+    ASSERT_FALSE(writeWatchRecordRows(rows));
+    QList<int> shown;
+    QObject::connect(history, &WatchRecordListController::recordsChanged, history, [&] { shown << history->count(); });
+
+    // The first reload's read is done on the database thread but its answer
+    // not yet taken in when a row goes and a second reload starts.
+    bool firstDone = false, secondDone = false;
+    auto first = [&]() -> QCoro::Task<void> {
+        co_await history->reloadWatchHistory();
+        firstDone = true;
+    };
+    first();
+    EXPECT_EQ(history->count(), 0);
+    QtConcurrent::run(&videoDatabasePool(), [] {}).waitForFinished();
+    EXPECT_FALSE(firstDone);
+    ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).deleteWhere(QLatin1StringView("name"), "片0"));
+    auto second = [&]() -> QCoro::Task<void> {
+        co_await history->reloadWatchHistory();
+        secondDone = true;
+    };
+    second();
+    ASSERT_TRUE(spinUntil([&] { return firstDone && secondDone; }));
+    EXPECT_EQ(history->count(), int(OffThreadListRows) - 1);
+    EXPECT_FALSE(shown.contains(int(OffThreadListRows))); // the older answer never showed
+    EXPECT_EQ(names(history->records()).first(), QStringLiteral("片%1@%1").arg(OffThreadListRows - 1));
+}
 
 TEST_F(WatchHistoryPageTest, ExportGivesTheStoredValuesAndReplaceRestoresThem)
 {

@@ -5,6 +5,7 @@
 #include "AsyncTest.h"
 #include "ScopedClockScale.h"
 #include "novels/core/NovelError.h"
+#include "novels/database/NovelDatabase.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderController.h"
 
@@ -443,6 +444,57 @@ TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearD
             ASSERT_TRUE(at(far));
             EXPECT_EQ(at(far)->kind, ReaderPageEntry::Text);
             EXPECT_EQ(at(far)->chapterIndex, 0);
+        }
+        view.reset();
+    }
+}
+
+TEST_F(ReaderControllerTest, TheStoredChapterListIsReadOffTheLoopAndAStopMeanwhilePlacesNothing)
+{
+    for (const bool stopWhileReading : {false, true}) {
+        SCOPED_TRACE(stopWhileReading ? "stopped during the read" : "read lands");
+        FakeBook book(6);
+        book.row.lastReadChapter = QStringLiteral("第2章");
+        // The database thread is held: the list cannot be read yet.
+        QSemaphore started, release;
+        QFuture<void> hold = QtConcurrent::run(&NovelDatabase::workerPool(), [&] {
+            started.release();
+            release.acquire();
+        });
+        started.acquire();
+        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
+            if (s->available() == 0)
+                s->release();
+        });
+        view = std::make_unique<ReaderController>(book.row.id, std::nullopt, book.services());
+        view->setPageAreaSize(390, 800);
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await view->startReader();
+            done = true;
+        };
+        run();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(view->chapters().isEmpty());
+        EXPECT_TRUE(book.textCalls.isEmpty());
+
+        if (stopWhileReading)
+            view->stop();
+        release.release();
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        hold.waitForFinished();
+        if (stopWhileReading) {
+            EXPECT_TRUE(view->chapters().isEmpty());
+            EXPECT_TRUE(book.textCalls.isEmpty());
+            EXPECT_FALSE(at(Base));
+            EXPECT_TRUE(book.progress.isEmpty());
+        } else {
+            EXPECT_EQ(view->chapters().size(), 6);
+            ASSERT_TRUE(at(Base));
+            EXPECT_EQ(at(Base)->chapterIndex, 2);
+            EXPECT_EQ(view->currentChapterIndex(), 2);
         }
         view.reset();
     }

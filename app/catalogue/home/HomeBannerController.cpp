@@ -84,7 +84,7 @@ QCoro::Task<void> HomeBannerController::loadBanner()
 QCoro::Task<void> HomeBannerController::reloadRecentHistory()
 {
     return refillRecordList(this, &HomeBannerController::setRecentHistory, m_store,
-                            WatchRecordListing::NewestFirst);
+                            WatchRecordListing::NewestFirst, &HomeBannerController::m_recentReloads);
 }
 
 void HomeBannerController::refreshHome()

@@ -105,6 +105,7 @@ private:
     bool m_loggedIn = false;
     QString m_userName;
     WatchHistoryStore m_store;
+    quint64 m_recentReloads = 0;
 };
 
 } // namespace yj

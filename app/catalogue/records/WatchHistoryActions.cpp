@@ -4,6 +4,7 @@
 #include "catalogue/home/HomeBannerController.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/overlays/DialogService.h"
@@ -116,38 +117,62 @@ QCoro::Task<void> WatchHistoryController::runImport()
 
 QCoro::Task<void> WatchHistoryController::replaceWatchRecords(Json imported)
 {
-    std::optional<QString> error = validateWatchImport(imported, false);
-    if (!error) {
+    const std::size_t count = imported.size();
+    // Checked and written on the database thread: thousands of rows take far
+    // longer than a frame. (Named values: GCC 12 destroys a temporary made in
+    // the co_await expression twice.)
+    auto replace = [imported = std::move(imported)]() -> std::optional<QString> {
+        if (auto error = validateWatchImport(imported, false))
+            return error;
         std::vector<Json> rows;
         rows.reserve(imported.size());
         for (const Json &element : imported)
             rows.push_back(importedRow(element));
-        error = writeWatchRecordRows(rows);
-    }
+        return writeWatchRecordRows(rows);
+    };
+    QCoro::Task<std::optional<QString>> writing = videoDatabaseOffThread(std::move(replace));
+    const std::optional<QString> error = co_await std::move(writing);
     if (error) {
         qInfo().noquote() << QStringLiteral("导入失败: ") + *error;
         showTextToast(QStringLiteral("保存数据失败: ") + *error);
         co_return;
     }
     refreshWatchHistoryLists();
-    showTextToast(QStringLiteral("成功导入 %1 条记录").arg(imported.size()));
+    showTextToast(QStringLiteral("成功导入 %1 条记录").arg(count));
 }
 
 QCoro::Task<void> WatchHistoryController::mergeWatchRecords(Json imported)
 {
-    if (const auto error = validateWatchImport(imported, true)) {
-        showTextToast(QStringLiteral("合并数据失败: ") + *error);
+    struct Merged {
+        std::optional<QString> invalid, writeError;
+        std::size_t count = 0;
+    };
+    const std::size_t importedCount = imported.size();
+    // The merge with the rows on show and the write run on the database thread.
+    auto merge = [imported = std::move(imported), shown = storedRows()]() -> Merged {
+        Merged out;
+        out.invalid = validateWatchImport(imported, true);
+        if (out.invalid)
+            return out;
+        const std::vector<Json> merged = mergeWatchRows(shown, imported);
+        out.count = merged.size();
+        out.writeError = writeWatchRecordRows(merged);
+        return out;
+    };
+    QCoro::Task<Merged> writing = videoDatabaseOffThread(std::move(merge));
+    const Merged result = co_await std::move(writing);
+    if (result.invalid) {
+        showTextToast(QStringLiteral("合并数据失败: ") + *result.invalid);
         co_return;
     }
-    const std::vector<Json> merged = mergeWatchRows(storedRows(), imported);
-    if (const auto error = writeWatchRecordRows(merged)) {
-        qInfo().noquote() << QStringLiteral("合并导入失败: ") + *error;
-        showTextToast(QStringLiteral("合并数据失败: ") + *error);
+    if (result.writeError) {
+        qInfo().noquote() << QStringLiteral("合并导入失败: ") + *result.writeError;
+        showTextToast(QStringLiteral("合并数据失败: ") + *result.writeError);
         co_return;
     }
     refreshWatchHistoryLists();
-    showTextToast(QStringLiteral("成功合并 %1 条记录").arg(merged.size()));
-    showTextToast(QStringLiteral("成功合并 %1 条记录，共 %2 条").arg(imported.size()).arg(merged.size()));
+    showTextToast(QStringLiteral("成功合并 %1 条记录").arg(result.count));
+    showTextToast(QStringLiteral("成功合并 %1 条记录，共 %2 条").arg(importedCount).arg(result.count));
 }
 
 void WatchHistoryController::clearWatchRecords()

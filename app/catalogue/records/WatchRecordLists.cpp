@@ -6,6 +6,7 @@
 #include "platform/controllers/ControllerRegistry.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -39,16 +40,36 @@ QCoro::Task<void> WatchRecordListController::reloadRecords()
     m_removals.runAll();
     if (!self || self->isClosed())
         co_return;
+    const quint64 reload = ++m_reloads;
     setRecords({}, {});
-    auto rows = VideoTableAccess(m_table.table()).loadAll();
-    if (!self || self->isClosed() || !rows)
+    const QLatin1StringView table = m_table.table();
+    const WatchRecordListing listing = m_listing;
+    std::optional<ListedRows> listed;
+    if (watchRecordRowCount(table) < OffThreadListRows) {
+        listed = listStoredRows(table, listing);
+    } else {
+        // A long table is read and listed on the database thread; a newer
+        // reload (or a close) meanwhile drops this one's answer.
+        auto read = [table, listing] { return listStoredRows(table, listing); };
+        QCoro::Task<std::optional<ListedRows>> reading = videoDatabaseOffThread(std::move(read));
+        listed = co_await std::move(reading);
+    }
+    if (!self || self->isClosed() || !listed || reload != m_reloads)
         co_return;
-    QList<WatchRecord> records;
-    std::vector<nlohmann::ordered_json> kept;
-    records.reserve(qsizetype(rows->size()));
-    kept.reserve(rows->size());
+    setRecords(std::move(listed->records), std::move(listed->rows));
+}
+
+std::optional<WatchRecordListController::ListedRows>
+WatchRecordListController::listStoredRows(QLatin1StringView table, WatchRecordListing listing)
+{
+    auto rows = VideoTableAccess(table).loadAll();
+    if (!rows)
+        return std::nullopt;
+    ListedRows out;
+    out.records.reserve(qsizetype(rows->size()));
+    out.rows.reserve(rows->size());
     QSet<QString> seen;
-    const bool onePerName = m_listing == WatchRecordListing::NewestFirstOnePerName;
+    const bool onePerName = listing == WatchRecordListing::NewestFirstOnePerName;
     for (auto it = rows->rbegin(); it != rows->rend(); ++it) {
         WatchRecord record = watchRecordFromJson(*it);
         if (onePerName) {
@@ -56,10 +77,10 @@ QCoro::Task<void> WatchRecordListController::reloadRecords()
                 continue;
             seen.insert(record.name);
         }
-        records.push_back(std::move(record));
-        kept.push_back(std::move(*it));
+        out.records.push_back(std::move(record));
+        out.rows.push_back(std::move(*it));
     }
-    setRecords(std::move(records), std::move(kept));
+    return out;
 }
 
 QVariantMap WatchRecordListController::kanArgs(int row) const
@@ -77,8 +98,12 @@ QVariantMap WatchRecordListController::kanArgs(int row) const
 
 void WatchRecordListController::setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows)
 {
-    m_records = std::move(records);
-    m_rows = std::move(rows);
+    std::swap(m_records, records);
+    std::swap(m_rows, rows);
+    if (records.size() >= OffThreadListRows) { // freeing thousands of rows takes longer than a frame
+        const QFuture<void> freed = QtConcurrent::run([old = std::move(records), oldRows = std::move(rows)] {});
+        Q_UNUSED(freed)
+    }
     emit recordsChanged();
 }
 

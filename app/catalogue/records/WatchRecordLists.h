@@ -51,7 +51,15 @@ protected:
     QCoro::Task<void> reloadRecords();
 
 private:
+    struct ListedRows {
+        QList<WatchRecord> records;
+        std::vector<nlohmann::ordered_json> rows;
+    };
+    // The table's rows as the list shows them, each with its stored row.
+    static std::optional<ListedRows> listStoredRows(QLatin1StringView table, WatchRecordListing listing);
     void setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows);
+
+    quint64 m_reloads = 0;
 
     QList<WatchRecord> m_records;
     std::vector<nlohmann::ordered_json> m_rows;

@@ -6,6 +6,7 @@
 #include "catalogue/search/SearchRequests.h"
 #include "catalogue/search/VideoSearchState.h"
 #include "catalogue/web/WebSearchRules.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
@@ -16,6 +17,7 @@
 #include "sources/subscriptions/SubscriptionDocuments.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,6 +29,34 @@ namespace {
 const bool declaredVideoSearchController = ControllerRegistry::declare<VideoSearchController>();
 constexpr auto SourcesKey = "search";
 constexpr auto SearchHistoryKey = "searchlishi";
+// Requests sent per turn of the event loop.
+constexpr int DispatchSlice = 32;
+
+// The local rows of a run as stage 1 reads them.
+struct LocalSourceRows {
+    QStringList documentUrls;
+    SearchSourceRows rows;
+};
+
+// Reads dingyue, apiyuan and zhanyuan in that order (on the database thread:
+// a thousand rows take longer than a frame).
+LocalSourceRows readLocalSourceRows()
+{
+    LocalSourceRows local;
+    const auto subscriptions = QCoro::waitFor(SubscriptionStore().loadSubscriptions());
+    const auto apiRows = QCoro::waitFor(ApiSourceStore().loadApiSources());
+    const auto webRows = QCoro::waitFor(WebSourceStore().loadWebSources());
+    if (apiRows)
+        for (const ApiSource &row : *apiRows)
+            local.rows.api.push_back(row.toRow());
+    if (webRows)
+        for (const WebSource &row : *webRows)
+            local.rows.web.push_back(row.toRow());
+    if (subscriptions)
+        for (const Subscription &s : *subscriptions)
+            local.documentUrls << s.dyurl;
+    return local;
+}
 
 bool readOffThread(const SearchReply &reply)
 {
@@ -107,31 +137,17 @@ QCoro::Task<void> VideoSearchController::runVideoSearch()
     const quint64 generation = ++m_generation;
     resetTickets();
 
-    // Stage 1: the local rows. The previous hits stay visible until dispatch.
+    // Stage 1: the local rows, read on the database thread. The previous hits
+    // stay visible until dispatch.
     m_state.rows() = SearchSourceRows();
-    const auto subscriptions = co_await SubscriptionStore().loadSubscriptions();
+    QCoro::Task<LocalSourceRows> reading = videoDatabaseOffThread(readLocalSourceRows);
+    LocalSourceRows local = co_await std::move(reading);
     if (!self || generation != m_generation)
         co_return;
-    const auto apiRows = co_await ApiSourceStore().loadApiSources();
-    if (!self || generation != m_generation)
-        co_return;
-    const auto webRows = co_await WebSourceStore().loadWebSources();
-    if (!self || generation != m_generation)
-        co_return;
-
-    SearchSourceRows &rows = m_state.rows();
-    if (apiRows)
-        for (const ApiSource &row : *apiRows)
-            rows.api.push_back(row.toRow());
-    if (webRows)
-        for (const WebSource &row : *webRows)
-            rows.web.push_back(row.toRow());
+    m_state.rows() = std::move(local.rows);
 
     // Stage 2: the subscription documents, one after another.
-    QStringList documentUrls;
-    if (subscriptions)
-        for (const Subscription &s : *subscriptions)
-            documentUrls << s.dyurl;
+    const QStringList documentUrls = local.documentUrls;
     if (!co_await loadSubscriptionSourceLists(generation, documentUrls) || !self)
         co_return;
 
@@ -171,7 +187,7 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     SearchSourceRows &rows = m_state.rows();
     if (!rows.empty()) {
         setProgress(rows.total(), 0);
-        JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(rows.toStoredText()));
+        storeSourceRows(rows);
     } else {
         const auto stored = co_await JsonFileStore::read(QString::fromLatin1(SourcesKey));
         if (!self || generation != m_generation)
@@ -187,15 +203,24 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     // Copies: a completion that runs at once must not see the list change.
     const std::vector<Json> api = m_state.rows().api;
     const std::vector<Json> web = m_state.rows().web;
+    // The requests go out in their order, a slice per turn of the event loop:
+    // a thousand sent in one go would hold the loop for tens of milliseconds.
+    int sent = 0;
     for (const Json &row : api) {
+        if (sent > 0 && sent % DispatchSlice == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self || generation != m_generation)
             co_return;
         runApiSourceSearch(generation, keyword, row);
+        ++sent;
     }
     for (const Json &row : web) {
+        if (sent > 0 && sent % DispatchSlice == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self || generation != m_generation)
             co_return;
         searchWebSource(generation, keyword, row);
+        ++sent;
     }
 }
 
@@ -247,6 +272,21 @@ QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QSt
     if (!self)
         co_return;
     finishSource(generation, ticket, row, std::move(hits));
+}
+
+QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
+{
+    if (rows.total() < OffThreadStoreRows) {
+        JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(rows.toStoredText()));
+        co_return;
+    }
+    // The text of many rows is made on the database thread; jobs there run in
+    // order, so a later run's rows are read after this write.
+    // (named values: GCC 12 destroys a temporary made in the co_await expression twice)
+    auto makeText = [rows = std::move(rows)] { return rows.toStoredText(); };
+    QCoro::Task<std::string> made = videoDatabaseOffThread(std::move(makeText));
+    const std::string text = co_await std::move(made);
+    JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(text));
 }
 
 void VideoSearchController::finishSource(quint64 generation, quint64 ticket, const Json &row, std::vector<Json> hits)

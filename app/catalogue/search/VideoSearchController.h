@@ -16,6 +16,7 @@
 namespace yj {
 
 class VideoSearchState;
+struct SearchSourceRows;
 
 // The controller of the search page "/sousuo": one keyword searched across
 // every API source and web source at once. A run loads the local rows,
@@ -40,6 +41,9 @@ public:
     static constexpr int SourceSeconds = 5;
     // Replies at least this long are read on a worker thread.
     static constexpr qsizetype OffThreadParseChars = 16 * 1024;
+    // A run of at least this many rows writes them under "search" from a text
+    // made on the database thread.
+    static constexpr int OffThreadStoreRows = 100;
 
     explicit VideoSearchController(QObject *parent = nullptr);
     ~VideoSearchController() override;
@@ -119,6 +123,8 @@ private:
     QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
     QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
     QCoro::Task<void> dispatchVideoSearch(quint64 generation);
+    // Writes the run's rows under "search", without being awaited.
+    static QCoro::Task<void> storeSourceRows(SearchSourceRows rows);
     void setSearching(bool value);
     void setNoResult(bool value);
     void setProgress(int total, int done);

@@ -1,15 +1,22 @@
 #include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoDatabaseThread.h"
 
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SourcesFlag.h"
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
 #include "frame/store/JsonFileStore.h"
+#include "platform/threads/SerialPool.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace yj {
 
@@ -19,7 +26,35 @@ constexpr auto CreationMarkerKey = "mydb";
 constexpr auto CreationMarkerValue = "str";
 constexpr int SchemaVersion = 1;
 
-bool g_open = false;
+std::atomic<bool> g_open{false};
+// Bumped by every close: a database thread's connection of an older epoch
+// belongs to a file that was closed, and is opened anew.
+std::atomic<int> g_epoch{0};
+
+bool onUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+struct WorkerConnection {
+    QString name;
+    int epoch = -1;
+    bool open = false;
+};
+thread_local WorkerConnection t_worker;
+
+// The file that open() opened, for the database thread.
+QMutex g_pathLock;
+QString g_path;
+
+QString openedPath()
+{
+    QMutexLocker lock(&g_pathLock);
+    return g_path;
+}
+
+QSqlDatabase workerHandle();
 
 } // namespace
 
@@ -37,8 +72,54 @@ QSqlDatabase VideoDatabase::handle()
 {
     if (!isOpen())
         return {};
+    if (!onUiThread())
+        return workerHandle();
     return QSqlDatabase::database(QLatin1String(ConnectionName), false);
 }
+
+QThreadPool &videoDatabasePool()
+{
+    static QThreadPool *pool = makeSerialPool();
+    return *pool;
+}
+
+namespace {
+
+// The calling database thread's own connection, opened on first use and
+// again after a close of the file.
+QSqlDatabase workerHandle()
+{
+    WorkerConnection &w = t_worker;
+    const int epoch = g_epoch.load();
+    if (w.open && w.epoch != epoch) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(w.name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(w.name);
+        w.open = false;
+    }
+    if (!w.open) {
+        if (w.name.isEmpty()) {
+            static std::atomic<int> threads{0};
+            w.name = QLatin1String(VideoDatabase::ConnectionName) + QStringLiteral("_worker%1").arg(++threads);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.name);
+        db.setDatabaseName(openedPath());
+        if (!db.open()) {
+            qWarning().noquote() << "VideoDatabase: cannot open" << openedPath() << "on the database thread"
+                                 << db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(w.name);
+            return {};
+        }
+        w.open = true;
+        w.epoch = epoch;
+    }
+    return QSqlDatabase::database(w.name, false);
+}
+
+} // namespace
 
 bool VideoDatabase::tableExists(const QString &name)
 {
@@ -82,6 +163,10 @@ QCoro::Task<bool> VideoDatabase::open()
                               ? QSqlDatabase::database(QLatin1String(ConnectionName), false)
                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
         db.setDatabaseName(filePath());
+        {
+            QMutexLocker lock(&g_pathLock);
+            g_path = filePath();
+        }
         if (!db.open()) {
             qWarning().noquote() << "VideoDatabase: cannot open" << filePath() << db.lastError().text();
             db = QSqlDatabase();
@@ -110,6 +195,9 @@ QCoro::Task<bool> VideoDatabase::open()
 
 QCoro::Task<void> VideoDatabase::close()
 {
+    // Jobs already queued on the database thread finish on the file they began with.
+    QtConcurrent::run(&videoDatabasePool(), [] {}).waitForFinished();
+    ++g_epoch;
     if (!QSqlDatabase::contains(QLatin1String(ConnectionName))) {
         g_open = false;
         co_return;

@@ -1,6 +1,6 @@
 #include "novels/database/NovelDatabase.h"
 
-#include "novels/core/SerialPool.h"
+#include "platform/threads/SerialPool.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
 #include "novels/core/NovelError.h"

@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace yj::novels {
@@ -32,7 +33,8 @@ ReaderServices ReaderServices::standard()
             return std::nullopt;
         }
     };
-    s.loadStoredChapters = [](qint64 bookId) { return TocFetcher::instance().loadStoredChapters(bookId); };
+    // (the database itself: the fetcher's instance belongs to the UI thread)
+    s.loadStoredChapters = [](qint64 bookId) { return NovelDatabase::instance().loadChapters(bookId); };
     s.fetchChapters = [](qint64 bookId, std::function<void(const QString &)> onTaskId) {
         TocFetchOptions options;
         options.onTaskId = std::move(onTaskId);
@@ -177,8 +179,28 @@ QCoro::Task<void> ReaderController::startReader()
         m_openChapterName = m_chapterName;
         m_openPageNumber = m_chapterName == m_bookRow.lastReadChapter ? m_bookRow.lastReadPage : 1;
     }
-    m_chapters = m_services.loadStoredChapters(m_bookId);
+    QList<BookChapterBean> stored = co_await readStoredChapters();
+    if (!self || m_disposed)
+        co_return; // the view was replaced while the list was read
+    m_chapters = std::move(stored);
     co_await openStartChapter();
+}
+
+QCoro::Task<QList<BookChapterBean>> ReaderController::readStoredChapters()
+{
+    using Answer = std::pair<std::optional<QList<BookChapterBean>>, QString>;
+    QFuture<Answer> read = QtConcurrent::run(&NovelDatabase::workerPool(),
+                                             [load = m_services.loadStoredChapters, bookId = m_bookId]() -> Answer {
+                                                 try {
+                                                     return {load(bookId), QString()};
+                                                 } catch (const std::exception &e) {
+                                                     return {std::nullopt, errorText(e)};
+                                                 }
+                                             });
+    Answer answer = co_await read;
+    if (!answer.first)
+        throw NovelError(answer.second); // as if read here
+    co_return std::move(*answer.first);
 }
 
 QCoro::Task<void> ReaderController::openStartChapter()

@@ -18,6 +18,7 @@ namespace yj::novels {
 struct ReaderServices {
     std::function<std::optional<BookInfoBean>(qint64 bookId)> loadBook;
     std::function<std::optional<BookInfoBean>(qint64 bookId)> loadBookWithSource;
+    // Runs on the database thread: a long list takes longer than a frame.
     std::function<QList<BookChapterBean>(qint64 bookId)> loadStoredChapters;
     std::function<QCoro::Task<QList<BookChapterBean>>(qint64 bookId, std::function<void(const QString &)> onTaskId)>
         fetchChapters;
@@ -106,6 +107,7 @@ signals:
 
 private:
     QCoro::Task<void> openStartChapter();
+    QCoro::Task<QList<BookChapterBean>> readStoredChapters();
     QCoro::Task<void> runChapterCommand(int delta);
     void setStatus(const QString &text);
     void rebuild();

@@ -1,6 +1,6 @@
 #include "novels/reader/ReaderPageLayout.h"
 
-#include "novels/core/SerialPool.h"
+#include "platform/threads/SerialPool.h"
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QThreadPool>
 
-namespace yj::novels {
+namespace yj {
 
 // A pool of one thread that never expires, so its jobs run in the order they
 // were queued. A job still running when the application goes ends first: it
@@ -24,4 +24,4 @@ inline QThreadPool *makeSerialPool()
     return pool;
 }
 
-} // namespace yj::novels
+} // namespace yj

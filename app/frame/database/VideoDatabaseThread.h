@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <type_traits>
+
+class QThreadPool;
+
+namespace yj {
+
+// The database thread of mydb.sql, for long reads and writes. There
+// VideoDatabase::handle() gives that thread's own connection to the same file,
+// opened on first use, so the stores and the table access work there
+// unchanged. Jobs run one at a time in the order queued; SQLite's locks (and
+// the driver's busy wait) keep the two connections' transactions apart.
+QThreadPool &videoDatabasePool();
+
+// Runs `work` on the database thread and gives its result back on the
+// caller's loop, after every job queued there before it.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> videoDatabaseOffThread(F work)
+{
+    using T = std::invoke_result_t<F>;
+    // The result travels in a shared box: a future hands out copies, and a
+    // copy of thousands of rows on this thread is what the move avoids.
+    QFuture<std::shared_ptr<T>> done
+        = QtConcurrent::run(&videoDatabasePool(), [work = std::move(work)] { return std::make_shared<T>(work()); });
+    const std::shared_ptr<T> box = co_await done;
+    co_return std::move(*box);
+}
+
+} // namespace yj
