@@ -3,6 +3,8 @@
 #include "DownloadTestSupport.h"
 #include "downloads/engine/HlsPlaylist.h"
 
+#include <limits>
+
 using namespace yj;
 using yj::test::LogCapture;
 
@@ -143,6 +145,10 @@ TEST(HlsPlaylist, LocalPlaylistByteForByte)
               "#EXTINF:10.000000,\n00000.ts\n#EXTINF:10.000000,\n00001.ts\n#EXT-X-ENDLIST\n");
     EXPECT_EQ(hls::targetDuration({{"a", 9.5, {}, {}}, {"b", 10.01, {}, {}}}), 11);
     EXPECT_EQ(hls::targetDuration({{"a", 0, {}, {}}}), 0);
+    // Past a day, infinite or not a number: capped at a day, never an
+    // out-of-range conversion.
+    for (const double d : {1e300, 3e9, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(hls::targetDuration({{"a", 4, {}, {}}, {"b", d, {}, {}}}), 86400) << d;
 
     // A decimal comma locale changes nothing.
     const QLocale previous;

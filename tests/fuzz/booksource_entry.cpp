@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const yj::fuzz::Input in(data, size, 1);
     try {
         if (in.selector % 2 == 0) {
-            BookSourceImporter::resetForTests();
+            // One importer for every input, as in the application (it starts
+            // each parse with an empty log): a fresh one per input would stay
+            // reachable and make every run a leak check.
             for (BookSourceBean &source : BookSourceImporter::instance().parseBookSourceJson(in.text(0))) {
                 (void)source.toString();
                 source.encodeRulesForSearch();

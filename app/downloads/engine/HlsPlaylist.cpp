@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace yj {
@@ -215,9 +216,11 @@ QString sequenceIv(qint64 sequence)
 
 int targetDuration(const QList<LocalEntry> &entries)
 {
+    // A duration that is not a number or lies past a day (no scanned segment
+    // has one) would not fit the whole number written; it counts as a day.
     double largest = 0;
     for (const auto &e : entries)
-        largest = std::max(largest, e.duration);
+        largest = std::max(largest, std::isnan(e.duration) ? MaxSegmentSeconds : std::min(e.duration, MaxSegmentSeconds));
     return static_cast<int>(std::ceil(largest));
 }
 

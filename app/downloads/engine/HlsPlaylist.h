@@ -89,7 +89,8 @@ struct LocalEntry {
 // the entry, and a return to no key writes METHOD=NONE.
 QByteArray localPlaylist(const QList<LocalEntry> &entries);
 
-// The smallest whole number not below the largest duration (0 for none).
+// The smallest whole number not below the largest duration (0 for none),
+// at most MaxSegmentSeconds.
 int targetDuration(const QList<LocalEntry> &entries);
 
 } // namespace hls
