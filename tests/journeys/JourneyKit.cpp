@@ -91,10 +91,20 @@ bool isDescendant(const QQuickItem *item, const QQuickItem *ancestor)
     return false;
 }
 
-// Whether Qt delivers a press to the item itself: it accepts mouse buttons or
-// touch, or carries an enabled pointer handler.
-bool takesInput(const QQuickItem *item)
+// Whether Qt delivers a press at that point (the item's own coordinates) to
+// the item itself: it accepts mouse buttons or touch, or carries an enabled
+// pointer handler. A MouseArea switched off by its own `enabled` (which is
+// not the item's) and a Text away from a link let presses through.
+bool takesInput(QQuickItem *item, QPointF local)
 {
+    if (item->inherits("QQuickMouseArea") && !item->property("enabled").toBool())
+        return false;
+    if (item->inherits("QQuickText")) {
+        QString link;
+        QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, local.x()),
+                                  Q_ARG(qreal, local.y()));
+        return !link.isEmpty();
+    }
     if (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents())
         return true;
     for (const QObject *child : item->children())
@@ -125,7 +135,7 @@ QQuickItem *topInputAt(QQuickItem *item, QPointF scenePos)
     // The window's popup layer takes presses for itself only through its
     // children (an open popup, a modal dimmer); a closed drawer alone makes
     // it accept buttons everywhere, yet it passes those presses on.
-    if (takesInput(item) && item->contains(local) && !item->inherits("QQuickOverlay"))
+    if (item->contains(local) && !item->inherits("QQuickOverlay") && takesInput(item, local))
         return item;
     return nullptr;
 }
