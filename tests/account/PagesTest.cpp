@@ -81,4 +81,22 @@ TEST_F(AccountPagesTest, MemberCentreControls)
     EXPECT_EQ(Navigator::instance().stack().last().arguments.value("userName").toString(), QStringLiteral("ann"));
 }
 
+TEST_F(AccountPagesTest, TopBarBackLeavesThePageWhileASnackBarShows)
+{
+    // The login's snack bar still shows when the user opens the invitees
+    // from the member centre and goes back: one tap leaves the page, and the
+    // snack bar stays for its time.
+    account.service.users["ann"] = {"pw", 10, "", {}};
+    store("username", "ann");
+    ASSERT_TRUE(Navigator::instance().push("/share"));
+    QmlPageHarness h;
+    ASSERT_TRUE(load(h, "InviteesPage", {{"userName", "ann"}}));
+    ASSERT_TRUE(spinUntil([&] { return !h.find("inviteesLoading")->property("visible").toBool(); }));
+    SnackBarService::instance().show(QStringLiteral("登录成功"), 4000);
+    tap(h, "accountTopBarBack");
+    EXPECT_EQ(stack().join(QLatin1Char(',')), QStringLiteral("/share"));
+    EXPECT_TRUE(SnackBarService::instance().isShowing());
+    SnackBarService::instance().close();
+}
+
 } // namespace

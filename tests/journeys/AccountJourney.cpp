@@ -1,6 +1,7 @@
 // 我的 → 点击登录: the newcomer dialog, a login against the demo's account
-// service, the lottery's result, then the member centre with its invitees
-// and the share poster.
+// service, the lottery's result, then the member centre over it with its
+// invitees and the share poster, and back to the result dialog and the login
+// page.
 #include "JourneySteps.h"
 
 using namespace yj::journey;
@@ -32,22 +33,25 @@ TEST_F(JourneyTest, LoginToTheMemberCentreInviteesAndPoster)
     ASSERT_TRUE(j.waitSeen(QStringLiteral("lotteryResultDialog")));
     ASSERT_TRUE(j.waitText(QStringLiteral("天免广特权")));
     j.shot(QStringLiteral("lottery"));
-    ASSERT_TRUE(j.tap(QStringLiteral("rewardDialogAction")));
 
-    // On to the member centre: the demo account's points and invitees.
+    // A second after the login the member centre comes over the result
+    // dialog, which stays open beneath it: the demo account's points and
+    // invitees.
     ASSERT_TRUE(j.waitSeen(QStringLiteral("memberCentrePage")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("memberUserName"), QStringLiteral("demo")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("memberInvitees"), QStringLiteral("3")));
+    EXPECT_FALSE(j.tappable(QStringLiteral("rewardDialogAction"))) << "the result dialog shows above the member centre";
     j.shot(QStringLiteral("member-centre"));
 
+    // The invitees, left by the top bar's back while the login's snack bar
+    // may still show.
     ASSERT_TRUE(j.tap(QStringLiteral("memberInviteesButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("inviteesList")));
+    ASSERT_TRUE(j.waitSeen(QStringLiteral("inviteesPage"), QStringLiteral("看剧达人")));
     j.shot(QStringLiteral("invitees"));
-    // Neither the page's back button nor the system's back leaves the
-    // invitees page (it stays on screen): the steps below wait for that fix.
-    GTEST_SKIP() << "waits for the fix of the invitees page that back does not close";
     ASSERT_TRUE(j.tap(QStringLiteral("accountTopBarBack")));
     ASSERT_TRUE(j.waitGone(QStringLiteral("inviteesPage")));
+    ASSERT_TRUE(j.waitSeen(QStringLiteral("memberCentrePage")));
 
     ASSERT_TRUE(j.tap(QStringLiteral("memberEarnButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("sharePosterPage")));
@@ -59,4 +63,17 @@ TEST_F(JourneyTest, LoginToTheMemberCentreInviteesAndPoster)
         },
         QStringLiteral("the poster's image")));
     j.shot(QStringLiteral("share-poster"));
+
+    // Back through the member centre: the result dialog, still open beneath
+    // it, then, once answered, the login page.
+    ASSERT_TRUE(j.tap(QStringLiteral("accountTopBarBack")));
+    ASSERT_TRUE(j.waitGone(QStringLiteral("sharePosterPage")));
+    ASSERT_TRUE(j.tap(QStringLiteral("accountTopBarBack")));
+    ASSERT_TRUE(j.waitGone(QStringLiteral("memberCentrePage")));
+    ASSERT_TRUE(j.waitSeen(QStringLiteral("lotteryResultDialog")));
+    j.shot(QStringLiteral("lottery-beneath"));
+    ASSERT_TRUE(j.tap(QStringLiteral("rewardDialogAction")));
+    ASSERT_TRUE(j.waitGone(QStringLiteral("lotteryResultDialog")));
+    ASSERT_TRUE(j.tappable(QStringLiteral("loginButton")));
+    j.shot(QStringLiteral("login-again"));
 }

@@ -91,10 +91,20 @@ bool isDescendant(const QQuickItem *item, const QQuickItem *ancestor)
     return false;
 }
 
-// Whether Qt delivers a press to the item itself: it accepts mouse buttons or
-// touch, or carries an enabled pointer handler.
-bool takesInput(const QQuickItem *item)
+// Whether Qt delivers a press at that point (the item's own coordinates) to
+// the item itself: it accepts mouse buttons or touch, or carries an enabled
+// pointer handler. A MouseArea switched off by its own `enabled` (which is
+// not the item's) and a Text away from a link let presses through.
+bool takesInput(QQuickItem *item, QPointF local)
 {
+    if (item->inherits("QQuickMouseArea") && !item->property("enabled").toBool())
+        return false;
+    if (item->inherits("QQuickText")) {
+        QString link;
+        QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, local.x()),
+                                  Q_ARG(qreal, local.y()));
+        return !link.isEmpty();
+    }
     if (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents())
         return true;
     for (const QObject *child : item->children())
@@ -125,7 +135,7 @@ QQuickItem *topInputAt(QQuickItem *item, QPointF scenePos)
     // The window's popup layer takes presses for itself only through its
     // children (an open popup, a modal dimmer); a closed drawer alone makes
     // it accept buttons everywhere, yet it passes those presses on.
-    if (takesInput(item) && item->contains(local) && !item->inherits("QQuickOverlay"))
+    if (item->contains(local) && !item->inherits("QQuickOverlay") && takesInput(item, local))
         return item;
     return nullptr;
 }
@@ -368,18 +378,25 @@ bool holdsText(QQuickItem *item, const QString &text, const std::function<bool(Q
 }
 } // namespace
 
-QQuickItem *Journey::seen(const QString &name, const QString &text) const
+QList<QQuickItem *> Journey::seenAll(const QString &name, const QString &text) const
 {
+    QList<QQuickItem *> shown;
     QQuickWindow *w = window();
     if (!w)
-        return nullptr;
+        return shown;
     QList<QQuickItem *> named;
     collectNamed(w->contentItem(), name, named);
-    const auto visible = [this](QQuickItem *i) { return i->isVisible(); };
+    const auto visible = [](QQuickItem *i) { return i->isVisible(); };
     for (QQuickItem *item : named)
         if (onScreen(item) && (text.isEmpty() || holdsText(item, text, visible)))
-            return item;
-    return nullptr;
+            shown << item;
+    return shown;
+}
+
+QQuickItem *Journey::seen(const QString &name, const QString &text) const
+{
+    const QList<QQuickItem *> shown = seenAll(name, text);
+    return shown.isEmpty() ? nullptr : shown.first();
 }
 
 QObject *Journey::object(const QString &name) const
@@ -501,10 +518,29 @@ Result Journey::checkTappable(QQuickItem *item, bool cellOfText) const
     return ::testing::AssertionSuccess();
 }
 
+QQuickItem *Journey::tappableItem(const QString &name, const QString &text, Result *why) const
+{
+    // Pages below the top one can stay on screen under it (a page above a
+    // dialog): of the items of that name, the one a tap reaches.
+    const QList<QQuickItem *> shown = seenAll(name, text);
+    if (shown.isEmpty()) {
+        *why = fail(QStringLiteral("no \"%1\" on screen").arg(name));
+        return nullptr;
+    }
+    for (QQuickItem *item : shown) {
+        Result r = checkTappable(item, false);
+        if (r)
+            return item;
+        if (item == shown.first())
+            *why = r;
+    }
+    return nullptr;
+}
+
 Result Journey::tappable(const QString &name, const QString &text) const
 {
-    QQuickItem *item = seen(name, text);
-    return item ? checkTappable(item, false) : fail(QStringLiteral("no \"%1\" on screen").arg(name));
+    Result why = ::testing::AssertionSuccess();
+    return tappableItem(name, text, &why) ? ::testing::AssertionSuccess() : why;
 }
 
 Result Journey::waitTappable(const QString &name, const QString &text, bool byText, QQuickItem **out)
@@ -512,21 +548,28 @@ Result Journey::waitTappable(const QString &name, const QString &text, bool byTe
     Result last = fail(byText ? QStringLiteral("no text \"%1\" on screen").arg(text)
                               : QStringLiteral("no \"%1\" on screen").arg(name));
     QRectF lastRect;
+    QQuickItem *lastItem = nullptr;
     const bool ok = pollUntil([&] {
-        QQuickItem *item = byText ? seenText(text) : seen(name, text);
+        QQuickItem *item = nullptr;
+        if (byText) {
+            item = seenText(text);
+            last = item ? checkTappable(item, true) : fail(QStringLiteral("no text \"%1\" on screen").arg(text));
+            if (!last)
+                item = nullptr;
+        } else {
+            item = tappableItem(name, text, &last);
+        }
         if (!item) {
-            last = fail(byText ? QStringLiteral("no text \"%1\" on screen").arg(text)
-                               : QStringLiteral("no \"%1\" on screen").arg(name));
-            lastRect = {};
+            lastItem = nullptr;
             return false;
         }
-        last = checkTappable(item, byText);
-        if (!last)
-            return false;
-        // Still: the same place on two looks in a row (no transition moving it).
+        last = ::testing::AssertionSuccess();
+        // Still: the same item at the same place on two looks in a row (no
+        // transition moving it).
         const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const bool still = rect == lastRect;
+        const bool still = item == lastItem && rect == lastRect;
         lastRect = rect;
+        lastItem = item;
         if (still)
             *out = item;
         return still;
@@ -537,14 +580,29 @@ Result Journey::waitTappable(const QString &name, const QString &text, bool byTe
     return last;
 }
 
+void Journey::click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+}
+
 Result Journey::tap(const QString &name, const QString &text)
 {
     QQuickItem *item = nullptr;
     if (Result r = waitTappable(name, text, false, &item); !r)
         return r;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    settle();
+    click(item);
+    return ::testing::AssertionSuccess();
+}
+
+Result Journey::tapNow(const QString &name, const QString &text)
+{
+    Result why = ::testing::AssertionSuccess();
+    QQuickItem *item = tappableItem(name, text, &why);
+    if (!item)
+        return why;
+    click(item);
     return ::testing::AssertionSuccess();
 }
 
@@ -553,9 +611,7 @@ Result Journey::tapText(const QString &text)
     QQuickItem *item = nullptr;
     if (Result r = waitTappable({}, text, true, &item); !r)
         return r;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    settle();
+    click(item);
     return ::testing::AssertionSuccess();
 }
 
@@ -600,8 +656,7 @@ Result Journey::drag(const QString &name, QPointF fromFraction, QPointF delta, c
 Result Journey::swipeUntilSeen(const QString &area, QPointF delta, const QString &name, const QString &text)
 {
     for (int i = 0; i < 12; ++i) {
-        QQuickItem *target = seen(name, text);
-        if (target && checkTappable(target, false))
+        if (tappable(name, text))
             return ::testing::AssertionSuccess();
         if (Result r = drag(area, {0.5, 0.5}, delta); !r)
             return r;

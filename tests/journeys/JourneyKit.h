@@ -104,12 +104,17 @@ public:
     Result waitFile(const QString &wildcard, QString *found = nullptr);
 
     // --- acting ---------------------------------------------------------
-    // Waits until the item is on screen, enabled and the topmost item that
-    // takes input at its centre is the item or one of its descendants, then
-    // presses and releases there.
+    // Waits until an item of that name is on screen, enabled and the topmost
+    // item that takes input at its centre is the item or one of its
+    // descendants, then presses and releases there. Of several such items
+    // (a page on screen under another), the one the tap reaches.
     Result tap(const QString &name, const QString &text = {});
     // Whether a tap on the item would reach it now (no waiting).
     Result tappable(const QString &name, const QString &text = {}) const;
+    // The same checks as tap() on this look only, and the tap when they hold:
+    // for things that do not wait (bars that hide by themselves). Fails
+    // without tapping when the item is not tappable now.
+    Result tapNow(const QString &name, const QString &text = {});
     // A text on screen: the topmost item taking input at its centre must lie
     // inside the text's own cell (the text's parent).
     Result tapText(const QString &text);
@@ -133,8 +138,12 @@ public:
 
 private:
     Result checkTappable(QQuickItem *item, bool cellOfText) const;
+    QList<QQuickItem *> seenAll(const QString &name, const QString &text) const;
+    // The item of that name that a tap reaches now; null with the reason.
+    QQuickItem *tappableItem(const QString &name, const QString &text, Result *why) const;
     QQuickItem *topInputItemAt(QPointF scenePos) const;
     Result waitTappable(const QString &name, const QString &text, bool byText, QQuickItem **out);
+    void click(QQuickItem *item);
     Result ensureFocusWindow();
     void settle(int ms = 50);
 

@@ -36,20 +36,19 @@ Result showPlayerControls(Journey &j)
 
 Result tapPlayerControl(Journey &j, const QString &name)
 {
-    // The bars hide by themselves, and some controls wait for the episode to
-    // load: show the bars whenever they are hidden until the control is there.
-    Result shown = j.waitUntil(
+    // As a person does: the control when it shows, else a tap on the picture
+    // to bring the bars back, and the control on the look that finds it
+    // tappable (the bars hide by themselves, and some controls wait for the
+    // episode to load).
+    return j.waitUntil(
         [&] {
-            if (j.tappable(name))
+            if (j.tapNow(name))
                 return true;
-            if (!j.seen(QStringLiteral("fullscreenButton")) && j.tap(QStringLiteral("gestureRightArea")))
+            if (!j.seen(QStringLiteral("fullscreenButton")) && j.tapNow(QStringLiteral("gestureRightArea")))
                 (void)j.waitSeen(QStringLiteral("fullscreenButton"));
             return false;
         },
         QStringLiteral("the player's control %1").arg(name));
-    if (!shown)
-        return shown;
-    return j.tap(name);
 }
 
 Result backToTab(Journey &j, int tab)

@@ -4,7 +4,10 @@
 // episode panel, the speed, another line and another episode.
 #include "JourneySteps.h"
 
+#include "playback/controllers/PlayerController.h"
 #include "playback/state/PlayerGlobals.h"
+
+#include <QElapsedTimer>
 
 using namespace yj;
 using namespace yj::journey;
@@ -14,6 +17,11 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
 {
     auto &g = PlayerGlobals::instance();
     Journey j(QStringLiteral("search-play"));
+    // Whether the item on screen of that name shows itself marked.
+    const auto marked = [&](const QString &name, const char *mark) {
+        QQuickItem *item = j.seen(name);
+        return item && item->property(mark).toBool();
+    };
     ASSERT_TRUE(j.launchToHome());
     ASSERT_TRUE(j.tap(QStringLiteral("hotCard"), QStringLiteral("山河远方")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("videoSearchPage")));
@@ -35,15 +43,20 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
     ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("playPauseButton")));
     ASSERT_TRUE(j.waitUntil([&] { return !g.isPlaying(); }, QStringLiteral("the player to pause")));
     ASSERT_TRUE(j.waitUntil([&] { return g.durationMs() > 0; }, QStringLiteral("the episode's duration")));
-    // The reported position catches up with where the player stopped: it
-    // rests once two looks in a row read the same.
+    // The reported position catches up with where the player stopped. The
+    // player reports it at most once a tick: it rests once two whole ticks
+    // pass without a change.
     qint64 paused = -1;
+    QElapsedTimer unchanged;
     ASSERT_TRUE(j.waitUntil(
         [&] {
             const qint64 now = g.positionMs();
-            const bool resting = now == paused;
-            paused = now;
-            return resting;
+            if (now != paused || !unchanged.isValid()) {
+                paused = now;
+                unchanged.start();
+                return false;
+            }
+            return unchanged.elapsed() > 2 * PlayerController::ProgressTickMs;
         },
         QStringLiteral("the position to rest while paused")));
     j.shot(QStringLiteral("paused"));
@@ -66,49 +79,78 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
     ASSERT_TRUE(j.waitUntil([&] { return g.isFullscreen() && j.window()->width() > j.window()->height(); },
                             QStringLiteral("fullscreen, the window turned")));
     j.shot(QStringLiteral("fullscreen"));
-    // The fullscreen bars can hide between the check that a control shows and
-    // the tap on it (a clip of a few seconds ends and the next one loads), and
-    // the tap then waits for a control that no longer shows.
-    GTEST_SKIP() << "the episode panel, speed and line steps wait for a tap that shows the bars again when they hide";
 
-    // The episode panel in fullscreen: the second episode.
+    // The episode panel in fullscreen: it marks the episode that plays; a
+    // tap on another plays that one and closes the panel.
     ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("episodesButton")));
+    // (the panel marks the episode that played when it opened, and keeps
+    // that mark should the short clip end meanwhile)
+    const int playingAtOpen = g.episodeIndex();
     ASSERT_TRUE(j.waitSeen(QStringLiteral("episodePanel")));
+    // (the panel slides in: its items come on screen as it ends)
+    ASSERT_TRUE(j.waitUntil(
+        [&] {
+            return marked(QStringLiteral("episodeItem%1").arg(playingAtOpen), "marked") ||
+                   marked(QStringLiteral("episodeItem%1").arg(g.episodeIndex()), "marked");
+        },
+        QStringLiteral("the playing episode marked in the panel")));
     j.shot(QStringLiteral("episode-panel"));
     // (the short clips may have moved on by themselves: another than the current)
     const int otherEpisode = g.episodeIndex() == 2 ? 0 : 2;
+    EXPECT_FALSE(marked(QStringLiteral("episodeItem%1").arg(otherEpisode), "marked"));
     ASSERT_TRUE(j.tap(QStringLiteral("episodeItem%1").arg(otherEpisode)));
+    ASSERT_TRUE(j.waitGone(QStringLiteral("episodePanel")));
     ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == otherEpisode; }, QStringLiteral("the chosen episode")));
     ASSERT_TRUE(j.waitPlaying(500));
 
-    // The speed: 2x.
+    // The speed panel marks 1.0x; 2.0x plays faster and closes the panel.
     ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("speedButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("speedPanel")));
     j.shot(QStringLiteral("speed-panel"));
+    QString normal;
     QString twice;
-    for (int i = 0; i < 8 && twice.isEmpty(); ++i)
-        if (j.seen(QStringLiteral("speedChip%1").arg(i), QStringLiteral("2.0x")))
-            twice = QStringLiteral("speedChip%1").arg(i);
-    ASSERT_FALSE(twice.isEmpty()) << "no 2.0x chip";
+    for (int i = 0; i < 8; ++i) {
+        const QString chip = QStringLiteral("speedChip%1").arg(i);
+        if (j.seen(chip, QStringLiteral("1.0x")))
+            normal = chip;
+        if (j.seen(chip, QStringLiteral("2.0x")))
+            twice = chip;
+    }
+    ASSERT_FALSE(normal.isEmpty() || twice.isEmpty()) << "no 1.0x or 2.0x chip";
+    EXPECT_TRUE(marked(normal, "selected"));
+    EXPECT_FALSE(marked(twice, "selected"));
     ASSERT_TRUE(j.tap(twice));
+    ASSERT_TRUE(j.waitGone(QStringLiteral("speedPanel")));
     ASSERT_TRUE(j.waitUntil([&] { return qFuzzyCompare(g.playbackSpeed(), 2.0); }, QStringLiteral("speed 2x")));
+    ASSERT_TRUE(j.waitPlaying(500));
 
     ASSERT_TRUE(j.back());
     ASSERT_TRUE(j.waitUntil([&] { return !g.isFullscreen() && j.window()->width() < j.window()->height(); },
                             QStringLiteral("the portrait player after back")));
     ASSERT_TRUE(j.seen(QStringLiteral("playerPage")));
     // (A pick in the fullscreen panel leaves the strip's marking as it was
-    // until the strip is next rebuilt: the tap on another episode below.)
+    // until the strip is next rebuilt: the tap on another line below.)
     j.shot(QStringLiteral("portrait-again"));
 
-    // Another line from the detail panel, then another episode.
+    // Another line from the detail panel: its chip marked, the strip marks
+    // the episode that plays; then another episode, marked in its turn.
+    ASSERT_TRUE(marked(QStringLiteral("lineChip0"), "checked"));
     ASSERT_TRUE(j.tap(QStringLiteral("lineChip1")));
-    ASSERT_TRUE(j.waitUntil([&] { return g.lineIndex() == 1; }, QStringLiteral("the second line")));
+    ASSERT_TRUE(j.waitUntil(
+        [&] {
+            return g.lineIndex() == 1 && marked(QStringLiteral("lineChip1"), "checked") &&
+                   !marked(QStringLiteral("lineChip0"), "checked");
+        },
+        QStringLiteral("the second line, marked")));
     ASSERT_TRUE(j.waitPlaying());
+    ASSERT_TRUE(j.waitUntil([&] { return marked(QStringLiteral("episode%1").arg(g.episodeIndex()), "checked"); },
+                            QStringLiteral("the playing episode marked in the strip")));
     j.shot(QStringLiteral("other-line"));
     const int another = g.episodeIndex() == 1 ? 0 : 1;
     ASSERT_TRUE(j.tap(QStringLiteral("episode%1").arg(another)));
-    ASSERT_TRUE(j.waitUntil([&] { return g.episodeIndex() == another; }, QStringLiteral("another episode")));
+    ASSERT_TRUE(j.waitUntil(
+        [&] { return g.episodeIndex() == another && marked(QStringLiteral("episode%1").arg(another), "checked"); },
+        QStringLiteral("another episode, marked")));
     ASSERT_TRUE(j.waitPlaying(500));
     j.shot(QStringLiteral("other-episode"));
 }

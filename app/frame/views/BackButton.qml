@@ -4,10 +4,13 @@ import Yunjian.Platform
 import Yunjian.Frame
 
 // The shared back action: closes a showing snack bar, else pops the route.
+// A page whose back button only returns to the previous page (the account
+// pages) sets `closesSnackBar` false: one tap leaves it, whatever shows.
 ToolButton {
     objectName: "backButton"
     text: "\u2039"
     font.pixelSize: 28
+    property bool closesSnackBar: true
     // Follows the theme unless a page sets another colour.
     property color ink: Theme.ink
     contentItem: Text {
@@ -17,5 +20,10 @@ ToolButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    onClicked: Router.goBack()
+    onClicked: {
+        if (closesSnackBar)
+            Router.goBack()
+        else
+            Router.pop()
+    }
 }
