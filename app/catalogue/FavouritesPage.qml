@@ -17,7 +17,8 @@ RoutePage {
     header: Rectangle {
         height: 56
         color: Theme.bar
-        BackButton { anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+        // Closes the page, also while a snack bar shows.
+        BackButton { objectName: "favouritesBackButton"; closesSnackBar: false; anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
         Text {
             anchors.centerIn: parent
             text: "我的收藏"

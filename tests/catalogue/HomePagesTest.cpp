@@ -16,6 +16,7 @@
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/device/ClipboardChannel.h"
 #include "platform/overlays/DialogService.h"
+#include "platform/overlays/SnackBarService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -529,5 +530,36 @@ TEST_F(PageShotsTest, HistoryAndFavouritesRowsMenuImportAndEmpty)
             EXPECT_FALSE(harness.screenshot(shotName("favourites-empty", screen)).isEmpty());
             closePage(routeId);
         }
+    }
+}
+
+TEST_F(HomePagesTest, TheRecordPagesBackClosesThePageWhileASnackBarShows)
+{
+    // A snack bar (a delete's, an import's) still shows: one tap on the
+    // title bar's back closes the page, and the snack bar stays for its time.
+    const struct {
+        const char *page;
+        const char *back;
+    } pages[] = {
+        {"qrc:/Yunjian/Catalogue/WatchHistoryPage.qml", "historyBackButton"},
+        {"qrc:/Yunjian/Catalogue/FavouritesPage.qml", "favouritesBackButton"},
+    };
+    int routeId = 900;
+    for (const auto &c : pages) {
+        SCOPED_TRACE(c.page);
+        auto &navigator = Navigator::instance();
+        const int depth = navigator.depth();
+        ASSERT_GE(navigator.pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Catalogue/HomePage.qml"))), 0);
+        ASSERT_GE(navigator.pushPage(QUrl(QString::fromLatin1(c.page))), 0);
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl(QString::fromLatin1(c.page)), {{"routeId", ++routeId}}));
+        SnackBarService::instance().show(QStringLiteral("删除成功"), 4000);
+        clickItem(harness.window(), harness.find(QString::fromLatin1(c.back)));
+        EXPECT_EQ(navigator.depth(), depth + 1);
+        EXPECT_TRUE(SnackBarService::instance().isShowing());
+        SnackBarService::instance().close();
+        while (navigator.depth() > depth && navigator.pop()) {
+        }
+        ControllerRegistry::instance().closeScope(routeId);
     }
 }

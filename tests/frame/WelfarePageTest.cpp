@@ -9,6 +9,8 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "support/AsyncTest.h"
 #include "support/QmlPageHarness.h"
+#include "platform/navigation/Navigator.h"
+#include "platform/overlays/SnackBarService.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +104,22 @@ TEST_F(WelfarePageTest, InAppWebPageErrorView)
     ASSERT_TRUE(harness.waitFor("webErrorView"));
     settle();
     harness.screenshot("inapp-error-light-390");
+}
+
+TEST_F(WelfarePageTest, InAppWebPageBackPopsItWhileASnackBarShows)
+{
+    auto &navigator = Navigator::instance();
+    const int depth = navigator.depth();
+    const QUrl address("qrc:/Yunjian/Frame/web/InAppWebPage.qml");
+    ASSERT_GE(navigator.pushPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml")), 0);
+    ASSERT_GE(navigator.pushPage(address), 0);
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(address, {{"routeId", 72}, {"routeArgs", QVariantMap{{"url", "example.test/a"}, {"title", "页"}}}}));
+    SnackBarService::instance().show(QStringLiteral("已复制"), 4000);
+    clickItem(harness.window(), harness.find("webBackButton"));
+    EXPECT_EQ(navigator.depth(), depth + 1);
+    EXPECT_TRUE(SnackBarService::instance().isShowing());
+    SnackBarService::instance().close();
+    while (navigator.depth() > depth && navigator.pop()) {
+    }
 }

@@ -22,8 +22,11 @@ RoutePage {
         objectName: "webHeader"
         height: 56 + ScreenMetrics.safeTop // content below the top inset
         color: "white"
+        // Pops the page, also while a snack bar shows.
         BackButton {
             id: back
+            objectName: "webBackButton"
+            closesSnackBar: false
             anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             ink: "#1B1C22"
         }
