@@ -1,18 +1,24 @@
 // History replace and merge against a bare transactional insert, the import
 // as the history page runs it, the history reload against a bare read, and the discover readers on RSS answers of
-// 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings.
+// 100 KB and 1 MB and on a hostile 1 MB answer of openings without closings;
+// the discover tab loading a 1 MB category feed from a loopback site.
 #include "../StallProbe.h"
+#include "catalogue/discover/DiscoverController.h"
 #include "catalogue/discover/DiscoverReaders.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "frame/database/VideoTableAccess.h"
+#include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "fake/LoopbackFake.h"
 
 #include <QCoroTask>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,6 +120,14 @@ void BM_HistoryMerge5000(benchmark::State &state)
 }
 BENCHMARK(BM_HistoryMerge5000)->Unit(benchmark::kMillisecond);
 
+// Waits, turning the loop, until every job queued on the database thread so
+// far has run and handed its answer back.
+void settleDatabaseThread()
+{
+    QCoro::waitFor(yj::videoDatabaseOffThread([] { return 0; }));
+    QCoreApplication::processEvents();
+}
+
 // The import as the history page runs it ("替换当前" / "合并导入" on 5,000
 // rows with 2,500 on show): the check, merge and write, then the history lists
 // reloaded. Counter: the longest stall of the UI loop per import.
@@ -129,13 +143,16 @@ void BM_HistoryImportFlow5000(benchmark::State &state)
         state.PauseTiming();
         yj::writeWatchRecordRows(std::vector<Json>(list.begin(), list.begin() + 2500));
         QCoro::waitFor(history->reloadWatchHistory());
+        settleDatabaseThread(); // the previous import's reloads have landed
+        Json imported = list; // as the clipboard's reader hands it over
         state.ResumeTiming();
         yj::bench::StallProbe probe;
         probe.start();
         if (state.range(0) == 0)
-            QCoro::waitFor(history->replaceWatchRecords(list));
+            QCoro::waitFor(history->replaceWatchRecords(std::move(imported)));
         else
-            QCoro::waitFor(history->mergeWatchRecords(list));
+            QCoro::waitFor(history->mergeWatchRecords(std::move(imported)));
+        settleDatabaseThread(); // and this one's, while measured
         probe.stop();
         stalls.add(probe);
     }
@@ -241,5 +258,59 @@ void BM_DiscoverRssHostile1MB(benchmark::State &state)
     stalls.report(state);
 }
 BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
+
+// The discover tab loading the first page of a category whose feed is 1 MB
+// of RSS, served from a loopback site on a thread of its own. Counter: the
+// longest stall of the UI loop per load (fetch, read, list replaced).
+void BM_DiscoverFeedFlow1MB(benchmark::State &state)
+{
+    BenchDatabase db;
+    if (!db.ok)
+        return state.SkipWithError("database did not open");
+    QThread serverThread;
+    QObject anchor;
+    serverThread.start();
+    anchor.moveToThread(&serverThread);
+    std::unique_ptr<yj::test::LoopbackFake> site;
+    QString address;
+    const QByteArray feed = rssOfSize(1024 * 1024).toUtf8();
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            site = std::make_unique<yj::test::LoopbackFake>();
+            site->route("/cms/api.php/provide/vod/", [feed](const yj::test::RecordedRequest &r) {
+                if (r.query("ac") == "list")
+                    return yj::test::FakeResponse::text("<rss><class><type_id>1</type_id><type_name>电影</type_name>"
+                                                        "<type_pid>0</type_pid></class></rss>",
+                                                        "text/xml");
+                return yj::test::FakeResponse::text(feed, "text/xml");
+            });
+            address = site->url("/cms/api.php/provide/vod/");
+        },
+        Qt::BlockingQueuedConnection);
+    const QString sources = QStringLiteral(R"([[{"name":"甲","searchurl":"%1"}],[]])").arg(address);
+    if (!QCoro::waitFor(yj::JsonFileStore::write(QStringLiteral("search"), sources)))
+        state.SkipWithError("the source list was not stored");
+    {
+        yj::DiscoverController controller;
+        QCoro::waitFor(controller.loadDiscoverSources()); // the first load, not measured
+        yj::bench::StallRuns stalls;
+        for (auto _ : state) {
+            yj::bench::StallProbe probe;
+            probe.start();
+            QCoro::waitFor(controller.loadDiscoverVideos(false));
+            probe.stop();
+            stalls.add(probe);
+            if (controller.videoList().count() < 1000)
+                state.SkipWithError("the feed was not read");
+        }
+        stalls.report(state);
+        state.counters["videos"] = controller.videoList().count();
+    }
+    QMetaObject::invokeMethod(&anchor, [&] { site.reset(); }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+}
+BENCHMARK(BM_DiscoverFeedFlow1MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -8,7 +8,12 @@
 #include "catalogue/discover/DiscoverReaders.h"
 #include "platform/navigation/Navigator.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace yj;
 using namespace yj::test;
@@ -54,6 +59,30 @@ protected:
     }
 
     DiscoverController *controller = nullptr;
+};
+
+// Holds every answer of the discover tab on its worker until released, and
+// notes whether the reading ran off the UI thread.
+struct DiscoverReadGate {
+    QSemaphore entered, released;
+    std::atomic<bool> onUiThread{false};
+    DiscoverReadGate()
+    {
+        DiscoverController::setReadHoldForTests([this] {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                onUiThread = true;
+            entered.release();
+            released.acquire();
+        });
+    }
+    ~DiscoverReadGate()
+    {
+        // a failed check leaves no worker waiting on a gate that is gone
+        DiscoverController::setReadHoldForTests({});
+        released.release(64);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    bool waitEntered(int n = 1) { return spinUntil([&] { return entered.tryAcquire(n); }); }
 };
 
 } // namespace
@@ -269,4 +298,82 @@ TEST_F(DiscoverTest, SwitchAndWhatACardOpens)
     await(controller->loadHomeSearchSwitch());
     EXPECT_FALSE(controller->homeSearch());
     Navigator::instance().reset();
+}
+
+TEST_F(DiscoverTest, AnswersAreReadOffTheUiThreadAndALateOneIsDropped)
+{
+    routeCms("cms");
+    cacheSources(QString(R"([[{"name":"甲","searchurl":"%1"}],[]])").arg(cms()));
+    {
+        // the first load: categories, then the first page, each read on a worker
+        DiscoverReadGate gate;
+        controller->loadDiscoverSources();
+        ASSERT_TRUE(gate.waitEntered());
+        EXPECT_TRUE(controller->categories().empty());
+        EXPECT_TRUE(controller->isLoading());
+        gate.released.release();
+        ASSERT_TRUE(gate.waitEntered());
+        EXPECT_EQ(controller->categories().size(), 3u);
+        EXPECT_EQ(controller->videoList().count(), 0);
+        gate.released.release();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isLoading(); }));
+        EXPECT_EQ(videoNames().value(0), "片1001");
+        EXPECT_FALSE(gate.onUiThread);
+    }
+    {
+        // a tap on another category while the first tap's page is read: the
+        // older page is dropped, whichever is read first
+        DiscoverReadGate gate;
+        controller->selectCategory("2");
+        ASSERT_TRUE(gate.waitEntered());
+        controller->selectCategory("6");
+        ASSERT_TRUE(gate.waitEntered());
+        EXPECT_EQ(controller->videoList().count(), 0);
+        gate.released.release(2);
+        ASSERT_TRUE(spinUntil([&] { return LogCapture::contains("===== 丢弃过时的回复 ====="); }));
+        ASSERT_TRUE(spinUntil([&] { return !controller->isLoading() && controller->videoList().count() == 20; }));
+        EXPECT_EQ(videoNames().value(0), "片6001");
+        EXPECT_EQ(controller->currentCategoryId(), "6");
+    }
+    {
+        // a source switch while the categories are read drops them
+        routeCms("two");
+        cacheSources(QString(R"([[{"name":"甲","searchurl":"%1"},{"name":"乙","searchurl":"%2"}],[]])").arg(cms(), cms("two")));
+        await(controller->loadDiscoverSources());
+        ASSERT_EQ(controller->sources().size(), 2u);
+        DiscoverReadGate gate;
+        fake.route("/two/api.php/provide/vod/", FakeResponse::text(R"({"class":[{"type_id":9,"type_name":"旧","type_pid":0}]})"));
+        controller->switchDiscoverSource(1);
+        ASSERT_TRUE(gate.waitEntered());
+        routeCms("cms");
+        controller->switchDiscoverSource(0);
+        ASSERT_TRUE(gate.waitEntered());
+        gate.released.release(2);
+        ASSERT_TRUE(gate.waitEntered()); // the first page of 甲
+        gate.released.release();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isLoading() && controller->videoList().count() == 20; }));
+        EXPECT_EQ(controller->selectedSource()["name"], "甲");
+        EXPECT_EQ(controller->topCategories().size(), 2);
+        EXPECT_EQ(controller->currentCategoryId(), "1");
+    }
+    {
+        // the page closes while its answer is read: nothing arrives after
+        DiscoverReadGate gate;
+        QPointer<DiscoverController> watched(controller);
+        controller->selectCategory("2");
+        ASSERT_TRUE(gate.waitEntered());
+        ControllerRegistry::instance().closeAll();
+        controller = nullptr;
+        const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
+        gate.released.release();
+        QThreadPool::globalInstance()->waitForDone(); // the page is read
+        QCoreApplication::sendPostedEvents(); // and its answer handed back
+        EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
+        if (watched)
+            EXPECT_EQ(watched->videoList().count(), 0);
+        ASSERT_TRUE(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return watched.isNull();
+        }));
+    }
 }

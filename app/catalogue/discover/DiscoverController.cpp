@@ -11,9 +11,13 @@
 #include "platform/time/Clock.h"
 #include "sources/store/SubscriptionStore.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
+
+#include <memory>
 
 namespace yj {
 
@@ -42,9 +46,31 @@ QString beforeQuery(const QString &url)
     return q < 0 ? url : url.left(q);
 }
 
+std::function<void()> &readHold()
+{
+    static std::function<void()> hold;
+    return hold;
+}
+
+// Reads an answer on a worker: a feed of a megabyte takes several frames.
+// The rows come back in a shared box, so nothing copies them on this thread.
+QCoro::Task<std::vector<Json>> readOffThread(QString answer, std::vector<Json> (*reader)(const QString &))
+{
+    QFuture<std::shared_ptr<std::vector<Json>>> reading
+        = QtConcurrent::run([answer = std::move(answer), reader, hold = readHold()] {
+              if (hold)
+                  hold();
+              return std::make_shared<std::vector<Json>>(reader(answer));
+          });
+    const std::shared_ptr<std::vector<Json>> box = co_await reading;
+    co_return std::move(*box);
+}
+
 } // namespace
 
 DiscoverController::DiscoverController(QObject *parent) : Controller(parent) {}
+
+void DiscoverController::setReadHoldForTests(std::function<void()> hold) { readHold() = std::move(hold); }
 
 QCoro::Task<void> DiscoverController::start()
 {
@@ -189,7 +215,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverCategories()
     setError(false);
     const QString address = joinQuery(textMember(m_selected, "url"), QStringLiteral("ac=list&pg=1"));
     discoverLog(QStringLiteral("===== 【请求分类URL】: ") + address + QStringLiteral(" ====="));
-    const auto reply = co_await httpGetText(address, RequestSeconds);
+    auto reply = co_await httpGetText(address, RequestSeconds);
     if (!self || choice != m_choice)
         co_return;
     if (!reply || reply->isJson) {
@@ -197,7 +223,11 @@ QCoro::Task<void> DiscoverController::loadDiscoverCategories()
         setLoading(false);
         co_return;
     }
-    std::vector<Json> categories = readCategories(reply->text);
+    QCoro::Task<std::vector<Json>> reading = readOffThread(std::move(reply->text), &readCategories);
+    std::vector<Json> categories = co_await std::move(reading);
+    // A newer choice or a close while the answer was read drops it.
+    if (!self || isClosed() || choice != m_choice)
+        co_return;
     if (categories.empty())
         categories = defaultCategories();
     setCategories(std::move(categories));
@@ -230,7 +260,7 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
     const QString address = joinQuery(textMember(m_selected, "url"),
                                       QStringLiteral("ac=detail&t=%1&pg=%2").arg(category).arg(pageNumber));
     discoverLog(QStringLiteral("===== 【请求影片URL】: ") + address + QStringLiteral(" ====="));
-    const auto reply = co_await httpGetText(address, RequestSeconds);
+    auto reply = co_await httpGetText(address, RequestSeconds);
     if (!self)
         co_return;
     if (choice != m_choice) {
@@ -247,16 +277,24 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
         setLoading(false);
         co_return;
     }
-    const std::vector<Json> items = readVideos(reply->text);
+    QCoro::Task<std::vector<Json>> reading = readOffThread(std::move(reply->text), &readVideos);
+    std::vector<Json> items = co_await std::move(reading);
+    if (!self || isClosed())
+        co_return;
+    if (choice != m_choice) {
+        discoverLog(QStringLiteral("===== 丢弃过时的回复 ====="));
+        co_return;
+    }
     discoverLog(QStringLiteral("===== 解析出影片数量: %1 =====").arg(items.size()));
+    const int count = int(items.size());
     if (isLoadMore) {
         m_videos.append(items);
         ++m_page;
     } else {
-        m_videos.replace(items);
+        m_videos.replace(std::move(items));
         m_page = 1;
     }
-    setHasMore(int(items.size()) >= PageSize);
+    setHasMore(count >= PageSize);
     setLoading(false);
 }
 

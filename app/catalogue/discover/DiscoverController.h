@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <vector>
 
 namespace yj {
@@ -70,6 +71,9 @@ public:
     Q_INVOKABLE QVariantMap openDiscoverItem(int row) const;
     // The top-level chip: remembers it as the highlighted one, then selects it.
     Q_INVOKABLE void selectTopCategory(const QString &id);
+
+    // Runs on the worker before each answer is read (tests hold it there).
+    static void setReadHoldForTests(std::function<void()> hold);
 
     const std::vector<Json> &sources() const { return m_sources; }
     const Json &selectedSource() const { return m_selected; }

@@ -11,6 +11,7 @@
 #include "platform/time/Clock.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 namespace yj {
@@ -146,7 +147,11 @@ QVariantList HomeBannerController::recentHistoryVariant() const
 
 void HomeBannerController::setRecentHistory(QList<WatchRecord> records)
 {
-    m_recentHistory = std::move(records);
+    std::swap(m_recentHistory, records);
+    if (records.size() >= OffThreadListRows) { // freeing thousands of records takes longer than a frame
+        const QFuture<void> freed = QtConcurrent::run([old = std::move(records)] {});
+        Q_UNUSED(freed)
+    }
     emit recentHistoryChanged();
 }
 

@@ -10,8 +10,12 @@
 #include "platform/overlays/DialogService.h"
 #include "platform/overlays/ToastService.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
+
+#include <memory>
 
 namespace yj {
 
@@ -93,8 +97,13 @@ QCoro::Task<void> WatchHistoryController::runImport()
     QPointer<WatchHistoryController> self(this);
     const QString method = QString::fromLatin1("getText");
     const ChannelReply reply = co_await MessageChannelRegistry::instance().invoke(Clipboard, method);
-    const std::optional<QString> text = reply.ok ? std::optional<QString>(reply.value.toString()) : std::nullopt;
-    const WatchImport read = readWatchImport(text);
+    std::optional<QString> text = reply.ok ? std::optional<QString>(reply.value.toString()) : std::nullopt;
+    // A pasted history of thousands of records is read on a worker; its
+    // elements come back in a shared box and are moved on from there.
+    QFuture<std::shared_ptr<WatchImport>> reading = QtConcurrent::run(
+        [text = std::move(text)] { return std::make_shared<WatchImport>(readWatchImport(text)); });
+    const std::shared_ptr<WatchImport> box = co_await reading;
+    WatchImport &read = *box;
     if (read.kind != WatchImport::Ok) {
         showTextToast(read.message());
         co_return;
@@ -110,9 +119,9 @@ QCoro::Task<void> WatchHistoryController::runImport()
     if (!self)
         co_return;
     if (choice == QString::fromUtf8("合并导入"))
-        co_await self->mergeWatchRecords(read.list);
+        co_await self->mergeWatchRecords(std::move(read.list));
     else if (choice == QString::fromUtf8("替换当前"))
-        co_await self->replaceWatchRecords(read.list);
+        co_await self->replaceWatchRecords(std::move(read.list));
 }
 
 QCoro::Task<void> WatchHistoryController::replaceWatchRecords(Json imported)
@@ -148,13 +157,14 @@ QCoro::Task<void> WatchHistoryController::mergeWatchRecords(Json imported)
         std::size_t count = 0;
     };
     const std::size_t importedCount = imported.size();
-    // The merge with the rows on show and the write run on the database thread.
-    auto merge = [imported = std::move(imported), shown = storedRows()]() -> Merged {
+    // The merge with the rows on show and the write run on the database
+    // thread; the rows on show are shared with it, not copied here.
+    auto merge = [imported = std::move(imported), shown = sharedStoredRows()]() -> Merged {
         Merged out;
         out.invalid = validateWatchImport(imported, true);
         if (out.invalid)
             return out;
-        const std::vector<Json> merged = mergeWatchRows(shown, imported);
+        const std::vector<Json> merged = mergeWatchRows(*shown, imported);
         out.count = merged.size();
         out.writeError = writeWatchRecordRows(merged);
         return out;

@@ -99,9 +99,10 @@ QVariantMap WatchRecordListController::kanArgs(int row) const
 void WatchRecordListController::setRecords(QList<WatchRecord> records, std::vector<nlohmann::ordered_json> rows)
 {
     std::swap(m_records, records);
-    std::swap(m_rows, rows);
+    std::shared_ptr<const std::vector<nlohmann::ordered_json>> oldRows
+        = std::exchange(m_rows, std::make_shared<const std::vector<nlohmann::ordered_json>>(std::move(rows)));
     if (records.size() >= OffThreadListRows) { // freeing thousands of rows takes longer than a frame
-        const QFuture<void> freed = QtConcurrent::run([old = std::move(records), oldRows = std::move(rows)] {});
+        const QFuture<void> freed = QtConcurrent::run([old = std::move(records), oldRows = std::move(oldRows)] {});
         Q_UNUSED(freed)
     }
     emit recordsChanged();

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <vector>
 
 namespace yj {
@@ -40,7 +41,10 @@ public:
     // The "/kan" arguments of the record on show at that row (8 or 13 keys).
     Q_INVOKABLE QVariantMap kanArgs(int row) const;
     // The stored row of each record, in the same order.
-    const std::vector<nlohmann::ordered_json> &storedRows() const { return m_rows; }
+    const std::vector<nlohmann::ordered_json> &storedRows() const { return *m_rows; }
+    // The same rows, shared: a worker may read them while the list moves on
+    // (a reload puts a new list in place; these stay as they were).
+    std::shared_ptr<const std::vector<nlohmann::ordered_json>> sharedStoredRows() const { return m_rows; }
 
 signals:
     void recordsChanged();
@@ -62,7 +66,8 @@ private:
     quint64 m_reloads = 0;
 
     QList<WatchRecord> m_records;
-    std::vector<nlohmann::ordered_json> m_rows;
+    std::shared_ptr<const std::vector<nlohmann::ordered_json>> m_rows
+        = std::make_shared<const std::vector<nlohmann::ordered_json>>();
     WatchRecordTable m_table;
     WatchRecordListing m_listing;
     PendingRemovals m_removals;
