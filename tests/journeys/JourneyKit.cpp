@@ -507,9 +507,14 @@ Result Journey::checkTappable(QQuickItem *item, bool cellOfText) const
 {
     if (!onScreen(item))
         return fail(QStringLiteral("%1 is not on screen").arg(describe(item)));
-    for (QQuickItem *p = item; p; p = p->parentItem())
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
         if (!p->isEnabled())
             return fail(QStringLiteral("%1 is disabled").arg(describe(item)));
+        // A page stack keeps every press from its pages while a page comes
+        // or goes: a person taps once the new page has settled.
+        if (p->inherits("QQuickStackView") && p->property("busy").toBool())
+            return fail(QStringLiteral("%1 is in a page stack that is still changing pages").arg(describe(item)));
+    }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QQuickItem *top = topInputItemAt(centre);
     const QQuickItem *owner = cellOfText && item->parentItem() ? item->parentItem() : item;

@@ -82,15 +82,18 @@ TEST_F(JourneyTest, SearchFromAHotCardAndPlayWithTheControls)
 
     // The episode panel in fullscreen: it marks the episode that plays; a
     // tap on another plays that one and closes the panel.
-    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("episodesButton")));
     // (the panel marks the episode that played when it opened, and keeps
-    // that mark should the short clip end meanwhile)
+    // that mark should the short clip end meanwhile: the episode playing
+    // before the tap, after it, or now)
+    const int playingBeforeTap = g.episodeIndex();
+    ASSERT_TRUE(tapPlayerControl(j, QStringLiteral("episodesButton")));
     const int playingAtOpen = g.episodeIndex();
     ASSERT_TRUE(j.waitSeen(QStringLiteral("episodePanel")));
     // (the panel slides in: its items come on screen as it ends)
     ASSERT_TRUE(j.waitUntil(
         [&] {
-            return marked(QStringLiteral("episodeItem%1").arg(playingAtOpen), "marked") ||
+            return marked(QStringLiteral("episodeItem%1").arg(playingBeforeTap), "marked") ||
+                   marked(QStringLiteral("episodeItem%1").arg(playingAtOpen), "marked") ||
                    marked(QStringLiteral("episodeItem%1").arg(g.episodeIndex()), "marked");
         },
         QStringLiteral("the playing episode marked in the panel")));
