@@ -190,6 +190,13 @@ TEST_F(JourneyTest, NovelSearchReadAndShelf)
                             QStringLiteral("the window turned to landscape")));
     ASSERT_TRUE(novelWaitChapter(j, QStringLiteral("第4章 1-4")));
 
+    // 下一章, which the top bar has on a wide screen.
+    ASSERT_TRUE(novelShowReaderMenus(j, QStringLiteral("readerNextChapter")));
+    ASSERT_TRUE(j.seen(QStringLiteral("readerTitleBox"), QStringLiteral("第4章 1-4")));
+    j.shot(QStringLiteral("landscape-menus"));
+    ASSERT_TRUE(novelTap(j, QStringLiteral("readerNextChapter")));
+    ASSERT_TRUE(novelWaitChapter(j, QStringLiteral("第5章 1-5")));
+    j.shot(QStringLiteral("next-chapter"));
 
     // Back: the book is not on the shelf yet, so the reader asks; "加入书架".
     ASSERT_TRUE(j.back());
@@ -205,7 +212,7 @@ TEST_F(JourneyTest, NovelSearchReadAndShelf)
     ASSERT_TRUE(novelTap(j, QStringLiteral("detailCloseButton")));
     ASSERT_TRUE(novelTap(j, QStringLiteral("searchBackButton")));
     ASSERT_TRUE(j.waitSeen(QStringLiteral("shelfTitle"), Book));
-    ASSERT_TRUE(j.waitSeen(QStringLiteral("shelfLastRead"), QStringLiteral("第4章 1-4")));
+    ASSERT_TRUE(j.waitSeen(QStringLiteral("shelfLastRead"), QStringLiteral("第5章 1-5")));
     j.shot(QStringLiteral("shelf"));
 }
 

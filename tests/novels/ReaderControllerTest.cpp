@@ -396,6 +396,34 @@ TEST_F(ReaderControllerTest, ChapterCommandsCountFromAChapterStillLoadingOrFaile
     ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->chapterIndex == 5 && at(Base)->kind == ReaderPageEntry::Text; }));
 }
 
+TEST_F(ReaderControllerTest, AChapterCommandBeforeTheViewStartsOpensTheChapterItLeadsTo)
+{
+    // The window turned: the new view waits a moment before it starts while
+    // the old page still shows 第4章, and the user taps 下一章 twice and
+    // 上一章 once in that moment: the view opens 第5章 at its first page.
+    FakeBook book(8);
+    book.row.lastReadChapter = QStringLiteral("第4章");
+    book.row.lastReadPage = 3;
+    open(book, std::nullopt, false);
+    ReaderCommandBus::instance().sendNextChapter();
+    ReaderCommandBus::instance().sendNextChapter();
+    ReaderCommandBus::instance().sendPreviousChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base)->chapterIndex, 5);
+    EXPECT_EQ(at(Base)->pageNumber, 1);
+    ASSERT_FALSE(book.textCalls.isEmpty());
+    EXPECT_EQ(book.textCalls.first().first, 105) << "the chapter asked for is the first one fetched";
+
+    // Past the last chapter: the last one.
+    FakeBook last(3);
+    last.row.lastReadChapter = QStringLiteral("第2章");
+    open(last, std::nullopt, false);
+    ReaderCommandBus::instance().sendNextChapter();
+    ReaderCommandBus::instance().sendNextChapter();
+    ASSERT_TRUE(spinUntil([&] { return at(Base) && at(Base)->kind == ReaderPageEntry::Text; }));
+    EXPECT_EQ(at(Base)->chapterIndex, 2);
+}
+
 TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearDropsItsPages)
 {
     for (const bool clearWhileLaying : {false, true}) {

@@ -12,6 +12,7 @@
 #include <QCoroFuture>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 
 namespace yj::novels {
@@ -239,6 +240,16 @@ QCoro::Task<void> ReaderController::openStartChapter()
             break;
         }
     }
+    m_chaptersKnown = true;
+    if (m_pendingChapterDelta != 0) {
+        const int moved = std::clamp(m_currentChapterIndex + m_pendingChapterDelta, 0, int(m_chapters.size()) - 1);
+        m_pendingChapterDelta = 0;
+        if (moved != m_currentChapterIndex) {
+            m_currentChapterIndex = moved;
+            m_openChapterId = m_chapters.at(moved).id;
+            m_openPageNumber = 1;
+        }
+    }
     if (generation != ReaderPageCache::instance().generation())
         co_return;
     const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false);
@@ -391,6 +402,12 @@ void ReaderController::turnPage(int delta)
 QCoro::Task<void> ReaderController::runChapterCommand(int delta)
 {
     QPointer<ReaderController> self(this);
+    if (!m_chaptersKnown) {
+        // A new view (after the window turned, say) still waits to start
+        // while the old page shows: the start opens the chapter asked for.
+        m_pendingChapterDelta += delta;
+        co_return;
+    }
     auto &cache = ReaderPageCache::instance();
     // The chapter in view counts, whether its pages are laid out, still on
     // their way (a reload after the page area turned) or failed: a tap on

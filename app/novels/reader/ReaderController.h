@@ -131,6 +131,10 @@ private:
     QString m_tocTaskId;
     int m_revision = 0;
     bool m_disposed = false;
+    // Chapters the user moved (下一章 +1, 上一章 -1) before the view had its
+    // chapter list: the start opens the chapter they lead to.
+    bool m_chaptersKnown = false;
+    int m_pendingChapterDelta = 0;
 };
 
 } // namespace yj::novels
