@@ -73,12 +73,12 @@ TEST(ChapterListControllerTest, StoredThenFetchedListsEachScrollToTheChapterBein
     EXPECT_EQ(list.count(), 999);
     EXPECT_FALSE(list.loading());
     EXPECT_TRUE(list.listModel().data(list.listModel().index(299), ChapterListModel::ReadingRole).toBool());
-    ASSERT_TRUE(scrolls.wait(5000));
+    ASSERT_TRUE(spinUntil([&] { return !scrolls.isEmpty(); }));
     EXPECT_EQ(scrolls.takeFirst().at(0).toInt(), 299);
     // The fetched list replaces them and scrolls again.
     emit store.holder.opened();
     ASSERT_TRUE(spinUntil([&] { return list.count() == 1000; }));
-    ASSERT_TRUE(scrolls.wait(5000));
+    ASSERT_TRUE(spinUntil([&] { return !scrolls.isEmpty(); })); // it may have come while the list was awaited
     EXPECT_EQ(scrolls.takeFirst().at(0).toInt(), 299);
     EXPECT_EQ(list.chapterAt(299).value("name").toString(), QStringLiteral("第300章"));
 }
