@@ -1,4 +1,6 @@
 #include "frame/database/VideoDatabase.h"
+
+#include "frame/database/ThreadConnection.h"
 #include "frame/database/VideoDatabaseThread.h"
 
 #include "frame/core/FrameSettings.h"
@@ -37,12 +39,7 @@ bool onUiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-struct WorkerConnection {
-    QString name;
-    int epoch = -1;
-    bool open = false;
-};
-thread_local WorkerConnection t_worker;
+thread_local ThreadConnection t_worker;
 
 // The file that open() opened, for the database thread.
 QMutex g_pathLock;
@@ -89,34 +86,17 @@ namespace {
 // again after a close of the file.
 QSqlDatabase workerHandle()
 {
-    WorkerConnection &w = t_worker;
-    const int epoch = g_epoch.load();
-    if (w.open && w.epoch != epoch) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(w.name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(w.name);
-        w.open = false;
-    }
-    if (!w.open) {
-        if (w.name.isEmpty()) {
-            static std::atomic<int> threads{0};
-            w.name = QLatin1String(VideoDatabase::ConnectionName) + QStringLiteral("_worker%1").arg(++threads);
-        }
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), w.name);
+    return t_worker.get(QLatin1StringView(VideoDatabase::ConnectionName), g_epoch.load(), [](const QString &name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(openedPath());
-        if (!db.open()) {
-            qWarning().noquote() << "VideoDatabase: cannot open" << openedPath() << "on the database thread"
-                                 << db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(w.name);
-            return {};
-        }
-        w.open = true;
-        w.epoch = epoch;
-    }
-    return QSqlDatabase::database(w.name, false);
+        if (db.open())
+            return true;
+        qWarning().noquote() << "VideoDatabase: cannot open" << openedPath() << "on the database thread"
+                             << db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return false;
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/threads/SerialPool.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
+#include "frame/database/ThreadConnection.h"
 #include "novels/core/NovelError.h"
 #include "novels/core/NovelLog.h"
 #include "novels/database/NovelSchema.h"
@@ -71,15 +72,10 @@ QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values =
 QHash<QString, QSqlQuery> *g_statements = nullptr;
 
 // The database thread's connection and its statements.
-struct WorkerConnection {
-    QString name;
-    bool open = false;
-    int epoch = 0;
-    QHash<QString, QSqlQuery> *statements = nullptr;
-};
-thread_local WorkerConnection t_worker;
+thread_local ThreadConnection t_worker;
+thread_local QHash<QString, QSqlQuery> *t_statements = nullptr; // of t_worker's connection
 
-QHash<QString, QSqlQuery> *&statementsHere() { return onUiThread() ? g_statements : t_worker.statements; }
+QHash<QString, QSqlQuery> *&statementsHere() { return onUiThread() ? g_statements : t_statements; }
 
 // Like run(), on a statement prepared once; the caller finishes it.
 QSqlQuery &runCached(QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -324,29 +320,15 @@ bool NovelDatabase::openFile(const QString &name)
 
 QSqlDatabase NovelDatabase::workerConnection()
 {
-    WorkerConnection &w = t_worker;
-    const int epoch = g_epoch.load();
-    if (w.open && w.epoch != epoch) {
-        delete w.statements;
-        w.statements = nullptr;
-        {
-            QSqlDatabase db = QSqlDatabase::database(w.name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(w.name);
-        w.open = false;
-    }
-    if (!w.open) {
-        if (w.name.isEmpty()) {
-            static std::atomic<int> threads{0};
-            w.name = QLatin1String(ConnectionName) + QStringLiteral("_worker%1").arg(++threads);
-        }
-        if (!openFile(w.name))
-            throw NovelError(QStringLiteral("数据库打开失败:") + filePath());
-        w.open = true;
-        w.epoch = epoch;
-    }
-    return QSqlDatabase::database(w.name, false);
+    QSqlDatabase db = t_worker.get(
+        QLatin1StringView(ConnectionName), g_epoch.load(), [this](const QString &name) { return openFile(name); },
+        [] {
+            delete t_statements;
+            t_statements = nullptr;
+        });
+    if (!db.isValid())
+        throw NovelError(QStringLiteral("数据库打开失败:") + filePath());
+    return db;
 }
 
 QSqlDatabase NovelDatabase::connection()
