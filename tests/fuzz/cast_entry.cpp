@@ -5,8 +5,8 @@
 
 #include "playback/cast/DeviceDescription.h"
 #include "playback/cast/SsdpMessage.h"
+#include "playback/cast/StrictUtf8.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 1: {
         // A description document fetched from a location.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(in.bytes(1));
-        if (decoder.hasError())
+        bool valid = false;
+        const QString text = strictUtf8(in.bytes(1), &valid);
+        if (!valid)
             break;
         const XmlParse xml = parseXmlDocument(text);
         if (xml.root) {
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 2: {
         // A SOAP reply: strict UTF-8, then read as XML.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(in.bytes(1));
-        if (decoder.hasError())
+        bool valid = false;
+        const QString text = strictUtf8(in.bytes(1), &valid);
+        if (!valid)
             break;
         const XmlParse xml = parseXmlDocument(text);
         if (xml.root) {

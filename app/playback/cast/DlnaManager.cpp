@@ -1,11 +1,12 @@
 #include "playback/cast/DlnaManager.h"
 
+#include "playback/cast/StrictUtf8.h"
+
 #include "frame/net/HttpClient.h"
 #include "platform/time/WallClock.h"
 
 #include <QDateTime>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QtDebug>
 
 namespace yj {
@@ -89,9 +90,9 @@ QCoro::Task<DlnaManager::Fetch> DlnaManager::fetchDeviceDescription(QUrl url)
     }
     if (result.reply->status != 200)
         co_return Fetch{false, prefix + QStringLiteral("status ") + QString::number(result.reply->status)};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(result.reply->raw);
-    if (decoder.hasError())
+    bool valid = false;
+    QString text = strictUtf8(result.reply->raw, &valid);
+    if (!valid)
         co_return Fetch{false, prefix + QStringLiteral("malformed UTF-8")};
     co_return Fetch{true, text};
 }

@@ -1,9 +1,10 @@
 #include "playback/cast/MediaRendererClient.h"
 
+#include "playback/cast/StrictUtf8.h"
+
 #include "frame/net/HttpClient.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QtDebug>
 
 namespace yj {
@@ -31,14 +32,6 @@ QString stripLeadingSlashes(QString s)
     while (s.startsWith('/'))
         s.remove(0, 1);
     return s;
-}
-
-QString strictUtf8(const QByteArray &bytes, bool *ok)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(bytes);
-    *ok = !decoder.hasError();
-    return text;
 }
 
 } // namespace
