@@ -16,7 +16,8 @@
 # (run what is built), FUZZ_NICE
 # (niceness, default 19), FUZZ_TIMEOUT (seconds an input may take, default 2),
 # FUZZ_KEEP_GOING=1 (fork mode goes on after a crash,
-# to collect several), FUZZ_ARGS (more libFuzzer options).
+# to collect several), FUZZ_RUNS (stop a target once its workers together have
+# run this many inputs, before SECONDS is up), FUZZ_ARGS (more libFuzzer options).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -64,6 +65,7 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressio
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
+set -m
 status=0
 for t in "${selected[@]}"; do
   work="$build/fuzz/$t"
@@ -79,8 +81,31 @@ for t in "${selected[@]}"; do
   args+=(${FUZZ_ARGS:-})
   echo "=== $t: ${seconds}s on $jobs worker(s); crashes in $work/crashes" >&2
   # -close_fd_mask=1: the rule parser prints its one-line failure reports.
-  (cd "$work" && nice -n "$nice_level" "$build/tests/fuzz/fuzz_$t" "${args[@]}" -close_fd_mask=1 \
-      "$work/corpus" "$ROOT/tests/fuzz/corpus/$t") 2>&1 | tee "$work/last-run.log" | grep -E "^(#[0-9]+.*(DONE|pulse)|stat::|INFO: fuzzed|==[0-9]+==ERROR|SUMMARY|artifact_prefix|.*Test unit written)" || true
-  [[ "${PIPESTATUS[0]}" == 0 ]] || status=1
+  # The run is a job of its own (its own process group, see "set -m" above),
+  # so that a budget reached stops its workers with it.
+  (cd "$work" && exec nice -n "$nice_level" "$build/tests/fuzz/fuzz_$t" "${args[@]}" -close_fd_mask=1 \
+      "$work/corpus" "$ROOT/tests/fuzz/corpus/$t") >"$work/last-run.log" 2>&1 &
+  pid=$!
+  stopped=0
+  if [[ -n "${FUZZ_RUNS:-}" ]]; then
+    while kill -0 "$pid" 2>/dev/null; do
+      sleep 5
+      # Nothing counted yet while a slow target loads its corpus.
+      n="$(grep -aoE '^#[0-9]+' "$work/last-run.log" | tail -n 1 | tr -d '#' || true)"
+      if [[ -n "$n" ]] && ((n >= FUZZ_RUNS)); then
+        echo "=== $t: $n executions, budget reached" >&2
+        stopped=1
+        kill -INT -- "-$pid" 2>/dev/null || true
+        break
+      fi
+    done
+  fi
+  rc=0
+  wait "$pid" || rc=$?
+  grep -aE "^(#[0-9]+.*(DONE|pulse)|stat::|INFO: fuzzed|==[0-9]+==ERROR|SUMMARY|artifact_prefix|.*Test unit written)" "$work/last-run.log" | tail -n 40 || true
+  grep -aE '^#[0-9]+' "$work/last-run.log" | tail -n 1 || true
+  # A run stopped at its budget ends with the interrupt's exit code; what it
+  # found is in the crashes folder either way.
+  if [[ -n "$(ls -A "$work/crashes")" ]] || { ((rc != 0)) && ((stopped == 0)); }; then status=1; fi
 done
 exit $status
