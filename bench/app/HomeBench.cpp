@@ -259,9 +259,10 @@ void BM_DiscoverRssHostile1MB(benchmark::State &state)
 }
 BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
 
-// The discover tab loading the first page of a category whose feed is 1 MB
-// of RSS, served from a loopback site on a thread of its own. Counter: the
-// longest stall of the UI loop per load (fetch, read, list replaced).
+// The discover tab loading a page of a category whose feed is 1 MB of RSS,
+// served from a loopback site on a thread of its own: the first page (0) or
+// the next one, appended to the pages before it (1). Counter: the longest
+// stall of the UI loop per load (fetch, read, list replaced or grown).
 void BM_DiscoverFeedFlow1MB(benchmark::State &state)
 {
     BenchDatabase db;
@@ -298,7 +299,7 @@ void BM_DiscoverFeedFlow1MB(benchmark::State &state)
         for (auto _ : state) {
             yj::bench::StallProbe probe;
             probe.start();
-            QCoro::waitFor(controller.loadDiscoverVideos(false));
+            QCoro::waitFor(controller.loadDiscoverVideos(state.range(0) == 1));
             probe.stop();
             stalls.add(probe);
             if (controller.videoList().count() < 1000)
@@ -306,11 +307,12 @@ void BM_DiscoverFeedFlow1MB(benchmark::State &state)
         }
         stalls.report(state);
         state.counters["videos"] = controller.videoList().count();
+        state.SetLabel(state.range(0) == 1 ? "next pages" : "first page");
     }
     QMetaObject::invokeMethod(&anchor, [&] { site.reset(); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
 }
-BENCHMARK(BM_DiscoverFeedFlow1MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DiscoverFeedFlow1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
