@@ -129,11 +129,7 @@ void BM_OpenChapter(benchmark::State &state)
     QCoro::waitFor(view.startReader());
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(view.openChapterAt(0));
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(view.openChapterAt(0)); });
         const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
         if (!first || first->kind != ReaderPageEntry::Text)
             state.SkipWithError("no pages");
@@ -164,11 +160,7 @@ void BM_ReaderStart(benchmark::State &state)
         ReaderPageCache::instance().clear();
         ReaderController view(book, std::nullopt, services);
         view.setPageAreaSize(390, 844);
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(view.startReader());
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(view.startReader()); });
         if (view.chapters().size() != 3000 || !ReaderPageCache::instance().get(ReaderController::BaseIndex))
             state.SkipWithError("no pages");
     }
@@ -191,11 +183,7 @@ void BM_ChapterListRefresh3000(benchmark::State &state)
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
         ChapterListController list(book, QStringLiteral("第1500章 标题"), services);
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(list.refreshChapterList());
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(list.refreshChapterList()); });
         if (list.count() != 3000)
             state.SkipWithError("wrong chapter count");
     }
