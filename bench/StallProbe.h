@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -57,23 +59,66 @@ private:
 
 // The longest stalls of a benchmark's runs, one per run: reported as the
 // median run ("stall_ms", "stall_busy_ms") and the worst ("stall_worst_ms").
-// A run measured with begin()/end() is work done on the calling thread
-// without a turn of its loop, as the UI thread does it: the whole call is one
-// stall.
+// Each run is handed over as the iteration's work, and gives back what the
+// work returns:
+//
+//     for (auto _ : state)
+//         stalls.watch([&] { QCoro::waitFor(controller.load()); });
+//
+// `watch` runs work that turns the calling thread's loop (an awaited flow)
+// with a probe on the loop; `whole` runs work that never turns it, as the UI
+// thread would do it, so the whole call is one stall. `lastMs` is the last
+// run's wall time (for manual iteration times).
 class StallRuns {
 public:
+    template <typename Work>
+    auto watch(Work &&work)
+    {
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        const auto done = [&] {
+            probe.stop();
+            m_lastMs = clock.nsecsElapsed() / 1e6;
+            add(probe.wallMs(), probe.busyMs());
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::forward<Work>(work)();
+            done();
+        } else {
+            auto result = std::forward<Work>(work)();
+            done();
+            return result;
+        }
+    }
+    template <typename Work>
+    auto whole(Work &&work)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 cpu = threadCpuNs();
+        const auto done = [&] {
+            m_lastMs = clock.nsecsElapsed() / 1e6;
+            add(m_lastMs, (threadCpuNs() - cpu) / 1e6);
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::forward<Work>(work)();
+            done();
+        } else {
+            auto result = std::forward<Work>(work)();
+            done();
+            return result;
+        }
+    }
+    double lastMs() const { return m_lastMs; }
+    // A stall measured some other way.
     void add(const StallProbe &probe) { add(probe.wallMs(), probe.busyMs()); }
     void add(double wallMs, double busyMs)
     {
         m_wall.push_back(wallMs);
         m_busy.push_back(busyMs);
     }
-    void begin()
-    {
-        m_clock.start();
-        m_cpu = threadCpuNs();
-    }
-    void end() { add(m_clock.nsecsElapsed() / 1e6, (threadCpuNs() - m_cpu) / 1e6); }
 
     void report(benchmark::State &state) const
     {
@@ -93,8 +138,7 @@ private:
     }
 
     std::vector<double> m_wall, m_busy;
-    QElapsedTimer m_clock;
-    qint64 m_cpu = 0;
+    double m_lastMs = 0;
 };
 
 } // namespace yj::bench

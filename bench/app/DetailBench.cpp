@@ -32,9 +32,7 @@ void BM_SplitPlayGroups5000(benchmark::State &state)
     const std::string urls = episodeGroup(5000, "a.example.com") + "$$$" + episodeGroup(5000, "b.example.com");
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto lines = yj::splitPlayGroups(from, urls);
-        stalls.end();
+        auto lines = stalls.whole([&] { return yj::splitPlayGroups(from, urls); });
         benchmark::DoNotOptimize(lines);
     }
     stalls.report(state);
@@ -50,10 +48,10 @@ void BM_ProvideAnswer5000(benchmark::State &state)
     const std::string text = answer.dump();
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        const auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-        auto lines = yj::linesFromProvideAnswer(parsed);
-        stalls.end();
+        auto lines = stalls.whole([&] {
+            const auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+            return yj::linesFromProvideAnswer(parsed);
+        });
         benchmark::DoNotOptimize(lines);
     }
     stalls.report(state);
@@ -93,11 +91,7 @@ void BM_SaveWatchRecord10000(benchmark::State &state)
     for (auto _ : state) {
         record.name = QStringLiteral("视频5000");
         record.time = ++position;
-        yj::bench::StallProbe probe;
-        probe.start();
-        const bool ok = QCoro::waitFor(store.replaceByName(record));
-        probe.stop();
-        stalls.add(probe);
+        const bool ok = stalls.watch([&] { return QCoro::waitFor(store.replaceByName(record)); });
         benchmark::DoNotOptimize(ok);
     }
     stalls.report(state);

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 namespace {
 
 void fillEpisodes(int count, int current)
@@ -30,15 +32,16 @@ void BM_EpisodePanelState5000(benchmark::State &state)
     fillEpisodes(5000, 4321);
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        yj::EpisodePanelState panel;
-        // what the first layout reads: every item of the shown group
-        for (int r = 0; r < panel.rowCount(); ++r) {
-            benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::NameRole));
-            benchmark::DoNotOptimize(panel.data(panel.index(r), yj::EpisodePanelState::MarkedRole));
-        }
-        stalls.end();
-        benchmark::DoNotOptimize(panel.groupLabels());
+        std::optional<yj::EpisodePanelState> panel;
+        stalls.whole([&] {
+            panel.emplace();
+            // what the first layout reads: every item of the shown group
+            for (int r = 0; r < panel->rowCount(); ++r) {
+                benchmark::DoNotOptimize(panel->data(panel->index(r), yj::EpisodePanelState::NameRole));
+                benchmark::DoNotOptimize(panel->data(panel->index(r), yj::EpisodePanelState::MarkedRole));
+            }
+        });
+        benchmark::DoNotOptimize(panel->groupLabels());
     }
     stalls.report(state);
     state.SetLabel("5000 episodes, groups + labels + current group + one group's items");
@@ -59,21 +62,22 @@ void BM_EpisodePanelFirstLayout5000(benchmark::State &state)
     window.resize(844, 390);
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        probe.start();
-        auto *item = qobject_cast<QQuickItem *>(component.create());
-        if (!item) {
+        const bool built = stalls.watch([&] {
+            auto *item = qobject_cast<QQuickItem *>(component.create());
+            if (!item)
+                return false;
+            item->setParentItem(window.contentItem());
+            item->setSize({380, 390});
+            // polish: the grid lays out its delegates
+            window.contentItem()->polish();
+            QCoreApplication::processEvents();
+            delete item;
+            return true;
+        });
+        if (!built) {
             state.SkipWithError("the panel did not build");
             return;
         }
-        item->setParentItem(window.contentItem());
-        item->setSize({380, 390});
-        // polish: the grid lays out its delegates
-        window.contentItem()->polish();
-        QCoreApplication::processEvents();
-        delete item;
-        probe.stop();
-        stalls.add(probe);
     }
     stalls.report(state);
     state.SetLabel("5000 episodes, EpisodePanel.qml built and laid out");
@@ -90,9 +94,7 @@ void BM_DetailPanelRebuild5000(benchmark::State &state)
         panel.toggleEpisodeOrder();
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        panel.rebuildEpisodeList();
-        stalls.end();
+        stalls.whole([&] { panel.rebuildEpisodeList(); });
     }
     stalls.report(state);
     state.SetLabel(state.range(0) ? "5000 episodes, reversed" : "5000 episodes, natural");
@@ -108,10 +110,10 @@ void BM_DetailPanelShowRange5000(benchmark::State &state)
     int r = 0;
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        panel.showRange(r);
-        r = (r + 1) % int(panel.ranges().size());
-        stalls.end();
+        stalls.whole([&] {
+            panel.showRange(r);
+            r = (r + 1) % int(panel.ranges().size());
+        });
     }
     stalls.report(state);
     state.SetLabel("5000 episodes, one range of 30");

@@ -62,14 +62,14 @@ void BM_HistoryBareInsert5000(benchmark::State &state)
     const yj::VideoTableAccess post(QLatin1StringView("post"));
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        QSqlDatabase handle = yj::VideoDatabase::handle();
-        handle.transaction();
-        post.deleteAll();
-        for (const Json &row : list)
-            post.insert(row);
-        handle.commit();
-        stalls.end();
+        stalls.whole([&] {
+            QSqlDatabase handle = yj::VideoDatabase::handle();
+            handle.transaction();
+            post.deleteAll();
+            for (const Json &row : list)
+                post.insert(row);
+            handle.commit();
+        });
     }
     stalls.report(state);
     state.SetLabel("5000 rows, one transaction");
@@ -84,14 +84,15 @@ void BM_HistoryReplace5000(benchmark::State &state)
     const Json list = importList(5000);
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto error = yj::validateWatchImport(list, false);
-        std::vector<Json> rows;
-        rows.reserve(list.size());
-        for (const Json &element : list)
-            rows.push_back(yj::importedRow(element));
-        error = yj::writeWatchRecordRows(rows);
-        stalls.end();
+        std::vector<Json> rows; // freed after the run
+        const auto error = stalls.whole([&] {
+            auto checked = yj::validateWatchImport(list, false);
+            benchmark::DoNotOptimize(checked);
+            rows.reserve(list.size());
+            for (const Json &element : list)
+                rows.push_back(yj::importedRow(element));
+            return yj::writeWatchRecordRows(rows);
+        });
         benchmark::DoNotOptimize(error);
     }
     stalls.report(state);
@@ -108,11 +109,13 @@ void BM_HistoryMerge5000(benchmark::State &state)
     std::vector<Json> shown(list.begin(), list.begin() + 2500); // half the names already on show
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto error = yj::validateWatchImport(list, true);
-        const auto merged = yj::mergeWatchRows(shown, list);
-        error = yj::writeWatchRecordRows(merged);
-        stalls.end();
+        std::vector<Json> merged; // freed after the run
+        const auto error = stalls.whole([&] {
+            auto checked = yj::validateWatchImport(list, true);
+            benchmark::DoNotOptimize(checked);
+            merged = yj::mergeWatchRows(shown, list);
+            return yj::writeWatchRecordRows(merged);
+        });
         benchmark::DoNotOptimize(error);
     }
     stalls.report(state);
@@ -146,15 +149,13 @@ void BM_HistoryImportFlow5000(benchmark::State &state)
         settleDatabaseThread(); // the previous import's reloads have landed
         Json imported = list; // as the clipboard's reader hands it over
         state.ResumeTiming();
-        yj::bench::StallProbe probe;
-        probe.start();
-        if (state.range(0) == 0)
-            QCoro::waitFor(history->replaceWatchRecords(std::move(imported)));
-        else
-            QCoro::waitFor(history->mergeWatchRecords(std::move(imported)));
-        settleDatabaseThread(); // and this one's, while measured
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] {
+            if (state.range(0) == 0)
+                QCoro::waitFor(history->replaceWatchRecords(std::move(imported)));
+            else
+                QCoro::waitFor(history->mergeWatchRecords(std::move(imported)));
+            settleDatabaseThread(); // and this one's, while measured
+        });
     }
     stalls.report(state);
     yj::ControllerRegistry::instance().closeAll();
@@ -178,9 +179,7 @@ void BM_HistoryBareRead10000(benchmark::State &state)
     const yj::VideoTableAccess post(QLatin1StringView("post"));
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto rows = post.loadAll();
-        stalls.end();
+        auto rows = stalls.whole([&] { return post.loadAll(); });
         benchmark::DoNotOptimize(rows);
     }
     stalls.report(state);
@@ -196,11 +195,7 @@ void BM_ReloadWatchHistory10000(benchmark::State &state)
     auto controller = std::make_unique<yj::WatchHistoryController>();
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(controller->reloadWatchHistory());
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(controller->reloadWatchHistory()); });
         benchmark::DoNotOptimize(controller->count());
     }
     stalls.report(state);
@@ -226,9 +221,7 @@ void BM_DiscoverRss(benchmark::State &state)
     const QString text = rssOfSize(state.range(0) * 1024);
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto items = yj::discover::readVideos(text);
-        stalls.end();
+        auto items = stalls.whole([&] { return yj::discover::readVideos(text); });
         benchmark::DoNotOptimize(items);
     }
     stalls.report(state);
@@ -248,20 +241,19 @@ void BM_DiscoverRssHostile1MB(benchmark::State &state)
         text += QStringLiteral("<video><class>");
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        auto items = yj::discover::readVideos(text);
-        auto categories = yj::discover::readCategories(text);
-        stalls.end();
-        benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(categories);
+        auto read = stalls.whole([&] {
+            return std::make_pair(yj::discover::readVideos(text), yj::discover::readCategories(text));
+        });
+        benchmark::DoNotOptimize(read);
     }
     stalls.report(state);
 }
 BENCHMARK(BM_DiscoverRssHostile1MB)->Unit(benchmark::kMillisecond);
 
-// The discover tab loading the first page of a category whose feed is 1 MB
-// of RSS, served from a loopback site on a thread of its own. Counter: the
-// longest stall of the UI loop per load (fetch, read, list replaced).
+// The discover tab loading a page of a category whose feed is 1 MB of RSS,
+// served from a loopback site on a thread of its own: the first page (0) or
+// the next one, appended to the pages before it (1). Counter: the longest
+// stall of the UI loop per load (fetch, read, list replaced or grown).
 void BM_DiscoverFeedFlow1MB(benchmark::State &state)
 {
     BenchDatabase db;
@@ -296,21 +288,18 @@ void BM_DiscoverFeedFlow1MB(benchmark::State &state)
         QCoro::waitFor(controller.loadDiscoverSources()); // the first load, not measured
         yj::bench::StallRuns stalls;
         for (auto _ : state) {
-            yj::bench::StallProbe probe;
-            probe.start();
-            QCoro::waitFor(controller.loadDiscoverVideos(false));
-            probe.stop();
-            stalls.add(probe);
+            stalls.watch([&] { QCoro::waitFor(controller.loadDiscoverVideos(state.range(0) == 1)); });
             if (controller.videoList().count() < 1000)
                 state.SkipWithError("the feed was not read");
         }
         stalls.report(state);
         state.counters["videos"] = controller.videoList().count();
+        state.SetLabel(state.range(0) == 1 ? "next pages" : "first page");
     }
     QMetaObject::invokeMethod(&anchor, [&] { site.reset(); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
 }
-BENCHMARK(BM_DiscoverFeedFlow1MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DiscoverFeedFlow1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -143,9 +143,7 @@ void BM_ManagerTick(benchmark::State &state)
     int i = 0;
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        tick(controller, running, i++);
-        stalls.end();
+        stalls.whole([&] { tick(controller, running, i++); });
     }
     stalls.report(state);
     state.counters["downloading_rows"] = manager.downloading()->count();
@@ -182,12 +180,10 @@ void BM_ManagerTickPage(benchmark::State &state)
     int i = 0;
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        probe.start();
-        tick(controller, running, i++);
-        QCoreApplication::processEvents();
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] {
+            tick(controller, running, i++);
+            QCoreApplication::processEvents();
+        });
     }
     stalls.report(state);
     state.counters["list_rows"] = list ? list->property("count").toInt() : -1;

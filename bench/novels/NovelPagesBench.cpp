@@ -142,13 +142,9 @@ void BM_SearchPageRebuilds(benchmark::State &state)
         QObject::connect(model, &QAbstractItemModel::dataChanged, onChange);
         QObject::connect(model, &QAbstractItemModel::modelReset, onChange);
         QObject::connect(model, &QAbstractItemModel::rowsMoved, onChange);
-        yj::bench::StallProbe probe;
         clock.start();
-        probe.start();
-        QCoro::waitFor(page.startBookSearch());
-        probe.stop();
-        stalls.add(probe);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        stalls.watch([&] { QCoro::waitFor(page.startBookSearch()); });
+        state.SetIterationTime(stalls.lastMs() / 1e3);
         rebuilds = bursts;
         rows = page.resultCount();
         if (rows != 200)
@@ -177,14 +173,16 @@ void BM_ShelfFirstFrame(benchmark::State &state)
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; }, Qt::DirectConnection);
         QElapsedTimer clock;
         clock.start();
-        stalls.begin(); // the page is made in one go on the UI thread
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/pages/BookshelfPage.qml")));
-        std::unique_ptr<QObject> page(component.create());
-        stalls.end();
-        createMs += clock.nsecsElapsed() / 1e6; // the page with its shelf query and model fill
+        std::unique_ptr<QQmlComponent> component;
+        std::unique_ptr<QObject> page;
+        stalls.whole([&] { // the page is made in one go on the UI thread
+            component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Yunjian/Novels/pages/BookshelfPage.qml")));
+            page.reset(component->create());
+        });
+        createMs += stalls.lastMs(); // the page with its shelf query and model fill
         auto *item = qobject_cast<QQuickItem *>(page.get());
         if (!item) {
-            state.SkipWithError(qPrintable(component.errorString()));
+            state.SkipWithError(qPrintable(component->errorString()));
             break;
         }
         item->setParentItem(window.contentItem());

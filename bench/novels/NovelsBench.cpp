@@ -42,6 +42,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace yj;
@@ -161,16 +162,12 @@ void BM_NovelSearchRound(benchmark::State &state)
     int hits = 0;
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        yj::bench::StallProbe probe;
         hits = 0;
-        clock.start();
-        probe.start();
-        QCoro::waitFor(runBookSearchRounds(BookSearcher::instance(), QStringLiteral("星辰"), QStringLiteral("test"),
-                                           [&](const BookInfoBean &) { ++hits; }));
-        const double ms = clock.nsecsElapsed() / 1e6;
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] {
+            QCoro::waitFor(runBookSearchRounds(BookSearcher::instance(), QStringLiteral("星辰"), QStringLiteral("test"),
+                                               [&](const BookInfoBean &) { ++hits; }));
+        });
+        const double ms = stalls.lastMs();
         totalMs += ms;
         state.SetIterationTime(ms / 1000.0);
         if (hits != 600)
@@ -309,20 +306,19 @@ void BM_ShelfPageLoad(benchmark::State &state)
     NovelDatabase::instance().loadDisplayConfig(); // the file is open, as on a page visit
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
         QElapsedTimer clock;
         clock.start();
-        probe.start();
-        {
-            BookshelfState shelf;
-            while (shelf.entries().size() != 50 && clock.elapsed() < 60000)
+        std::optional<BookshelfState> shelf;
+        stalls.watch([&] {
+            shelf.emplace();
+            while (shelf->entries().size() != 50 && clock.elapsed() < 60000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            probe.stop();
-            if (shelf.entries().size() != 50)
-                state.SkipWithError("wrong shelf");
-        }
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stalls.add(probe);
+        });
+        const bool whole = shelf->entries().size() == 50;
+        shelf.reset();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9); // its end included
+        if (!whole)
+            state.SkipWithError("wrong shelf");
     }
     stalls.report(state);
 }
@@ -355,14 +351,9 @@ void BM_TocFetchFlow(benchmark::State &state)
     db.loadBookWithSource(book, -1);
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        QElapsedTimer clock;
-        clock.start();
-        probe.start();
-        const QList<BookChapterBean> chapters = QCoro::waitFor(TocFetcher::instance().fetchTableOfContents(book, -1));
-        probe.stop();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        stalls.add(probe);
+        const QList<BookChapterBean> chapters
+            = stalls.watch([&] { return QCoro::waitFor(TocFetcher::instance().fetchTableOfContents(book, -1)); });
+        state.SetIterationTime(stalls.lastMs() / 1e3);
         if (chapters.size() != 3000)
             state.SkipWithError("wrong chapter count");
         QSqlQuery(db.connection()).exec(QStringLiteral("DELETE FROM book_chapter"));

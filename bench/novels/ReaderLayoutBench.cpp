@@ -11,10 +11,14 @@
 // BM_ReaderStart: the reader view started on a shelved book of 3,000 stored
 // chapters in yuedu.db (the standard services; the chapter's text stored), up
 // to its placed pages: the chapter list read, the text read, the layout.
+// BM_ChapterListRefresh3000: the chapter list "目录" of that book refreshed
+// (the stored list shown, a fetch that stores nothing new, the list read
+// again), up to its end of loading.
 
 #include "../StallProbe.h"
 #include "ShelfFixture.h"
 #include "frame/core/FrameSettings.h"
+#include "novels/reader/ChapterListController.h"
 #include "novels/reader/ReaderController.h"
 #include "novels/reader/ReaderPageLayout.h"
 
@@ -125,11 +129,7 @@ void BM_OpenChapter(benchmark::State &state)
     QCoro::waitFor(view.startReader());
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(view.openChapterAt(0));
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(view.openChapterAt(0)); });
         const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
         if (!first || first->kind != ReaderPageEntry::Text)
             state.SkipWithError("no pages");
@@ -160,11 +160,7 @@ void BM_ReaderStart(benchmark::State &state)
         ReaderPageCache::instance().clear();
         ReaderController view(book, std::nullopt, services);
         view.setPageAreaSize(390, 844);
-        yj::bench::StallProbe probe;
-        probe.start();
-        QCoro::waitFor(view.startReader());
-        probe.stop();
-        stalls.add(probe);
+        stalls.watch([&] { QCoro::waitFor(view.startReader()); });
         if (view.chapters().size() != 3000 || !ReaderPageCache::instance().get(ReaderController::BaseIndex))
             state.SkipWithError("no pages");
     }
@@ -174,5 +170,27 @@ void BM_ReaderStart(benchmark::State &state)
     yj::FrameSettings::instance().resetToDefaults();
 }
 BENCHMARK(BM_ReaderStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChapterListRefresh3000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    yj::FrameSettings::instance().setValue(yj::settings_keys::DatabasesDir, dir.filePath("databases"));
+    NovelDatabase::closeForTests();
+    yj::novels::bench::storeShelf(1, 3000, [](int) { return QStringLiteral("第1500章 标题"); });
+    const qint64 book = NovelDatabase::instance().loadBookshelf(1).first().bookid;
+    ChapterListServices services = ChapterListServices::standard();
+    services.fetchAndStore = [](qint64) -> QCoro::Task<void> { co_return; };
+    yj::bench::StallRuns stalls;
+    for (auto _ : state) {
+        ChapterListController list(book, QStringLiteral("第1500章 标题"), services);
+        stalls.watch([&] { QCoro::waitFor(list.refreshChapterList()); });
+        if (list.count() != 3000)
+            state.SkipWithError("wrong chapter count");
+    }
+    stalls.report(state);
+    NovelDatabase::closeForTests();
+    yj::FrameSettings::instance().resetToDefaults();
+}
+BENCHMARK(BM_ChapterListRefresh3000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -51,10 +51,10 @@ void BM_FeedPass20000Rows(benchmark::State &state)
     qint64 position = 0;
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
-        stalls.begin();
-        controller.feedServerDanmaku(position);
-        position = (position + 1000) % 6000000;
-        stalls.end();
+        stalls.whole([&] {
+            controller.feedServerDanmaku(position);
+            position = (position + 1000) % 6000000;
+        });
     }
     stalls.report(state);
     state.SetItemsProcessed(state.iterations() * 20000);

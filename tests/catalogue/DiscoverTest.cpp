@@ -377,3 +377,77 @@ TEST_F(DiscoverTest, AnswersAreReadOffTheUiThreadAndALateOneIsDropped)
         }));
     }
 }
+
+TEST_F(DiscoverTest, ANextPageIsReadOffTheUiThreadLandsInOneStepAndALateOneIsDropped)
+{
+    routeCms("cms", 4);
+    cacheSources(QString(R"([[{"name":"甲","searchurl":"%1"}],[]])").arg(cms()));
+    await(controller->loadDiscoverSources());
+    ASSERT_EQ(controller->videoList().count(), 20);
+    QSignalSpy inserted(controller->videos(), &QAbstractItemModel::rowsInserted);
+    {
+        // the grid reaches its end: the next page is read on a worker while
+        // the list stays as it was, then lands as one insert
+        DiscoverReadGate gate;
+        controller->onGridScroll(900, 1000);
+        ASSERT_TRUE(gate.waitEntered());
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(controller->videoList().count(), 20);
+        EXPECT_TRUE(controller->isLoading());
+        EXPECT_EQ(controller->page(), 1);
+        EXPECT_TRUE(inserted.isEmpty());
+        gate.released.release();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isLoading(); }));
+        EXPECT_FALSE(gate.onUiThread);
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted.first().at(1).toInt(), 20);
+        EXPECT_EQ(inserted.first().at(2).toInt(), 39);
+        EXPECT_EQ(videoNames().value(19), "片1020");
+        EXPECT_EQ(videoNames().value(20), "片1021");
+        EXPECT_EQ(controller->page(), 2);
+    }
+    inserted.clear();
+    {
+        // another category is chosen while the next page is read: the page
+        // is dropped whichever answer is read first, nothing is appended
+        DiscoverReadGate gate;
+        controller->loadMoreDiscoverVideos();
+        ASSERT_TRUE(gate.waitEntered());
+        const qsizetype dropped = LogCapture::lines().filter("===== 丢弃过时的回复 =====").size();
+        controller->selectCategory("2");
+        ASSERT_TRUE(gate.waitEntered());
+        gate.released.release(2);
+        ASSERT_TRUE(spinUntil([&] {
+            return LogCapture::lines().filter("===== 丢弃过时的回复 =====").size() == dropped + 1;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return !controller->isLoading() && controller->videoList().count() == 20; }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inserted.isEmpty());
+        EXPECT_EQ(videoNames().value(0), "片2001");
+        EXPECT_EQ(controller->videoList().count(), 20);
+        EXPECT_EQ(controller->page(), 1);
+    }
+    {
+        // the page closes while its next page is read: nothing is appended
+        DiscoverReadGate gate;
+        QPointer<DiscoverController> watched(controller);
+        controller->loadMoreDiscoverVideos();
+        ASSERT_TRUE(gate.waitEntered());
+        ControllerRegistry::instance().closeAll();
+        controller = nullptr;
+        const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
+        gate.released.release();
+        QThreadPool::globalInstance()->waitForDone(); // the page is read
+        QCoreApplication::sendPostedEvents();         // and its answer handed back
+        EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
+        EXPECT_TRUE(inserted.isEmpty());
+        if (watched)
+            EXPECT_EQ(watched->videoList().count(), 20);
+        ASSERT_TRUE(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return watched.isNull();
+        }));
+    }
+}

@@ -12,10 +12,10 @@
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "support/AsyncTest.h"
+#include "support/PoolHold.h"
 
 #include <gtest/gtest.h>
 
-#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,12 +241,7 @@ TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
     for (const bool closeInstead : {false, true}) {
         SCOPED_TRACE(closeInstead ? "closed" : "a newer run");
         // The database thread is held: the first run's rows are not read yet.
-        QSemaphore started, release;
-        QFuture<void> hold = QtConcurrent::run(&videoDatabasePool(), [&] {
-            started.release();
-            release.acquire();
-        });
-        started.acquire();
+        test::PoolHold held(videoDatabasePool());
         state().setSearchKeyword("old");
         controller->startVideoSearch();
         for (int turn = 0; turn < 5; ++turn)
@@ -257,8 +252,7 @@ TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
             state().setSearchKeyword("new");
             controller->startVideoSearch();
         }
-        release.release();
-        hold.waitForFinished();
+        held.release();
         if (closeInstead) {
             // a job queued after the first run's read: its answer comes after that one's
             await(videoDatabaseOffThread([] { return 0; }));

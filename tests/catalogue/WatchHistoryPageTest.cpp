@@ -3,6 +3,7 @@
 // confirmed swipe delete.
 
 #include "DetailFixture.h"
+#include "PoolHold.h"
 #include "catalogue/home/HomeBannerController.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
@@ -16,8 +17,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace yj;
 using namespace yj::test;
@@ -100,16 +107,7 @@ TEST_F(WatchHistoryPageTest, AnImportIsWrittenOnTheDatabaseThreadAndShownOnceItL
     insertRaw({{"name", "旧"}, {"time", 1}});
     await(history->reloadWatchHistory());
     // The database thread is held: the chosen import cannot be written yet.
-    QSemaphore started, release;
-    QFuture<void> hold = QtConcurrent::run(&videoDatabasePool(), [&] {
-        started.release();
-        release.acquire();
-    });
-    started.acquire();
-    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
-        if (s->available() == 0)
-            s->release();
-    });
+    test::PoolHold held(videoDatabasePool());
     QGuiApplication::clipboard()->setText(R"([{"name":"新","time":9}])");
     answerWith("替换当前");
     bool done = false;
@@ -126,12 +124,63 @@ TEST_F(WatchHistoryPageTest, AnImportIsWrittenOnTheDatabaseThreadAndShownOnceItL
     EXPECT_EQ(names(history->records()), QStringList({"旧@1"}));
     EXPECT_FALSE(toasts().contains("成功导入 1 条记录"));
 
-    release.release();
+    held.release();
     ASSERT_TRUE(test::spinUntil([&] { return done; }));
-    hold.waitForFinished();
     EXPECT_EQ(storedNames(), QStringList({"新@9"}));
     EXPECT_EQ(names(history->records()), QStringList({"新@9"}));
     EXPECT_EQ(toasts().last(), "成功导入 1 条记录");
+}
+
+TEST_F(WatchHistoryPageTest, AnImportNotWrittenIsLetGoOnAWorker)
+{
+    insertRaw({{"name", "旧"}, {"time", 1}});
+    await(history->reloadWatchHistory());
+    for (const bool closeInstead : {false, true}) {
+        SCOPED_TRACE(closeInstead ? "the page closed while asking" : "取消");
+        // The worker that lets go of the list is held there.
+        QSemaphore entered, released;
+        std::atomic<bool> onUiThread{false};
+        WatchHistoryController::setImportFreeHoldForTests([&] {
+            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            entered.release();
+            released.acquire();
+        });
+        const auto letGo = qScopeGuard([&] {
+            WatchHistoryController::setImportFreeHoldForTests({});
+            released.release(8);
+            QThreadPool::globalInstance()->waitForDone();
+        });
+        QGuiApplication::clipboard()->setText(R"([{"name":"新","time":9},{"name":"又新","time":10}])");
+        int asked = -1;
+        const QMetaObject::Connection noting = QObject::connect(
+            &DialogService::instance(), &DialogService::opened, &DialogService::instance(), [&](int id) { asked = id; });
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await history->runImport();
+            done = true;
+        };
+        run();
+        ASSERT_TRUE(spinUntil([&] { return asked >= 0; }));
+        QObject::disconnect(noting);
+        if (closeInstead) {
+            QPointer<WatchHistoryController> watched(history);
+            ControllerRegistry::instance().closeAll();
+            ASSERT_TRUE(spinUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return watched.isNull();
+            }));
+            history = nullptr;
+            DialogService::instance().answer(asked, "合并导入");
+        } else {
+            DialogService::instance().answer(asked, "取消");
+        }
+        // The import ends while its list still waits on the worker.
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        ASSERT_TRUE(spinUntil([&] { return entered.tryAcquire(); }));
+        EXPECT_FALSE(onUiThread);
+        EXPECT_EQ(storedNames(), QStringList({"旧@1"}));
+        EXPECT_FALSE(toasts().join("|").contains("成功"));
+    }
 }
 
 TEST_F(WatchHistoryPageTest, ALongHistoryIsReadOnTheDatabaseThreadAndAnOlderReadIsDropped)

@@ -1,7 +1,12 @@
 // Watch records: argument maps of "/kan", the stores over post and star, and
 // serialised saves.
 #include "DetailFixture.h"
+#include "PoolHold.h"
+#include "catalogue/records/WatchRecordLists.h"
 #include "catalogue/records/WatchRecordTable.h"
+#include "frame/database/VideoDatabaseThread.h"
+#include "frame/database/VideoTableAccess.h"
+#include "platform/controllers/ControllerRegistry.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -193,6 +198,68 @@ TEST_F(WatchRecordStore, SavesOfOneNameRunInOrder)
     ASSERT_EQ(rows->size(), 1);
     EXPECT_EQ(rows->front().time, 2); // the later save wins
     EXPECT_FALSE(WatchRecordTable::saveLock().isHeld(key));
+}
+
+TEST_F(WatchRecordStore, ASaveIsWrittenOnTheDatabaseThreadAndLaterTableWorkComesAfterIt)
+{
+    // What the UI thread's own connection holds of a name, as "name@time".
+    auto storedHere = [](const QString &name) {
+        QStringList out;
+        const auto rows = VideoTableAccess(QLatin1StringView("post")).findWhere(QLatin1StringView("name"), name);
+        for (const json &row : *rows)
+            out << name + "@" + QString::fromStdString(row["time"].dump());
+        return out;
+    };
+    enum Then { ReadIt, DeleteIt, ReloadTheList };
+    for (const Then then : {ReadIt, DeleteIt, ReloadTheList}) {
+        SCOPED_TRACE(then == ReadIt ? "a read" : then == DeleteIt ? "a delete" : "a list reload");
+        ASSERT_TRUE(await(WatchHistoryStore().deleteAllWatchRecords()));
+        ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(toJson(apiRecord("甲", 1))));
+        auto *history = ControllerRegistry::instance().findOrCreate<WatchHistoryController>();
+        await(history->reloadWatchHistory());
+        bool saved = false, later = false;
+        std::optional<WatchRecordTable::Records> found;
+        auto save = [&]() -> QCoro::Task<void> {
+            co_await WatchHistoryStore().replaceByName(apiRecord("甲", 5));
+            saved = true;
+        };
+        auto next = [&]() -> QCoro::Task<void> {
+            if (then == ReadIt)
+                found = co_await WatchHistoryStore().findWatchRecordsByName("甲");
+            else if (then == DeleteIt)
+                co_await WatchHistoryStore().deleteWatchRecordsByName("甲");
+            else
+                co_await history->reloadWatchHistory();
+            later = true;
+        };
+        {
+            // The database thread is held: the save cannot be written yet.
+            test::PoolHold held(videoDatabasePool());
+            save();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(storedHere("甲"), QStringList{"甲@1"}); // nothing written on this thread
+            next();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_FALSE(later); // queued behind the save
+            EXPECT_EQ(storedHere("甲"), QStringList{"甲@1"});
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return saved && later; }));
+        if (then == ReadIt) {
+            ASSERT_TRUE(found);
+            ASSERT_EQ(found->size(), 1);
+            EXPECT_EQ(found->front().time, 5);
+        } else if (then == DeleteIt) {
+            EXPECT_TRUE(storedHere("甲").isEmpty()); // the delete came after the save
+        } else {
+            ASSERT_EQ(history->records().size(), 1);
+            EXPECT_EQ(history->records().front().time, 5);
+        }
+        EXPECT_EQ(watchRecordWorkQueued(), 0);
+    }
+    ControllerRegistry::instance().closeAll();
 }
 
 TEST(WatchRecordClosedDatabase, GivesNone)

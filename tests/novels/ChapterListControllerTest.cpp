@@ -3,12 +3,18 @@
 // keeping the stored rows, and the end of loading without any chapter.
 
 #include "NovelTestKit.h"
+#include "PoolHold.h"
 #include "ScopedClockScale.h"
+#include "novels/database/NovelDatabase.h"
 #include "novels/reader/ChapterListController.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace yj;
 using namespace yj::novels;
@@ -69,8 +75,9 @@ TEST(ChapterListControllerTest, StoredThenFetchedListsEachScrollToTheChapterBein
     ChapterListController list(7, QStringLiteral("第300章"), store.services());
     QSignalSpy scrolls(&list, &ChapterListController::scrollRequested);
     list.refresh();
-    // The stored rows at once, loading over, the scroll 100 ms later.
-    EXPECT_EQ(list.count(), 999);
+    // The stored rows first, loading over, the scroll 100 ms later.
+    ASSERT_TRUE(spinUntil([&] { return list.count() == 999; }));
+    EXPECT_EQ(store.ended, 0);
     EXPECT_FALSE(list.loading());
     EXPECT_TRUE(list.listModel().data(list.listModel().index(299), ChapterListModel::ReadingRole).toBool());
     ASSERT_TRUE(spinUntil([&] { return !scrolls.isEmpty(); }));
@@ -107,10 +114,13 @@ TEST(ChapterListControllerTest, FailuresKeepStoredRowsAndEndTheLoading)
         store.fetchFails = c.fails;
         ChapterListController list(7, std::nullopt, store.services());
         QSignalSpy scrolls(&list, &ChapterListController::scrollRequested);
-        list.refresh();
+        QCoro::Task<void> refreshing = list.refreshChapterList();
+        ASSERT_TRUE(spinUntil([&] { return store.fetches == 1; })); // the stored rows were placed first
         EXPECT_EQ(list.loading(), c.stored == 0);
         emit store.holder.opened();
-        ASSERT_TRUE(spinUntil([&] { return store.ended == 1 && !list.loading(); }));
+        test::await(std::move(refreshing)); // up to the list read again after the fetch
+        EXPECT_EQ(store.ended, 1);
+        EXPECT_FALSE(list.loading());
         QCoreApplication::processEvents();
         EXPECT_EQ(list.count(), c.rowsAfter);
         // No current name: row 0, once per delivery with chapters.
@@ -125,15 +135,77 @@ TEST(ChapterListControllerTest, FailuresKeepStoredRowsAndEndTheLoading)
     store.fetchFails = true;
     ChapterListController list(7, std::nullopt, store.services());
     list.refresh();
+    ASSERT_TRUE(spinUntil([&] { return store.fetches == 1; }));
     emit store.holder.opened();
     ASSERT_TRUE(spinUntil([&] { return !list.loading(); }));
     store.fetchFails = false;
     store.afterFetch = chapters(3);
     list.refresh();
     EXPECT_TRUE(list.loading());
+    ASSERT_TRUE(spinUntil([&] { return store.fetches == 2; }));
     emit store.holder.opened();
     ASSERT_TRUE(spinUntil([&] { return list.count() == 3 && !list.loading(); }));
     EXPECT_EQ(store.fetches, 2);
+}
+
+TEST(ChapterListControllerTest, TheStoredListIsReadOffTheLoopAndANewerRefreshOrTheListsEndPlacesNothing)
+{
+    test::ScopedClockScale fast(0.01);
+    enum Way { Lands, NewerRefresh, ListGone };
+    for (const Way way : {Lands, NewerRefresh, ListGone}) {
+        SCOPED_TRACE(way == Lands ? "the read lands" : way == NewerRefresh ? "a newer refresh" : "the list gone");
+        FakeStore store;
+        std::atomic<int> reads{0};
+        std::atomic<bool> readOnUiThread{false};
+        ChapterListServices services = store.services();
+        services.loadStored = [&](qint64) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                readOnUiThread = true;
+            const int read = ++reads;
+            return chapters(read == 1 ? 30 : read == 2 ? 5 : 7);
+        };
+        auto list = std::make_unique<ChapterListController>(7, QStringLiteral("第3章"), services);
+        QList<int> shown;
+        QObject::connect(list.get(), &ChapterListController::countChanged, list.get(), [&] { shown << list->count(); });
+        {
+            // The database thread is held: the stored list cannot be read yet.
+            test::PoolHold held(NovelDatabase::workerPool());
+            list->refresh();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(list->count(), 0);
+            EXPECT_TRUE(list->loading());
+            EXPECT_EQ(store.fetches, 0);
+            if (way == NewerRefresh)
+                list->refresh();
+            if (way == ListGone)
+                list.reset();
+        }
+        if (way == ListGone) {
+            NovelDatabase::workerPool().waitForDone();
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(reads, 1);
+            EXPECT_EQ(store.fetches, 0);
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return store.fetches == 1; }));
+        EXPECT_FALSE(readOnUiThread);
+        if (way == Lands) {
+            EXPECT_EQ(list->count(), 30);
+            EXPECT_EQ(list->listModel().readingRow(), 2);
+        } else {
+            // the older refresh's list never showed, and it fetched nothing
+            EXPECT_EQ(list->count(), 5);
+            EXPECT_FALSE(shown.contains(30));
+        }
+        // the list read again after the fetch
+        emit store.holder.opened();
+        ASSERT_TRUE(spinUntil([&] { return list->count() == (way == Lands ? 5 : 7); }));
+        EXPECT_FALSE(list->loading());
+        EXPECT_EQ(store.fetches, 1);
+    }
 }
 
 #include "ChapterListControllerTest.moc"

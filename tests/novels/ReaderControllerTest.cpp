@@ -3,6 +3,7 @@
 // failures and retries, progress, stale loads, and the page cache's eviction.
 
 #include "AsyncTest.h"
+#include "PoolHold.h"
 #include "ScopedClockScale.h"
 #include "novels/core/NovelError.h"
 #include "novels/database/NovelDatabase.h"
@@ -12,9 +13,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QCoroSignal>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -434,17 +433,7 @@ TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearD
         ASSERT_TRUE(spinUntil([&] { return at(Base - 1) && at(Base - 1)->kind == ReaderPageEntry::Text; }));
 
         // The layout thread is held: the text is there, the pages are not.
-        QSemaphore started, release;
-        QFuture<void> hold = QtConcurrent::run(&readerLayoutPool(), [&] {
-            started.release();
-            release.acquire();
-        });
-        started.acquire();
-        // Let go of the thread on every way out, an early failure included.
-        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
-            if (s->available() == 0)
-                s->release();
-        });
+        test::PoolHold held(readerLayoutPool());
         const qint64 far = Base + 500;
         int placed = 0;
         bool done = false;
@@ -461,9 +450,8 @@ TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearD
 
         if (clearWhileLaying)
             ReaderPageCache::instance().clear();
-        release.release();
+        held.release();
         ASSERT_TRUE(spinUntil([&] { return done; }));
-        hold.waitForFinished();
         if (clearWhileLaying) {
             EXPECT_EQ(placed, ReaderController::LoadStale);
             EXPECT_FALSE(at(far));
@@ -484,16 +472,7 @@ TEST_F(ReaderControllerTest, TheStoredChapterListIsReadOffTheLoopAndAStopMeanwhi
         FakeBook book(6);
         book.row.lastReadChapter = QStringLiteral("第2章");
         // The database thread is held: the list cannot be read yet.
-        QSemaphore started, release;
-        QFuture<void> hold = QtConcurrent::run(&NovelDatabase::workerPool(), [&] {
-            started.release();
-            release.acquire();
-        });
-        started.acquire();
-        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) {
-            if (s->available() == 0)
-                s->release();
-        });
+        test::PoolHold held(NovelDatabase::workerPool());
         view = std::make_unique<ReaderController>(book.row.id, std::nullopt, book.services());
         view->setPageAreaSize(390, 800);
         bool done = false;
@@ -510,9 +489,8 @@ TEST_F(ReaderControllerTest, TheStoredChapterListIsReadOffTheLoopAndAStopMeanwhi
 
         if (stopWhileReading)
             view->stop();
-        release.release();
+        held.release();
         ASSERT_TRUE(spinUntil([&] { return done; }));
-        hold.waitForFinished();
         if (stopWhileReading) {
             EXPECT_TRUE(view->chapters().isEmpty());
             EXPECT_TRUE(book.textCalls.isEmpty());

@@ -8,6 +8,7 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
+#include "platform/threads/FreeOffThread.h"
 #include "platform/time/Clock.h"
 #include "sources/store/SubscriptionStore.h"
 
@@ -277,18 +278,24 @@ QCoro::Task<void> DiscoverController::loadDiscoverVideos(bool isLoadMore)
         setLoading(false);
         co_return;
     }
+    // The page's rows are built on a worker and land below in one step,
+    // moved into the list; a newer choice or a close meanwhile drops them
+    // (and lets them go on a worker: a page can hold thousands).
     QCoro::Task<std::vector<Json>> reading = readOffThread(std::move(reply->text), &readVideos);
     std::vector<Json> items = co_await std::move(reading);
-    if (!self || isClosed())
+    if (!self || isClosed()) {
+        freeOffThread(std::move(items));
         co_return;
+    }
     if (choice != m_choice) {
         discoverLog(QStringLiteral("===== 丢弃过时的回复 ====="));
+        freeOffThread(std::move(items));
         co_return;
     }
     discoverLog(QStringLiteral("===== 解析出影片数量: %1 =====").arg(items.size()));
     const int count = int(items.size());
     if (isLoadMore) {
-        m_videos.append(items);
+        m_videos.append(std::move(items));
         ++m_page;
     } else {
         m_videos.replace(std::move(items));

@@ -8,10 +8,10 @@
 #include "frame/net/HttpHelpers.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/overlays/ToastService.h"
+#include "platform/threads/FreeOffThread.h"
 #include "platform/time/Clock.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 namespace yj {
@@ -149,8 +149,7 @@ void HomeBannerController::setRecentHistory(QList<WatchRecord> records)
 {
     std::swap(m_recentHistory, records);
     if (records.size() >= OffThreadListRows) { // freeing thousands of records takes longer than a frame
-        const QFuture<void> freed = QtConcurrent::run([old = std::move(records)] {});
-        Q_UNUSED(freed)
+        freeOffThread(std::move(records));
     }
     emit recentHistoryChanged();
 }

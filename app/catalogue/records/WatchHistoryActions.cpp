@@ -12,6 +12,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
@@ -24,6 +25,24 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const QString Clipboard = QStringLiteral("clipboard");
+
+std::function<void()> &importFreeHold()
+{
+    static std::function<void()> hold;
+    return hold;
+}
+
+// Lets go of a read import on a worker: thousands of parsed records take
+// longer than a frame to free.
+void freeImportOffThread(std::shared_ptr<WatchImport> box)
+{
+    const QFuture<void> freed = QtConcurrent::run([box = std::move(box), hold = importFreeHold()]() mutable {
+        if (hold)
+            hold();
+        box.reset();
+    });
+    Q_UNUSED(freed)
+}
 
 void reloadHomeRecent()
 {
@@ -67,6 +86,11 @@ void WatchHistoryController::setMenuOpen(bool open)
     emit menuOpenChanged();
 }
 
+void WatchHistoryController::setImportFreeHoldForTests(std::function<void()> hold)
+{
+    importFreeHold() = std::move(hold);
+}
+
 void WatchHistoryController::exportWatchRecords() { runExport(); }
 void WatchHistoryController::importWatchRecords() { runImport(); }
 
@@ -102,7 +126,13 @@ QCoro::Task<void> WatchHistoryController::runImport()
     // elements come back in a shared box and are moved on from there.
     QFuture<std::shared_ptr<WatchImport>> reading = QtConcurrent::run(
         [text = std::move(text)] { return std::make_shared<WatchImport>(readWatchImport(text)); });
-    const std::shared_ptr<WatchImport> box = co_await reading;
+    std::shared_ptr<WatchImport> box = co_await reading;
+    // On every way out: a list that no write took (a cancel, the page
+    // closed) is not freed on this thread.
+    const auto letGo = qScopeGuard([&box] {
+        if (box && !box->list.is_null())
+            freeImportOffThread(std::move(box));
+    });
     WatchImport &read = *box;
     if (read.kind != WatchImport::Ok) {
         showTextToast(read.message());
@@ -139,7 +169,7 @@ QCoro::Task<void> WatchHistoryController::replaceWatchRecords(Json imported)
             rows.push_back(importedRow(element));
         return writeWatchRecordRows(rows);
     };
-    QCoro::Task<std::optional<QString>> writing = videoDatabaseOffThread(std::move(replace));
+    QCoro::Task<std::optional<QString>> writing = watchRecordsOffThread(std::move(replace));
     const std::optional<QString> error = co_await std::move(writing);
     if (error) {
         qInfo().noquote() << QStringLiteral("导入失败: ") + *error;
@@ -169,7 +199,7 @@ QCoro::Task<void> WatchHistoryController::mergeWatchRecords(Json imported)
         out.writeError = writeWatchRecordRows(merged);
         return out;
     };
-    QCoro::Task<Merged> writing = videoDatabaseOffThread(std::move(merge));
+    QCoro::Task<Merged> writing = watchRecordsOffThread(std::move(merge));
     const Merged result = co_await std::move(writing);
     if (result.invalid) {
         showTextToast(QStringLiteral("合并数据失败: ") + *result.invalid);

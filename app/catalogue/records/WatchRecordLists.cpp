@@ -4,9 +4,9 @@
 #include "frame/database/VideoDatabase.h"
 #include "frame/database/VideoTableAccess.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/threads/FreeOffThread.h"
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -45,11 +45,12 @@ QCoro::Task<void> WatchRecordListController::reloadRecords()
     const QLatin1StringView table = m_table.table();
     const WatchRecordListing listing = m_listing;
     std::optional<ListedRows> listed;
-    if (watchRecordRowCount(table) < OffThreadListRows) {
+    if (watchRecordWorkQueued() == 0 && watchRecordRowCount(table) < OffThreadListRows) {
         listed = listStoredRows(table, listing);
     } else {
-        // A long table is read and listed on the database thread; a newer
-        // reload (or a close) meanwhile drops this one's answer.
+        // A long table is read and listed on the database thread, and so is
+        // any table while a save waits there (the read comes after it); a
+        // newer reload (or a close) meanwhile drops this one's answer.
         auto read = [table, listing] { return listStoredRows(table, listing); };
         QCoro::Task<std::optional<ListedRows>> reading = videoDatabaseOffThread(std::move(read));
         listed = co_await std::move(reading);
@@ -102,8 +103,7 @@ void WatchRecordListController::setRecords(QList<WatchRecord> records, std::vect
     std::shared_ptr<const std::vector<nlohmann::ordered_json>> oldRows
         = std::exchange(m_rows, std::make_shared<const std::vector<nlohmann::ordered_json>>(std::move(rows)));
     if (records.size() >= OffThreadListRows) { // freeing thousands of rows takes longer than a frame
-        const QFuture<void> freed = QtConcurrent::run([old = std::move(records), oldRows = std::move(oldRows)] {});
-        Q_UNUSED(freed)
+        freeOffThread(std::make_pair(std::move(records), std::move(oldRows)));
     }
     emit recordsChanged();
 }

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,10 @@ public:
     // The steps behind the buttons, awaitable for tests.
     QCoro::Task<void> runExport();
     QCoro::Task<void> runImport();
+    // Runs on the worker that lets go of an import's list that was not
+    // written (cancelled, or the page closed), before it does (tests hold it
+    // there).
+    static void setImportFreeHoldForTests(std::function<void()> hold);
 
 signals:
     void menuOpenChanged();

@@ -4,7 +4,9 @@
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
 
+#include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 #include <QtDebug>
 #include <algorithm>
 
@@ -38,19 +40,73 @@ QString WatchRecordTable::saveKey(const QString &name) const
     return QString(m_table) + QLatin1Char('\n') + name;
 }
 
+int &watchRecordWorkQueued()
+{
+    static int queued = 0;
+    return queued;
+}
+
+namespace {
+
+bool onUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Table work in the order it was issued: at once while nothing of the tables
+// waits on the database thread (and always there, or on another thread),
+// else queued behind what waits there.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> inIssueOrder(F work)
+{
+    if (watchRecordWorkQueued() == 0 || !onUiThread())
+        co_return work();
+    QCoro::Task<std::invoke_result_t<F>> queued = watchRecordsOffThread(std::move(work));
+    co_return co_await std::move(queued);
+}
+
+// The replacing save itself, on the thread it is called on.
+bool replaceRows(QLatin1StringView table, const WatchRecord &record, WatchRecordTable::Place place)
+{
+    const VideoTableAccess access(table);
+    const auto existing = toRecords(access.findWhere(NameColumn, record.name));
+    if (!existing)
+        return false;
+    nlohmann::ordered_json row = toJson(record);
+    if (place == WatchRecordTable::Place::KeepStored && !existing->isEmpty()) {
+        // The stored place goes back as it was stored, whatever its values.
+        const WatchRecord &kept = existing->front();
+        const nlohmann::ordered_json source = kept.stored.is_object() ? kept.stored : toJson(kept);
+        for (const char *key : {"time", "xianlu", "jishu"})
+            row[key] = source.contains(key) ? source.at(key) : nlohmann::ordered_json();
+    }
+    if (!existing->isEmpty() && !access.deleteWhere(NameColumn, record.name))
+        return false;
+    return access.insert(row).has_value();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<WatchRecordTable::Records>> WatchRecordTable::loadAll() const
 {
-    co_return toRecords(VideoTableAccess(m_table).loadAll());
+    QCoro::Task<std::optional<Records>> reading
+        = inIssueOrder([table = m_table] { return toRecords(VideoTableAccess(table).loadAll()); });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<WatchRecordTable::Records>> WatchRecordTable::findByName(const QString &name) const
 {
-    co_return toRecords(VideoTableAccess(m_table).findWhere(NameColumn, name));
+    QCoro::Task<std::optional<Records>> reading = inIssueOrder(
+        [table = m_table, name] { return toRecords(VideoTableAccess(table).findWhere(NameColumn, name)); });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<qint64>> WatchRecordTable::insert(const WatchRecord &record) const
 {
-    co_return VideoTableAccess(m_table).insert(toJson(record));
+    QCoro::Task<std::optional<qint64>> writing
+        = inIssueOrder([table = m_table, row = toJson(record)] { return VideoTableAccess(table).insert(row); });
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<qint64>> WatchRecordTable::insertObject(const nlohmann::ordered_json &row,
@@ -58,17 +114,27 @@ QCoro::Task<std::optional<qint64>> WatchRecordTable::insertObject(const nlohmann
 {
     if (!row.is_object())
         co_return std::nullopt;
-    co_return VideoTableAccess(m_table).insert(row, error);
+    QCoro::Task<std::optional<qint64>> writing = inIssueOrder([table = m_table, row, error] {
+        QString why;
+        auto id = VideoTableAccess(table).insert(row, &why);
+        if (!id && error)
+            *error = why;
+        return id;
+    });
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<bool> WatchRecordTable::deleteByName(const QString &name) const
 {
-    co_return VideoTableAccess(m_table).deleteWhere(NameColumn, name);
+    QCoro::Task<bool> writing
+        = inIssueOrder([table = m_table, name] { return VideoTableAccess(table).deleteWhere(NameColumn, name); });
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<bool> WatchRecordTable::deleteAll() const
 {
-    co_return VideoTableAccess(m_table).deleteAll();
+    QCoro::Task<bool> writing = inIssueOrder([table = m_table] { return VideoTableAccess(table).deleteAll(); });
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<bool> WatchRecordTable::replaceByName(const WatchRecord &record, Place place) const
@@ -79,22 +145,13 @@ QCoro::Task<bool> WatchRecordTable::replaceByName(const WatchRecord &record, Pla
     const QString key = saveKey(snapshot.name);
 
     auto guard = co_await saveLock().acquire(key);
-    const WatchRecordTable access(table);
-    const auto existing = co_await access.findByName(snapshot.name);
-    if (!existing)
-        co_return false;
-    nlohmann::ordered_json row = toJson(snapshot);
-    if (place == Place::KeepStored && !existing->isEmpty()) {
-        // The stored place goes back as it was stored, whatever its values.
-        const WatchRecord &kept = existing->front();
-        const nlohmann::ordered_json source = kept.stored.is_object() ? kept.stored : toJson(kept);
-        for (const char *key : {"time", "xianlu", "jishu"})
-            row[key] = source.contains(key) ? source.at(key) : nlohmann::ordered_json();
-    }
-    if (!existing->isEmpty() && !co_await access.deleteByName(snapshot.name))
-        co_return false;
-    const auto id = co_await access.insertObject(row);
-    co_return id.has_value();
+    if (!onUiThread())
+        co_return replaceRows(table, snapshot, place);
+    // Find, delete and insert on the database thread: each write waits for
+    // the disk. The table work issued here after it queues behind it.
+    QCoro::Task<bool> saving = watchRecordsOffThread(
+        [table, snapshot = std::move(snapshot), place] { return replaceRows(table, snapshot, place); });
+    co_return co_await std::move(saving);
 }
 
 WatchHistoryStore::WatchHistoryStore() : WatchRecordTable(video_tables::Post) {}

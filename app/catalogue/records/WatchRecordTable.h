@@ -2,19 +2,40 @@
 
 #include "catalogue/records/KeyedAsyncLock.h"
 #include "catalogue/records/WatchRecord.h"
+#include "frame/database/VideoDatabaseThread.h"
 
 #include <QCoroTask>
 #include <QLatin1StringView>
 #include <QList>
+#include <QScopeGuard>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 namespace yj {
 
+// Table work of `post` and `star` queued on the database thread and not yet
+// handed back (counted on the UI thread).
+int &watchRecordWorkQueued();
+
+// Runs table work on the video database thread and gives its result back on
+// the UI thread. Until then the table work issued on the UI thread queues
+// behind it there, so writes keep their order and a read sees every write
+// issued before it.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> watchRecordsOffThread(F work)
+{
+    ++watchRecordWorkQueued();
+    const auto handedBack = qScopeGuard([] { --watchRecordWorkQueued(); });
+    QCoro::Task<std::invoke_result_t<F>> running = videoDatabaseOffThread(std::move(work));
+    co_return co_await std::move(running);
+}
+
 // Access to one table of watch records (`post` or `star`) over the shared
 // video database. Names are compared exactly (bound values, case-sensitive);
 // rows come back in storage order. While the database is not open, loads,
-// finds and inserts give nullopt and deletes give false.
+// finds and inserts give nullopt and deletes give false. On the UI thread the
+// work runs at once while no table work waits on the database thread, else
+// behind it (see watchRecordsOffThread); a replacing save always runs there.
 class WatchRecordTable {
 public:
     using Records = QList<WatchRecord>;

@@ -18,18 +18,30 @@ namespace yj {
 // the driver's busy wait) keep the two connections' transactions apart.
 QThreadPool &videoDatabasePool();
 
+namespace detail {
+// The box a database thread's result travels in: a type of this program's
+// own, so the shared pointer's control block is never one that another
+// library exports (the web engine exports the one of a shared bool, built
+// without type information).
+template <typename T>
+struct DatabaseAnswer {
+    T value;
+};
+} // namespace detail
+
 // Runs `work` on the database thread and gives its result back on the
 // caller's loop, after every job queued there before it.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> videoDatabaseOffThread(F work)
 {
     using T = std::invoke_result_t<F>;
+    using Box = detail::DatabaseAnswer<T>;
     // The result travels in a shared box: a future hands out copies, and a
     // copy of thousands of rows on this thread is what the move avoids.
-    QFuture<std::shared_ptr<T>> done
-        = QtConcurrent::run(&videoDatabasePool(), [work = std::move(work)] { return std::make_shared<T>(work()); });
-    const std::shared_ptr<T> box = co_await done;
-    co_return std::move(*box);
+    QFuture<std::shared_ptr<Box>> done = QtConcurrent::run(
+        &videoDatabasePool(), [work = std::move(work)] { return std::make_shared<Box>(Box{work()}); });
+    const std::shared_ptr<Box> box = co_await done;
+    co_return std::move(box->value);
 }
 
 } // namespace yj

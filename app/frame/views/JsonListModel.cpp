@@ -1,6 +1,7 @@
 #include "frame/views/JsonListModel.h"
 
 #include "frame/core/JsonVariant.h"
+#include "platform/threads/FreeOffThread.h"
 
 namespace yj {
 
@@ -30,18 +31,20 @@ QVariantMap JsonListModel::get(int row) const
 void JsonListModel::replace(std::vector<Json> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    std::swap(m_rows, rows);
     endResetModel();
+    if (rows.size() >= OffThreadFreeRows)
+        freeOffThread(std::move(rows)); // the old rows
     emit countChanged();
 }
 
-void JsonListModel::append(const std::vector<Json> &rows)
+void JsonListModel::append(std::vector<Json> rows)
 {
     if (rows.empty())
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
     emit countChanged();
 }

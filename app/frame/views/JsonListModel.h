@@ -20,6 +20,8 @@ class JsonListModel : public QAbstractListModel {
 
 public:
     using Json = nlohmann::ordered_json;
+    // Replaced lists of at least this many rows are freed on a worker.
+    static constexpr std::size_t OffThreadFreeRows = 1000;
     enum Roles { ItemRole = Qt::UserRole + 1 };
 
     explicit JsonListModel(QObject *parent = nullptr);
@@ -33,7 +35,9 @@ public:
     Q_INVOKABLE QVariantMap get(int row) const;
 
     void replace(std::vector<Json> rows);
-    void append(const std::vector<Json> &rows);
+    // The rows are moved in, not copied: a page built on a worker lands in
+    // one step.
+    void append(std::vector<Json> rows);
     void clear() { replace({}); }
 
 signals:

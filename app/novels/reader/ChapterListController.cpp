@@ -1,18 +1,23 @@
 #include "novels/reader/ChapterListController.h"
 
 #include "novels/core/NovelError.h"
+#include "novels/database/NovelDatabase.h"
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/Clock.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace yj::novels {
 
 ChapterListServices ChapterListServices::standard()
 {
     ChapterListServices s;
-    s.loadStored = [](qint64 bookId) { return TocFetcher::instance().loadStoredChapters(bookId); };
+    // Runs on the novel database thread: the database itself, not the
+    // fetcher (an object of the UI thread).
+    s.loadStored = [](qint64 bookId) { return NovelDatabase::instance().loadChapters(bookId); };
     s.fetchAndStore = [](qint64 bookId) -> QCoro::Task<void> {
         TocFetchOptions options;
         QCoro::Task<QList<BookChapterBean>> fetch = TocFetcher::instance().fetchTableOfContents(bookId, -1, options);
@@ -59,20 +64,36 @@ void ChapterListController::deliver(const QList<BookChapterBean> &chapters)
     timer->start();
 }
 
+QCoro::Task<std::optional<QList<BookChapterBean>>> ChapterListController::readStored() const
+{
+    // On the novel database thread: thousands of chapters take longer than a
+    // frame. The error is told here, on the caller's thread.
+    using Answer = std::pair<std::optional<QList<BookChapterBean>>, QString>;
+    QFuture<Answer> reading = QtConcurrent::run(&NovelDatabase::workerPool(),
+                                                [load = m_services.loadStored, bookId = m_bookId]() -> Answer {
+                                                    try {
+                                                        return {load(bookId), QString()};
+                                                    } catch (const std::exception &e) {
+                                                        return {std::nullopt, errorText(e)};
+                                                    }
+                                                });
+    Answer answer = co_await reading;
+    if (!answer.first)
+        qWarning().noquote() << "目录读取失败" << answer.second;
+    co_return std::move(answer.first);
+}
+
 QCoro::Task<void> ChapterListController::refreshChapterList()
 {
     QPointer<ChapterListController> self(this);
     const quint64 run = ++m_run;
     setLoading(true);
-    const auto readStored = [this]() -> std::optional<QList<BookChapterBean>> {
-        try {
-            return m_services.loadStored(m_bookId);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "目录读取失败" << errorText(e);
-            return std::nullopt;
-        }
-    };
-    if (auto stored = readStored())
+    // A newer refresh, or the list gone, while a read runs: nothing is placed.
+    QCoro::Task<std::optional<QList<BookChapterBean>>> first = readStored();
+    std::optional<QList<BookChapterBean>> stored = co_await std::move(first);
+    if (!self || self->m_run != run)
+        co_return;
+    if (stored)
         deliver(*stored);
     bool fetched = false;
     try {
@@ -83,9 +104,14 @@ QCoro::Task<void> ChapterListController::refreshChapterList()
     }
     if (!self || self->m_run != run)
         co_return; // a newer refresh owns the list
-    if (fetched)
-        if (auto stored = readStored())
+    if (fetched) {
+        QCoro::Task<std::optional<QList<BookChapterBean>>> again = readStored();
+        stored = co_await std::move(again);
+        if (!self || self->m_run != run)
+            co_return;
+        if (stored)
             deliver(*stored);
+    }
     setLoading(false); // also without chapters or after a failure: no spinner for ever
 }
 

@@ -7,11 +7,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 namespace yj::novels {
 
 // What the chapter list reads: the stored chapters of the book's current
-// source, and a fetch of the list from that source that stores it.
+// source (`loadStored` runs on the novel database thread), and a fetch of the
+// list from that source that stores it.
 struct ChapterListServices {
     std::function<QList<BookChapterBean>(qint64 bookId)> loadStored;
     std::function<QCoro::Task<void>(qint64 bookId)> fetchAndStore;
@@ -20,8 +22,9 @@ struct ChapterListServices {
 };
 
 // The state of one chapter list "目录" (key: book id + "|" + current name):
-// the stored chapters at once, then the list fetched again, stored and read
-// back (`refreshChapterList`). Loading ends with the first delivery that has
+// the stored chapters first, then the list fetched again, stored and read
+// back (`refreshChapterList`); each read runs off the UI thread, and a newer
+// refresh or the list's end meanwhile places nothing. Loading ends with the first delivery that has
 // chapters, and also when the refresh ends without any or fails (the page
 // then offers to try again). 100 ms after each delivery with chapters it asks
 // the view to scroll to the first row read now (0 when none).
@@ -65,6 +68,9 @@ signals:
     void scrollRequested(int row);
 
 private:
+    // The stored chapters, read on the novel database thread; none when the
+    // read failed.
+    QCoro::Task<std::optional<QList<BookChapterBean>>> readStored() const;
     void deliver(const QList<BookChapterBean> &chapters);
     void setLoading(bool on);
 
