@@ -1,8 +1,9 @@
 // Search fan-out and web-page parsing.
 //
 // BM_SearchFanOut/<sources>/<hosts>: a run over N API sources on loopback,
-// each answering after 200 ms, served from a thread of their own so the
-// servers do not load the UI loop. Counters: ms from dispatch to done ==
+// each answering after 200 ms, served from four threads of their own so the
+// servers do not load the UI loop (one server thread for a thousand sites was
+// slower than the search it served). Counters: ms from dispatch to done ==
 // total (mean, first run with every connection new, worst run), the median ms
 // from the start of the run (the tap: rows read, requests sent) to done, the
 // longest stall of the UI event loop from the tap to done (median and worst
@@ -61,30 +62,38 @@ QByteArray bigSearchPage();
 // the servers do not load the UI loop.
 class FanOutFixture {
 public:
-    FanOutFixture()
+    // `serverThreads` threads serve the sites, dealt out in turn.
+    explicit FanOutFixture(int serverThreads = 1)
     {
         auto &settings = FrameSettings::instance();
         settings.setValue(settings_keys::DocumentsDir, m_tmp.filePath("Documents"));
         settings.setValue(settings_keys::DatabasesDir, m_tmp.filePath("databases"));
         QCoro::waitFor(VideoDatabase::open());
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
+        for (int i = 0; i < serverThreads; ++i) {
+            auto server = std::make_unique<Server>();
+            server->thread.start();
+            server->anchor.moveToThread(&server->thread);
+            m_servers.push_back(std::move(server));
+        }
     }
     ~FanOutFixture()
     {
-        QMetaObject::invokeMethod(&m_anchor, [&] { m_fakes.clear(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        for (auto &server : m_servers) {
+            QMetaObject::invokeMethod(&server->anchor, [&] { server->fakes.clear(); }, Qt::BlockingQueuedConnection);
+            server->thread.quit();
+            server->thread.wait();
+        }
         QCoro::waitFor(VideoDatabase::close());
         FrameSettings::instance().resetToDefaults();
     }
 
-    // Makes a site on the server thread; `setup` adds its routes there.
+    // Makes a site on a server thread; `setup` adds its routes there.
     test::LoopbackFake *addSite(const std::function<void(test::LoopbackFake &)> &setup)
     {
+        Server &server = *m_servers[m_nextServer++ % m_servers.size()];
         test::LoopbackFake *made = nullptr;
         QMetaObject::invokeMethod(
-            &m_anchor,
+            &server.anchor,
             [&] {
                 auto fake = std::make_unique<test::LoopbackFake>();
                 // A real site's backlog: with the default (50) a hundred
@@ -95,7 +104,7 @@ public:
                 fake->listen(QHostAddress::LocalHost, port);
                 setup(*fake);
                 made = fake.get();
-                m_fakes.push_back(std::move(fake));
+                server.fakes.push_back(std::move(fake));
             },
             Qt::BlockingQueuedConnection);
         return made;
@@ -145,17 +154,25 @@ public:
     }
 
 private:
+    struct Server {
+        QThread thread;
+        QObject anchor;
+        std::vector<std::unique_ptr<test::LoopbackFake>> fakes;
+    };
     QTemporaryDir m_tmp;
-    QThread m_thread;
-    QObject m_anchor;
-    std::vector<std::unique_ptr<test::LoopbackFake>> m_fakes;
+    std::vector<std::unique_ptr<Server>> m_servers;
+    size_t m_nextServer = 0;
 };
+
+constexpr int ServerThreads = 4;
 
 void BM_SearchFanOut(benchmark::State &state)
 {
     const int sources = int(state.range(0));
     const int hosts = int(state.range(1)) == 0 ? sources : int(state.range(1));
-    FanOutFixture fixture;
+    // Four server threads: one thread polling a thousand sites' sockets was
+    // itself the slowest part of a run.
+    FanOutFixture fixture(ServerThreads);
     QStringList urls;
     for (int i = 0; i < hosts; ++i) {
         auto *fake = fixture.addSite([](test::LoopbackFake &site) {

@@ -275,6 +275,47 @@ TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
     }
 }
 
+TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
+{
+    // The old run's answers are held at the server until the run was replaced
+    // or closed; they then reach the search lanes and come back to nothing.
+    auto open = std::make_shared<std::atomic_bool>(false);
+    const auto held = [open](const test::RecordedRequest &r) {
+        FakeResponse answer = FakeResponse::text(provideJson(r.query("wd") + "-hit"));
+        if (r.query("wd") == "old")
+            answer.heldUntil(open);
+        return answer;
+    };
+    fake.route("/a", held);
+    fake.route("/b", held);
+    addApi("a", fake.url("/a?wd="));
+    addApi("b", fake.url("/b?wd="));
+    for (const bool closeInstead : {false, true}) {
+        SCOPED_TRACE(closeInstead ? "closed" : "a newer run");
+        open->store(false);
+        fake.clearRequests();
+        const int droppedBefore = controller->droppedAnswers();
+        state().setSearchKeyword("old");
+        await(controller->runVideoSearch());
+        ASSERT_TRUE(fake.waitForRequests(2));
+        if (closeInstead) {
+            controller->close();
+        } else {
+            EXPECT_EQ(search("new"), QStringList({"new-hit", "new-hit"}));
+        }
+        open->store(true);
+        ASSERT_TRUE(test::spinUntil([&] { return controller->droppedAnswers() == droppedBefore + 2; }));
+        if (closeInstead) {
+            EXPECT_FALSE(controller->searching());
+            EXPECT_TRUE(titles().isEmpty());
+        } else {
+            EXPECT_EQ(titles(), QStringList({"new-hit", "new-hit"}));
+            EXPECT_EQ(controller->done(), 2);
+            EXPECT_EQ(controller->total(), 2);
+        }
+    }
+}
+
 TEST_F(SearchEngineTest, OnlyHttpAddressesAreRequested)
 {
     addSubscription("file:///etc/passwd");

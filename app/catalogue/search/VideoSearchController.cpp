@@ -1,6 +1,7 @@
 #include "catalogue/search/VideoSearchController.h"
 
 #include "catalogue/search/ApiSearchKind.h"
+#include "catalogue/search/ApiSearchLanes.h"
 #include "catalogue/search/SearchGrouping.h"
 #include "catalogue/search/SearchJson.h"
 #include "catalogue/search/SearchRequests.h"
@@ -19,6 +20,7 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace yj {
@@ -31,6 +33,8 @@ constexpr auto SourcesKey = "search";
 constexpr auto SearchHistoryKey = "searchlishi";
 // Requests sent per turn of the event loop.
 constexpr int DispatchSlice = 32;
+// Time that applying received API completions may take in one turn of the loop.
+constexpr qint64 ApplyBudgetNs = 3'000'000;
 
 // The local rows of a run as stage 1 reads them.
 struct LocalSourceRows {
@@ -83,7 +87,10 @@ VideoSearchController::VideoSearchController(QObject *parent)
     connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::markGroupsChanged);
 }
 
-VideoSearchController::~VideoSearchController() = default;
+VideoSearchController::~VideoSearchController()
+{
+    dropApiRun();
+}
 
 QCoro::Task<void> VideoSearchController::start()
 {
@@ -119,6 +126,7 @@ void VideoSearchController::close()
 {
     ++m_generation; // late completions of this page's runs are dropped
     resetTickets();
+    dropApiRun();
     m_state.setSearchFieldText(QString());
     m_state.setSearchKeyword(QString());
     m_state.clearResults();
@@ -136,6 +144,7 @@ QCoro::Task<void> VideoSearchController::runVideoSearch()
     QPointer<VideoSearchController> self(this);
     const quint64 generation = ++m_generation;
     resetTickets();
+    dropApiRun();
 
     // Stage 1: the local rows, read on the database thread. The previous hits
     // stay visible until dispatch.
@@ -201,19 +210,20 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
 
     qDebug().noquote() << "---***搜索开始***---" << keyword << "sources:" << m_total;
     // Copies: a completion that runs at once must not see the list change.
-    const std::vector<Json> api = m_state.rows().api;
+    std::vector<Json> api = m_state.rows().api;
     const std::vector<Json> web = m_state.rows().web;
     // The requests go out in their order, a slice per turn of the event loop:
     // a thousand sent in one go would hold the loop for tens of milliseconds.
-    int sent = 0;
-    for (const Json &row : api) {
-        if (sent > 0 && sent % DispatchSlice == 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self || generation != m_generation)
-            co_return;
-        runApiSourceSearch(generation, keyword, row);
-        ++sent;
+    // The API sources are asked and their answers read on the search lanes.
+    if (!api.empty()) {
+        QPointer<VideoSearchController> receiver(this);
+        m_apiRun = std::make_shared<ApiSearchRun>([receiver, generation](std::vector<ApiSearchCompletion> batch) {
+            if (receiver)
+                receiver->receiveApiCompletions(generation, std::move(batch));
+        });
+        searchApiSourcesOnLanes(m_apiRun, keyword, std::move(api), SourceSeconds);
     }
+    int sent = 0;
     for (const Json &row : web) {
         if (sent > 0 && sent % DispatchSlice == 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -224,26 +234,58 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     }
 }
 
-QCoro::Task<void> VideoSearchController::runApiSourceSearch(quint64 generation, QString keyword, Json row)
+void VideoSearchController::dropApiRun()
 {
-    QPointer<VideoSearchController> self(this);
-    std::vector<Json> hits;
-    const auto searchurl = search_json::stringMember(row, "searchurl");
-    if (!searchurl) {
-        finishSource(generation, takeTicket(), row, std::move(hits));
-        co_return;
+    if (m_apiRun)
+        m_apiRun->drop();
+    m_apiRun.reset();
+}
+
+void VideoSearchController::receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch)
+{
+    if (generation != m_generation) {
+        m_droppedAnswers += int(batch.size());
+        return;
     }
-    const ApiSearchKind kind = classifyApiSearchUrl(*searchurl);
-    const QString ua = search_json::asText(search_json::member(row, "searchua"));
-    const auto reply = co_await searchGet(*searchurl + encodeSearchKeyword(keyword), ua, SourceSeconds);
-    if (!self || generation != m_generation)
-        co_return;
-    const quint64 ticket = takeTicket();
-    auto parse = [kind, row](const SearchReply &r) { return parseApiSearchReply(kind, r, row); };
-    hits = co_await readHits(reply, parse);
-    if (!self)
-        co_return;
-    finishSource(generation, ticket, row, std::move(hits));
+    if (m_apiInboxGeneration != generation) {
+        m_droppedAnswers += int(m_apiInbox.size());
+        m_apiInbox.clear();
+        m_apiInboxGeneration = generation;
+    }
+    for (ApiSearchCompletion &c : batch)
+        m_apiInbox.push_back(PendingCompletion{std::move(c.row), std::move(c.hits)});
+    applyApiCompletions();
+}
+
+void VideoSearchController::applyApiCompletions()
+{
+    // A burst of answers is applied a slice per turn, so the loop keeps turning.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_apiInbox.empty()) {
+        const quint64 generation = m_apiInboxGeneration;
+        if (generation != m_generation) {
+            m_droppedAnswers += int(m_apiInbox.size());
+            m_apiInbox.clear();
+            return;
+        }
+        if (clock.nsecsElapsed() > ApplyBudgetNs) {
+            if (!m_apiApplyQueued) {
+                m_apiApplyQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_apiApplyQueued = false;
+                        applyApiCompletions();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        PendingCompletion next = std::move(m_apiInbox.front());
+        m_apiInbox.pop_front();
+        finishSource(generation, takeTicket(), next.row, std::move(next.hits));
+    }
 }
 
 QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QString keyword, Json row)

@@ -10,19 +10,25 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace yj {
 
 class VideoSearchState;
 struct SearchSourceRows;
+class ApiSearchRun;
+struct ApiSearchCompletion;
 
 // The controller of the search page "/sousuo": one keyword searched across
 // every API source and web source at once. A run loads the local rows,
 // fetches the subscription documents one after another, then sends one
 // request per source; each source's hits go into the shared result list as
-// they arrive. Every run carries a generation number: completions of an older
+// they arrive. The API sources are asked and read on the search lanes (threads
+// of their own); their completions come back in batches and are applied a
+// slice per turn of the loop. Every run carries a generation number: completions of an older
 // run are dropped, so the counters and the list of overlapping runs never mix.
 class VideoSearchController : public Controller {
     Q_OBJECT
@@ -62,6 +68,9 @@ public:
     bool autofocus() const { return m_autofocus; }
     bool isFinished() const { return m_done >= m_total; }
     quint64 generation() const { return m_generation; }
+    // API-source answers that came back after their run was replaced or
+    // closed and were dropped (for tests and the benchmarks).
+    int droppedAnswers() const { return m_droppedAnswers; }
     // Keywords as this controller last read them from "searchlishi".
     QStringList history() const { return m_history; }
 
@@ -119,7 +128,11 @@ private:
     void finishSource(quint64 generation, quint64 ticket, const nlohmann::ordered_json &row,
                       std::vector<nlohmann::ordered_json> hits);
     void resetTickets();
-    QCoro::Task<void> runApiSourceSearch(quint64 generation, QString keyword, nlohmann::ordered_json row);
+    // Ends the current run's link to the API lanes: its later answers are
+    // not read and are dropped here.
+    void dropApiRun();
+    void receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch);
+    void applyApiCompletions();
     QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
     QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
     QCoro::Task<void> dispatchVideoSearch(quint64 generation);
@@ -149,6 +162,12 @@ private:
     quint64 m_nextTicket = 0;
     quint64 m_nextApply = 0;
     std::map<quint64, PendingCompletion> m_pending;
+    std::shared_ptr<ApiSearchRun> m_apiRun;
+    // API completions received and not yet applied (a few per turn of the loop).
+    std::deque<PendingCompletion> m_apiInbox;
+    quint64 m_apiInboxGeneration = 0;
+    bool m_apiApplyQueued = false;
+    int m_droppedAnswers = 0;
 };
 
 } // namespace yj
