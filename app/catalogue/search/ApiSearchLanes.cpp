@@ -84,8 +84,7 @@ private:
     }
 };
 
-// The lanes of the process, made on first use and ended with the
-// application object.
+// The lanes of the process, made on first use (from the UI thread).
 class ApiSearchLanes : public QObject {
 public:
     explicit ApiSearchLanes(QObject *parent) : QObject(parent)
@@ -103,22 +102,10 @@ public:
             m_lanes.push_back({thread, lane});
         }
     }
-    ~ApiSearchLanes() override
-    {
-        for (auto &[thread, lane] : m_lanes) {
-            // the clients and their replies go on their own thread
-            QMetaObject::invokeMethod(lane, [lane] { delete lane; }, Qt::BlockingQueuedConnection);
-            thread->quit();
-            thread->wait();
-            delete thread;
-        }
-    }
-
     static ApiSearchLanes &instance()
     {
-        static QPointer<ApiSearchLanes> lanes;
-        if (!lanes)
-            lanes = new ApiSearchLanes(QCoreApplication::instance());
+        // Kept to the end of the process, like the threads of the pools.
+        static auto *lanes = new ApiSearchLanes(nullptr);
         return *lanes;
     }
 
