@@ -316,6 +316,47 @@ TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
     }
 }
 
+TEST_F(SearchEngineTest, LanesReportFailuresWholeWhileThisThreadRewritesTheSettings)
+{
+    // Each failing source is reported from a search lane, which reads the
+    // report endpoint while this thread keeps rewriting the settings: every
+    // report still goes, whole, to one of the endpoints that were set.
+    fake.route("POST", "/report-a.php", FakeResponse::text("ok"));
+    fake.route("POST", "/report-b.php", FakeResponse::text("ok"));
+    fake.route("/down", FakeResponse::code(500));
+    constexpr int Sources = 24;
+    QSet<QString> sources;
+    for (int i = 0; i < Sources; ++i) {
+        const QString url = fake.url(QStringLiteral("/down?n=%1&wd=").arg(i));
+        addApi(QStringLiteral("s%1").arg(i), url);
+        sources << url + "k";
+    }
+    auto &settings = FrameSettings::instance();
+    const QStringList endpoints{fake.url("/report-a.php"), fake.url("/report-b.php")};
+    settings.setValue(settings_keys::ErrorReportUrl, endpoints[0]);
+    const auto reports = [&] { return fake.requestsTo("/report-a.php") + fake.requestsTo("/report-b.php"); };
+
+    state().setSearchKeyword("k");
+    await(controller->runVideoSearch());
+    int writes = 0;
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (int i = 0; i < 100; ++i, ++writes) {
+            settings.setValue(settings_keys::ErrorReportUrl, endpoints[writes % 2]);
+            settings.setValue(QStringLiteral("test/churn"), QString::number(writes).repeated(8));
+        }
+        return reports().size() >= Sources && controller->done() == Sources;
+    }));
+    QSet<QString> reported;
+    for (const auto &r : reports()) {
+        const Json body = Json::parse(r.body.toStdString(), nullptr, false);
+        reported << (body.is_object() ? QString::fromStdString(body.value("url", std::string())) : QString());
+    }
+    EXPECT_EQ(reported, sources);
+    EXPECT_EQ(reports().size(), Sources);
+    EXPECT_TRUE(fake.requestsTo("/error.php").isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
+}
+
 TEST_F(SearchEngineTest, OnlyHttpAddressesAreRequested)
 {
     addSubscription("file:///etc/passwd");

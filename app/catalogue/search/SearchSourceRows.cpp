@@ -94,7 +94,7 @@ SearchSourceRows SearchSourceRows::fromStoredText(const std::optional<QString> &
     return rows;
 }
 
-void placeSourceHits(std::vector<Json> &results, const Json &row, const std::vector<Json> &hits)
+void placeSourceHits(std::vector<Json> &results, const Json &row, std::vector<Json> hits)
 {
     const Json paixu = search_json::member(row, "paixu");
     auto at = results.end();
@@ -109,7 +109,7 @@ void placeSourceHits(std::vector<Json> &results, const Json &row, const std::vec
                 at = results.begin() + std::ptrdiff_t(p);
         }
     }
-    results.insert(at, hits.begin(), hits.end());
+    results.insert(at, std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
 }
 
 QString encodeSearchKeyword(const QString &keyword)

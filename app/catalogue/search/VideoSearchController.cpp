@@ -216,11 +216,11 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     // a thousand sent in one go would hold the loop for tens of milliseconds.
     // The API sources are asked and their answers read on the search lanes.
     if (!api.empty()) {
-        QPointer<VideoSearchController> receiver(this);
-        m_apiRun = std::make_shared<ApiSearchRun>([receiver, generation](std::vector<ApiSearchCompletion> batch) {
-            if (receiver)
-                receiver->receiveApiCompletions(generation, std::move(batch));
-        });
+        // (the run is dropped before this controller goes: see dropApiRun)
+        auto deliver = [this, generation](std::vector<ApiSearchCompletion> batch) {
+            receiveApiCompletions(generation, std::move(batch));
+        };
+        m_apiRun = std::make_shared<ApiSearchRun>(this, std::move(deliver), m_tickets, m_droppedAnswers);
         searchApiSourcesOnLanes(m_apiRun, keyword, std::move(api), SourceSeconds);
     }
     int sent = 0;
@@ -244,16 +244,16 @@ void VideoSearchController::dropApiRun()
 void VideoSearchController::receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch)
 {
     if (generation != m_generation) {
-        m_droppedAnswers += int(batch.size());
+        *m_droppedAnswers += int(batch.size());
         return;
     }
     if (m_apiInboxGeneration != generation) {
-        m_droppedAnswers += int(m_apiInbox.size());
+        *m_droppedAnswers += int(m_apiInbox.size());
         m_apiInbox.clear();
         m_apiInboxGeneration = generation;
     }
     for (ApiSearchCompletion &c : batch)
-        m_apiInbox.push_back(PendingCompletion{std::move(c.row), std::move(c.hits)});
+        m_apiInbox.push_back(std::move(c));
     applyApiCompletions();
 }
 
@@ -265,7 +265,7 @@ void VideoSearchController::applyApiCompletions()
     while (!m_apiInbox.empty()) {
         const quint64 generation = m_apiInboxGeneration;
         if (generation != m_generation) {
-            m_droppedAnswers += int(m_apiInbox.size());
+            *m_droppedAnswers += int(m_apiInbox.size());
             m_apiInbox.clear();
             return;
         }
@@ -282,9 +282,9 @@ void VideoSearchController::applyApiCompletions()
             }
             return;
         }
-        PendingCompletion next = std::move(m_apiInbox.front());
+        ApiSearchCompletion next = std::move(m_apiInbox.front());
         m_apiInbox.pop_front();
-        finishSource(generation, takeTicket(), next.row, std::move(next.hits));
+        finishSource(generation, next.ticket, std::move(next.row), std::move(next.hits));
     }
 }
 
@@ -313,7 +313,7 @@ QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QSt
     std::vector<Json> hits = co_await readHits(std::move(reply), parse);
     if (!self)
         co_return;
-    finishSource(generation, ticket, row, std::move(hits));
+    finishSource(generation, ticket, std::move(row), std::move(hits));
 }
 
 QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
@@ -331,15 +331,15 @@ QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
     JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(text));
 }
 
-void VideoSearchController::finishSource(quint64 generation, quint64 ticket, const Json &row, std::vector<Json> hits)
+void VideoSearchController::finishSource(quint64 generation, quint64 ticket, Json row, std::vector<Json> hits)
 {
     if (generation != m_generation)
         return;
-    m_pending.emplace(ticket, PendingCompletion{row, std::move(hits)});
+    m_pending.emplace(ticket, PendingCompletion{std::move(row), std::move(hits)});
     while (!m_pending.empty() && m_pending.begin()->first == m_nextApply) {
         auto node = m_pending.extract(m_pending.begin());
         ++m_nextApply;
-        completeSourceSearch(generation, node.mapped().row, node.mapped().hits);
+        completeSourceSearch(generation, node.mapped().row, std::move(node.mapped().hits));
         if (generation != m_generation) // a listener started another run
             return;
     }
@@ -348,16 +348,17 @@ void VideoSearchController::finishSource(quint64 generation, quint64 ticket, con
 void VideoSearchController::resetTickets()
 {
     m_pending.clear();
-    m_nextTicket = 0;
+    // a counter of its own for each run: a dropped run's lanes may still take tickets
+    m_tickets = std::make_shared<std::atomic<quint64>>(0);
     m_nextApply = 0;
 }
 
-void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, const std::vector<Json> &hits)
+void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, std::vector<Json> hits)
 {
     if (generation != m_generation)
         return;
     if (!hits.empty())
-        m_state.placeHits(row, hits);
+        m_state.placeHits(row, std::move(hits));
     updateNoResultFlag();
     setProgress(m_total, m_done + 1);
     if (m_done == m_total) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/search/ApiSearchLanes.h"
 #include "platform/Controller.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,8 +21,6 @@ namespace yj {
 
 class VideoSearchState;
 struct SearchSourceRows;
-class ApiSearchRun;
-struct ApiSearchCompletion;
 
 // The controller of the search page "/sousuo": one keyword searched across
 // every API source and web source at once. A run loads the local rows,
@@ -70,7 +70,7 @@ public:
     quint64 generation() const { return m_generation; }
     // API-source answers that came back after their run was replaced or
     // closed and were dropped (for tests and the benchmarks).
-    int droppedAnswers() const { return m_droppedAnswers; }
+    int droppedAnswers() const { return m_droppedAnswers->load(std::memory_order_relaxed); }
     // Keywords as this controller last read them from "searchlishi".
     QStringList history() const { return m_history; }
 
@@ -105,7 +105,7 @@ public:
     // run is no longer the current one. Applies at once: the run's own
     // sources go through it in the order their replies arrived.
     void completeSourceSearch(quint64 generation, const nlohmann::ordered_json &row,
-                              const std::vector<nlohmann::ordered_json> &hits);
+                              std::vector<nlohmann::ordered_json> hits);
     // Puts the keyword in front of "searchlishi".
     QCoro::Task<void> saveSearchKeyword(QString keyword);
 
@@ -124,8 +124,10 @@ private:
     // A finished request of the current run takes the next ticket; its hits
     // are applied in ticket order, so a reply read on a worker thread never
     // overtakes one that arrived before it.
-    quint64 takeTicket() { return m_nextTicket++; }
-    void finishSource(quint64 generation, quint64 ticket, const nlohmann::ordered_json &row,
+    // (The counter is shared with the run's API lanes, which take their
+    // tickets as their answers come.)
+    quint64 takeTicket() { return m_tickets->fetch_add(1); }
+    void finishSource(quint64 generation, quint64 ticket, nlohmann::ordered_json row,
                       std::vector<nlohmann::ordered_json> hits);
     void resetTickets();
     // Ends the current run's link to the API lanes: its later answers are
@@ -159,15 +161,16 @@ private:
         nlohmann::ordered_json row;
         std::vector<nlohmann::ordered_json> hits;
     };
-    quint64 m_nextTicket = 0;
+    std::shared_ptr<std::atomic<quint64>> m_tickets = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_nextApply = 0;
     std::map<quint64, PendingCompletion> m_pending;
     std::shared_ptr<ApiSearchRun> m_apiRun;
     // API completions received and not yet applied (a few per turn of the loop).
-    std::deque<PendingCompletion> m_apiInbox;
+    std::deque<ApiSearchCompletion> m_apiInbox;
     quint64 m_apiInboxGeneration = 0;
     bool m_apiApplyQueued = false;
-    int m_droppedAnswers = 0;
+    // Counted here and on the lanes (answers of a dropped run).
+    const std::shared_ptr<std::atomic<int>> m_droppedAnswers = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace yj

@@ -39,9 +39,9 @@ void VideoSearchState::clearResults()
     emit resultsChanged();
 }
 
-void VideoSearchState::placeHits(const nlohmann::ordered_json &row, const std::vector<nlohmann::ordered_json> &hits)
+void VideoSearchState::placeHits(const nlohmann::ordered_json &row, std::vector<nlohmann::ordered_json> hits)
 {
-    placeSourceHits(m_results, row, hits);
+    placeSourceHits(m_results, row, std::move(hits));
     emit resultsChanged();
 }
 

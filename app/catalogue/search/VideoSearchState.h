@@ -43,7 +43,7 @@ public:
     bool hasResults() const { return !m_results.empty(); }
     void clearResults();
     // One source's hits into the list, placed by the row's `paixu`.
-    void placeHits(const nlohmann::ordered_json &row, const std::vector<nlohmann::ordered_json> &hits);
+    void placeHits(const nlohmann::ordered_json &row, std::vector<nlohmann::ordered_json> hits);
 
 signals:
     void searchKeywordChanged();

@@ -19,7 +19,7 @@
 // origin, which only saves them the connect.
 //
 // The application's pool serves the UI thread. A worker thread with an event
-// loop of its own may install a pool of its own (installForThisThread); on
+// loop of its own may make a pool of its own (makeForThisThread); on
 // any other thread every lease is a manager of its own.
 // Managers left idle beyond the first are dropped after a while.
 
