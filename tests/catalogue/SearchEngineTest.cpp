@@ -160,6 +160,54 @@ TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
     EXPECT_TRUE(docRequests[0].header("User-Agent").contains("Android 12"));
 }
 
+TEST_F(SearchEngineTest, TheResultGroupsFollowHitsAppendedAndPlacedBefore)
+{
+    // The answers are let go one at a time: B (乙), Z (乙, appended), C (丙,
+    // placed at 1), A (甲, placed at 0), Y (丁, appended). The groups are read
+    // after each change, as the page does, and always match a fresh reading
+    // of the whole list.
+    struct Source {
+        const char *name, *title;
+        Json paixu;
+        std::shared_ptr<std::atomic_bool> open = std::make_shared<std::atomic_bool>(false);
+    };
+    std::vector<Source> sources = {{"B", "乙", nullptr}, {"Z", "乙", 9999}, {"C", "丙", 1}, {"A", "甲", 0}, {"Y", "丁", nullptr}};
+    Json rows = Json::array();
+    for (const Source &s : sources) {
+        const QString path = QStringLiteral("/%1").arg(QString::fromUtf8(s.name));
+        fake.route(path, FakeResponse::text(provideJson(QString::fromUtf8(s.title))).heldUntil(s.open));
+        Json r = {{"name", s.name}, {"searchurl", fake.url(path + "?wd=").toStdString()}};
+        if (!s.paixu.is_null())
+            r["paixu"] = s.paixu;
+        rows.push_back(r);
+    }
+    const Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"}, {"apiyuan", rows}};
+    fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    addSubscription(fake.url("/sub.json"));
+    const auto names = [](const QVariantList &groups) {
+        QStringList out;
+        for (const QVariant &g : groups)
+            out << g.toMap().value("name").toString() + "×" + g.toMap().value("lineCount").toString();
+        return out.join(' ');
+    };
+    QString shown;
+    QObject::connect(controller.get(), &VideoSearchController::groupsChanged, controller.get(),
+                     [&] { shown = names(controller->groups()); });
+
+    state().setSearchKeyword("k");
+    await(controller->runVideoSearch());
+    ASSERT_TRUE(fake.waitForRequests(int(sources.size()) + 1));
+    const QStringList expected = {"乙×1", "乙×2", "乙×2 丙×1", "甲×1 乙×2 丙×1", "甲×1 乙×2 丙×1 丁×1"};
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(sources[i].name);
+        sources[i].open->store(true);
+        ASSERT_TRUE(test::spinUntil([&] { return shown == expected[qsizetype(i)]; })) << shown.toStdString();
+        VideoSearchController fresh;
+        EXPECT_EQ(names(fresh.groups()), shown);
+    }
+    EXPECT_EQ(titles(), QStringList({"甲", "乙", "丙", "乙", "丁"}));
+}
+
 TEST_F(SearchEngineTest, DuplicateAddressesAreDroppedOnlyWithSubscriptions)
 {
     fake.route("/same", FakeResponse::text(provideJson("同")));

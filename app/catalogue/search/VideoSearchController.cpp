@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace yj {
 
 using search_json::Json;
@@ -254,7 +256,9 @@ void VideoSearchController::receiveApiCompletions(quint64 generation, std::vecto
     }
     for (ApiSearchCompletion &c : batch)
         m_apiInbox.push_back(std::move(c));
-    applyApiCompletions();
+    // One slice per turn of the loop: with a slice already queued, these wait for it.
+    if (!m_apiApplyQueued)
+        applyApiCompletions();
 }
 
 void VideoSearchController::applyApiCompletions()
@@ -507,21 +511,48 @@ void VideoSearchController::markGroupsChanged()
         Qt::QueuedConnection);
 }
 
+namespace {
+
+QVariantMap groupItem(const SearchTitleSummary &group)
+{
+    QVariantMap item;
+    item.insert(QStringLiteral("name"), group.name);
+    item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
+    const QString remark = search_json::asText(group.wanjie);
+    item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
+    item.insert(QStringLiteral("lineCount"), group.lineCount);
+    return item;
+}
+
+} // namespace
+
 QVariantList VideoSearchController::groups() const
 {
     if (!m_groupsStale)
         return m_groups;
     m_groupsStale = false;
-    m_groups.clear();
-    for (const SearchResultGroup &group : groupSearchHits(m_state.searchResults())) {
-        QVariantMap item;
-        item.insert(QStringLiteral("name"), group.name);
-        item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
-        const QString remark = search_json::asText(group.wanjie);
-        item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
-        item.insert(QStringLiteral("lineCount"), int(group.lines.size()));
-        m_groups << item;
+    // Hits only appended since the last time: only they are grouped, and
+    // only the groups they joined are made again. Otherwise all anew.
+    const std::vector<Json> &hits = m_state.searchResults();
+    if (m_groupedEpoch != m_state.resultsEpoch() || hits.size() < m_groupedHits) {
+        m_titleGroups.clear();
+        m_groups.clear();
+        m_groupedHits = 0;
+        m_groupedEpoch = m_state.resultsEpoch();
     }
+    std::vector<size_t> touched;
+    for (size_t i = m_groupedHits; i < hits.size(); ++i)
+        touched.push_back(m_titleGroups.add(hits[i]));
+    m_groupedHits = hits.size();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto &groups = m_titleGroups.groups();
+    for (size_t index : touched) {
+        if (index < size_t(m_groups.size()))
+            m_groups[qsizetype(index)] = groupItem(groups[index]);
+    }
+    for (size_t index = size_t(m_groups.size()); index < groups.size(); ++index)
+        m_groups << groupItem(groups[index]);
     return m_groups;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/search/ApiSearchLanes.h"
+#include "catalogue/search/SearchGrouping.h"
 #include "platform/Controller.h"
 
 #include <QPointer>
@@ -156,6 +157,11 @@ private:
     QStringList m_history;
     mutable QVariantList m_groups;
     mutable bool m_groupsStale = true;
+    // What m_groups was made from: the results' first m_groupedHits hits, as
+    // they were at m_groupedEpoch.
+    mutable SearchTitleGroups m_titleGroups;
+    mutable size_t m_groupedHits = 0;
+    mutable quint64 m_groupedEpoch = ~quint64(0);
     bool m_groupsSignalQueued = false;
     struct PendingCompletion {
         nlohmann::ordered_json row;
