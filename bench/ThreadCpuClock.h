@@ -14,4 +14,13 @@ inline qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// CPU time of the whole process (every thread): the work a run costs,
+// which a loaded machine does not inflate as much as its wall time.
+inline qint64 processCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 } // namespace yj::bench

@@ -1,14 +1,18 @@
 // Search fan-out and web-page parsing.
 //
 // BM_SearchFanOut/<sources>/<hosts>: a run over N API sources on loopback,
-// each answering after 200 ms, served from a thread of their own so the
-// servers do not load the UI loop. Counters: ms from dispatch to done ==
+// each answering after 200 ms, served from four threads of their own so the
+// servers do not load the UI loop (one server thread for a thousand sites was
+// slower than the search it served). Counters: ms from dispatch to done ==
 // total (mean, first run with every connection new, worst run), the median ms
-// from the start of the run (the tap: rows read, requests sent) to done, the
+// from the start of the run (the tap: rows read, requests sent) to done and to
+// the last request's arrival at its site, the
 // longest stall of the UI event loop from the tap to done (median and worst
 // run: wall time, and the CPU time the UI thread spent in that longest stretch
-// between two turns, which a loaded machine does not inflate), and the pooled
-// clients the requests used.
+// between two turns, which a loaded machine does not inflate), the median CPU
+// time of the whole process per run (the search lanes and the sites' threads
+// included), and the pooled clients the requests used. Each run reads the
+// result groups whenever they change, as the search page does.
 // BM_WebSearchFanOut/<sources>: the same for web sources with 500 KB pages.
 // BM_WebSearchHtmlParse: one 500 KB search page with 30 hits through the
 // HTML rules (the search reads such a page on a worker thread: no UI stall).
@@ -33,6 +37,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,34 +63,60 @@ QCoro::Task<void> fill(int sources, QStringList urls)
 
 QByteArray bigSearchPage();
 
+// When the last request of a run reached its site (steady clock, ns): the
+// time the run took to send everything. Written by the sites' threads.
+std::atomic<qint64> g_lastRequestNs{0};
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void noteRequest()
+{
+    const qint64 now = steadyNs();
+    qint64 seen = g_lastRequestNs.load();
+    while (seen < now && !g_lastRequestNs.compare_exchange_weak(seen, now)) {
+    }
+}
+
 // A fresh database and loopback sites served from a thread of their own, so
 // the servers do not load the UI loop.
 class FanOutFixture {
 public:
-    FanOutFixture()
+    // `serverThreads` threads serve the sites, dealt out in turn.
+    explicit FanOutFixture(int serverThreads = 1)
     {
         auto &settings = FrameSettings::instance();
         settings.setValue(settings_keys::DocumentsDir, m_tmp.filePath("Documents"));
         settings.setValue(settings_keys::DatabasesDir, m_tmp.filePath("databases"));
         QCoro::waitFor(VideoDatabase::open());
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
+        for (int i = 0; i < serverThreads; ++i) {
+            auto server = std::make_unique<Server>();
+            server->thread.start();
+            server->anchor.moveToThread(&server->thread);
+            m_servers.push_back(std::move(server));
+        }
     }
     ~FanOutFixture()
     {
-        QMetaObject::invokeMethod(&m_anchor, [&] { m_fakes.clear(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        for (auto &server : m_servers) {
+            QMetaObject::invokeMethod(&server->anchor, [&] { server->fakes.clear(); }, Qt::BlockingQueuedConnection);
+            server->thread.quit();
+            server->thread.wait();
+        }
         QCoro::waitFor(VideoDatabase::close());
         FrameSettings::instance().resetToDefaults();
     }
 
-    // Makes a site on the server thread; `setup` adds its routes there.
+    // Makes a site on a server thread; `setup` adds its routes there.
     test::LoopbackFake *addSite(const std::function<void(test::LoopbackFake &)> &setup)
     {
+        Server &server = *m_servers[m_nextServer++ % m_servers.size()];
         test::LoopbackFake *made = nullptr;
         QMetaObject::invokeMethod(
-            &m_anchor,
+            &server.anchor,
             [&] {
                 auto fake = std::make_unique<test::LoopbackFake>();
                 // A real site's backlog: with the default (50) a hundred
@@ -95,7 +127,7 @@ public:
                 fake->listen(QHostAddress::LocalHost, port);
                 setup(*fake);
                 made = fake.get();
-                m_fakes.push_back(std::move(fake));
+                server.fakes.push_back(std::move(fake));
             },
             Qt::BlockingQueuedConnection);
         return made;
@@ -106,7 +138,7 @@ public:
     static void measure(benchmark::State &state, int expectedHits)
     {
         double totalMs = 0, firstMs = -1, worstMs = 0;
-        std::vector<double> runMs;
+        std::vector<double> runMs, cpuMs, sentMs;
         yj::bench::StallRuns stalls;
         for (auto _ : state) {
             VideoSearchController controller;
@@ -115,6 +147,12 @@ public:
             QElapsedTimer clock;
             QEventLoop loop;
             QObject::connect(&controller, &VideoSearchController::runFinished, &loop, &QEventLoop::quit);
+            // The result list reads the groups each time they change, as the page does.
+            QObject::connect(&controller, &VideoSearchController::groupsChanged, &controller,
+                             [&controller] { benchmark::DoNotOptimize(controller.groups().size()); });
+            const qint64 cpuStart = yj::bench::processCpuNs();
+            g_lastRequestNs.store(0);
+            const qint64 tapNs = steadyNs();
             clock.start();
             probe.start(); // from the tap: the rows read, the requests sent, the answers read
             QCoro::waitFor(controller.runVideoSearch()); // dispatched
@@ -122,6 +160,9 @@ public:
             if (controller.done() < controller.total())
                 loop.exec();
             const double tapMs = clock.nsecsElapsed() / 1e6;
+            cpuMs.push_back((yj::bench::processCpuNs() - cpuStart) / 1e6);
+            if (g_lastRequestNs.load() > 0)
+                sentMs.push_back((g_lastRequestNs.load() - tapNs) / 1e6);
             const double ms = tapMs - dispatchedMs;
             probe.stop();
             stalls.add(probe);
@@ -136,8 +177,13 @@ public:
             controller.close();
         }
         std::sort(runMs.begin(), runMs.end());
+        std::sort(cpuMs.begin(), cpuMs.end());
+        std::sort(sentMs.begin(), sentMs.end());
+        if (!sentMs.empty())
+            state.counters["median_last_request_ms"] = sentMs[sentMs.size() / 2];
         state.counters["dispatch_to_done_ms"] = totalMs / double(state.iterations());
         state.counters["median_tap_to_done_ms"] = runMs.empty() ? 0 : runMs[runMs.size() / 2];
+        state.counters["process_cpu_ms"] = cpuMs.empty() ? 0 : cpuMs[cpuMs.size() / 2];
         stalls.report(state);
         state.counters["first_run_ms"] = firstMs;
         state.counters["worst_run_ms"] = worstMs;
@@ -145,21 +191,30 @@ public:
     }
 
 private:
+    struct Server {
+        QThread thread;
+        QObject anchor;
+        std::vector<std::unique_ptr<test::LoopbackFake>> fakes;
+    };
     QTemporaryDir m_tmp;
-    QThread m_thread;
-    QObject m_anchor;
-    std::vector<std::unique_ptr<test::LoopbackFake>> m_fakes;
+    std::vector<std::unique_ptr<Server>> m_servers;
+    size_t m_nextServer = 0;
 };
+
+constexpr int ServerThreads = 4;
 
 void BM_SearchFanOut(benchmark::State &state)
 {
     const int sources = int(state.range(0));
     const int hosts = int(state.range(1)) == 0 ? sources : int(state.range(1));
-    FanOutFixture fixture;
+    // Four server threads: one thread polling a thousand sites' sockets was
+    // itself the slowest part of a run.
+    FanOutFixture fixture(ServerThreads);
     QStringList urls;
     for (int i = 0; i < hosts; ++i) {
         auto *fake = fixture.addSite([](test::LoopbackFake &site) {
             site.route("/api.php/provide/vod/", [](const test::RecordedRequest &) {
+                noteRequest();
                 Json list = Json::array();
                 for (int k = 0; k < 10; ++k)
                     list.push_back({{"vod_id", k}, {"vod_name", "片" + std::to_string(k)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});

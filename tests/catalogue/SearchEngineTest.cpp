@@ -160,6 +160,54 @@ TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
     EXPECT_TRUE(docRequests[0].header("User-Agent").contains("Android 12"));
 }
 
+TEST_F(SearchEngineTest, TheResultGroupsFollowHitsAppendedAndPlacedBefore)
+{
+    // The answers are let go one at a time: B (乙), Z (乙, appended), C (丙,
+    // placed at 1), A (甲, placed at 0), Y (丁, appended). The groups are read
+    // after each change, as the page does, and always match a fresh reading
+    // of the whole list.
+    struct Source {
+        const char *name, *title;
+        Json paixu;
+        std::shared_ptr<std::atomic_bool> open = std::make_shared<std::atomic_bool>(false);
+    };
+    std::vector<Source> sources = {{"B", "乙", nullptr}, {"Z", "乙", 9999}, {"C", "丙", 1}, {"A", "甲", 0}, {"Y", "丁", nullptr}};
+    Json rows = Json::array();
+    for (const Source &s : sources) {
+        const QString path = QStringLiteral("/%1").arg(QString::fromUtf8(s.name));
+        fake.route(path, FakeResponse::text(provideJson(QString::fromUtf8(s.title))).heldUntil(s.open));
+        Json r = {{"name", s.name}, {"searchurl", fake.url(path + "?wd=").toStdString()}};
+        if (!s.paixu.is_null())
+            r["paixu"] = s.paixu;
+        rows.push_back(r);
+    }
+    const Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"}, {"apiyuan", rows}};
+    fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    addSubscription(fake.url("/sub.json"));
+    const auto names = [](const QVariantList &groups) {
+        QStringList out;
+        for (const QVariant &g : groups)
+            out << g.toMap().value("name").toString() + "×" + g.toMap().value("lineCount").toString();
+        return out.join(' ');
+    };
+    QString shown;
+    QObject::connect(controller.get(), &VideoSearchController::groupsChanged, controller.get(),
+                     [&] { shown = names(controller->groups()); });
+
+    state().setSearchKeyword("k");
+    await(controller->runVideoSearch());
+    ASSERT_TRUE(fake.waitForRequests(int(sources.size()) + 1));
+    const QStringList expected = {"乙×1", "乙×2", "乙×2 丙×1", "甲×1 乙×2 丙×1", "甲×1 乙×2 丙×1 丁×1"};
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(sources[i].name);
+        sources[i].open->store(true);
+        ASSERT_TRUE(test::spinUntil([&] { return shown == expected[qsizetype(i)]; })) << shown.toStdString();
+        VideoSearchController fresh;
+        EXPECT_EQ(names(fresh.groups()), shown);
+    }
+    EXPECT_EQ(titles(), QStringList({"甲", "乙", "丙", "乙", "丁"}));
+}
+
 TEST_F(SearchEngineTest, DuplicateAddressesAreDroppedOnlyWithSubscriptions)
 {
     fake.route("/same", FakeResponse::text(provideJson("同")));
@@ -267,6 +315,88 @@ TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
         for (const auto &request : fake.requestsTo("/api"))
             EXPECT_NE(request.query("wd"), "old");
     }
+}
+
+TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
+{
+    // The old run's answers are held at the server until the run was replaced
+    // or closed; they then reach the search lanes and come back to nothing.
+    auto open = std::make_shared<std::atomic_bool>(false);
+    const auto held = [open](const test::RecordedRequest &r) {
+        FakeResponse answer = FakeResponse::text(provideJson(r.query("wd") + "-hit"));
+        if (r.query("wd") == "old")
+            answer.heldUntil(open);
+        return answer;
+    };
+    fake.route("/a", held);
+    fake.route("/b", held);
+    addApi("a", fake.url("/a?wd="));
+    addApi("b", fake.url("/b?wd="));
+    for (const bool closeInstead : {false, true}) {
+        SCOPED_TRACE(closeInstead ? "closed" : "a newer run");
+        open->store(false);
+        fake.clearRequests();
+        const int droppedBefore = controller->droppedAnswers();
+        state().setSearchKeyword("old");
+        await(controller->runVideoSearch());
+        ASSERT_TRUE(fake.waitForRequests(2));
+        if (closeInstead) {
+            controller->close();
+        } else {
+            EXPECT_EQ(search("new"), QStringList({"new-hit", "new-hit"}));
+        }
+        open->store(true);
+        ASSERT_TRUE(test::spinUntil([&] { return controller->droppedAnswers() == droppedBefore + 2; }));
+        if (closeInstead) {
+            EXPECT_FALSE(controller->searching());
+            EXPECT_TRUE(titles().isEmpty());
+        } else {
+            EXPECT_EQ(titles(), QStringList({"new-hit", "new-hit"}));
+            EXPECT_EQ(controller->done(), 2);
+            EXPECT_EQ(controller->total(), 2);
+        }
+    }
+}
+
+TEST_F(SearchEngineTest, LanesReportFailuresWholeWhileThisThreadRewritesTheSettings)
+{
+    // Each failing source is reported from a search lane, which reads the
+    // report endpoint while this thread keeps rewriting the settings: every
+    // report still goes, whole, to one of the endpoints that were set.
+    fake.route("POST", "/report-a.php", FakeResponse::text("ok"));
+    fake.route("POST", "/report-b.php", FakeResponse::text("ok"));
+    fake.route("/down", FakeResponse::code(500));
+    constexpr int Sources = 24;
+    QSet<QString> sources;
+    for (int i = 0; i < Sources; ++i) {
+        const QString url = fake.url(QStringLiteral("/down?n=%1&wd=").arg(i));
+        addApi(QStringLiteral("s%1").arg(i), url);
+        sources << url + "k";
+    }
+    auto &settings = FrameSettings::instance();
+    const QStringList endpoints{fake.url("/report-a.php"), fake.url("/report-b.php")};
+    settings.setValue(settings_keys::ErrorReportUrl, endpoints[0]);
+    const auto reports = [&] { return fake.requestsTo("/report-a.php") + fake.requestsTo("/report-b.php"); };
+
+    state().setSearchKeyword("k");
+    await(controller->runVideoSearch());
+    int writes = 0;
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (int i = 0; i < 100; ++i, ++writes) {
+            settings.setValue(settings_keys::ErrorReportUrl, endpoints[writes % 2]);
+            settings.setValue(QStringLiteral("test/churn"), QString::number(writes).repeated(8));
+        }
+        return reports().size() >= Sources && controller->done() == Sources;
+    }));
+    QSet<QString> reported;
+    for (const auto &r : reports()) {
+        const Json body = Json::parse(r.body.toStdString(), nullptr, false);
+        reported << (body.is_object() ? QString::fromStdString(body.value("url", std::string())) : QString());
+    }
+    EXPECT_EQ(reported, sources);
+    EXPECT_EQ(reports().size(), Sources);
+    EXPECT_TRUE(fake.requestsTo("/error.php").isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
 }
 
 TEST_F(SearchEngineTest, OnlyHttpAddressesAreRequested)

@@ -239,4 +239,15 @@ TEST(SearchRules, GroupsHitsByExactTitle)
     EXPECT_EQ(groups[2].name, "未知");
     EXPECT_EQ(groups[3].name, "12");
     EXPECT_EQ(searchLinesFor(hits, "三体").size(), 2u);
+
+    // the result list's summary: the same groups, lines counted
+    const auto summary = summariseSearchHits(hits);
+    ASSERT_EQ(summary.size(), groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(summary[i].name, groups[i].name);
+        EXPECT_EQ(summary[i].imgurl, groups[i].imgurl);
+        EXPECT_EQ(summary[i].wanjie, groups[i].wanjie);
+        EXPECT_EQ(summary[i].lineCount, int(groups[i].lines.size()));
+    }
 }

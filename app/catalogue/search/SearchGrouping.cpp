@@ -9,12 +9,31 @@ namespace yj {
 using search_json::Json;
 using search_json::member;
 
+namespace {
+
+// The member without a copy; null when absent.
+const Json *find(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+Json memberOrNull(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    return value ? *value : Json(nullptr);
+}
+
+} // namespace
+
 QString searchHitTitle(const Json &hit)
 {
-    const Json name = member(hit, "name");
-    if (name.is_null())
+    const Json *name = find(hit, "name");
+    if (!name || name->is_null())
         return QStringLiteral("未知");
-    return search_json::asText(name);
+    return search_json::asText(*name);
 }
 
 SearchLine searchLineOf(const Json &hit)
@@ -40,6 +59,32 @@ std::vector<SearchResultGroup> groupSearchHits(const std::vector<Json> &hits)
         groups[*it].lines.push_back(searchLineOf(hit));
     }
     return groups;
+}
+
+size_t SearchTitleGroups::add(const Json &hit)
+{
+    const QString title = searchHitTitle(hit);
+    auto it = m_index.constFind(title);
+    if (it == m_index.constEnd()) {
+        it = m_index.insert(title, m_groups.size());
+        m_groups.push_back({title, memberOrNull(hit, "imgurl"), memberOrNull(hit, "wanjie"), 0});
+    }
+    ++m_groups[*it].lineCount;
+    return *it;
+}
+
+void SearchTitleGroups::clear()
+{
+    m_groups.clear();
+    m_index.clear();
+}
+
+std::vector<SearchTitleSummary> summariseSearchHits(const std::vector<Json> &hits)
+{
+    SearchTitleGroups groups;
+    for (const Json &hit : hits)
+        groups.add(hit);
+    return groups.groups();
 }
 
 std::vector<SearchLine> searchLinesFor(const std::vector<Json> &hits, const QString &title)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,30 @@ SearchLine searchLineOf(const nlohmann::ordered_json &hit);
 
 // Groups hits by exact title, in the order titles first appear.
 std::vector<SearchResultGroup> groupSearchHits(const std::vector<nlohmann::ordered_json> &hits);
+
+// The same groups as the result list shows them: the lines only counted, so
+// ten thousand hits are grouped without making a line for each.
+struct SearchTitleSummary {
+    QString name;
+    nlohmann::ordered_json imgurl;
+    nlohmann::ordered_json wanjie;
+    int lineCount = 0;
+};
+std::vector<SearchTitleSummary> summariseSearchHits(const std::vector<nlohmann::ordered_json> &hits);
+
+// The summary built hit by hit, for a list that grows at its end.
+class SearchTitleGroups {
+public:
+    // Returns the index of the hit's group (a new one at the end when its
+    // title is new).
+    size_t add(const nlohmann::ordered_json &hit);
+    const std::vector<SearchTitleSummary> &groups() const { return m_groups; }
+    void clear();
+
+private:
+    std::vector<SearchTitleSummary> m_groups;
+    QHash<QString, size_t> m_index;
+};
 
 // The lines of one title, in result order.
 std::vector<SearchLine> searchLinesFor(const std::vector<nlohmann::ordered_json> &hits, const QString &title);

@@ -38,9 +38,9 @@ struct SearchSourceRows {
 };
 
 // Inserts one source's hits into the result list: at `paixu` when it is an
-// integer from 0 to the list's length, else at the end.
-void placeSourceHits(std::vector<nlohmann::ordered_json> &results, const nlohmann::ordered_json &row,
-                     const std::vector<nlohmann::ordered_json> &hits);
+// integer from 0 to the list's length, else at the end. Returns where they went.
+size_t placeSourceHits(std::vector<nlohmann::ordered_json> &results, const nlohmann::ordered_json &row,
+                       std::vector<nlohmann::ordered_json> hits);
 
 // The keyword as it is appended to a site's address: percent-encoded as a
 // query value (UTF-8), so "#", "&" and "=" stay part of the keyword.

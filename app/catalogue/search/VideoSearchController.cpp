@@ -1,6 +1,7 @@
 #include "catalogue/search/VideoSearchController.h"
 
 #include "catalogue/search/ApiSearchKind.h"
+#include "catalogue/search/ApiSearchLanes.h"
 #include "catalogue/search/SearchGrouping.h"
 #include "catalogue/search/SearchJson.h"
 #include "catalogue/search/SearchRequests.h"
@@ -19,7 +20,10 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace yj {
 
@@ -31,6 +35,8 @@ constexpr auto SourcesKey = "search";
 constexpr auto SearchHistoryKey = "searchlishi";
 // Requests sent per turn of the event loop.
 constexpr int DispatchSlice = 32;
+// Time that applying received API completions may take in one turn of the loop.
+constexpr qint64 ApplyBudgetNs = 3'000'000;
 
 // The local rows of a run as stage 1 reads them.
 struct LocalSourceRows {
@@ -83,7 +89,10 @@ VideoSearchController::VideoSearchController(QObject *parent)
     connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::markGroupsChanged);
 }
 
-VideoSearchController::~VideoSearchController() = default;
+VideoSearchController::~VideoSearchController()
+{
+    dropApiRun();
+}
 
 QCoro::Task<void> VideoSearchController::start()
 {
@@ -119,6 +128,7 @@ void VideoSearchController::close()
 {
     ++m_generation; // late completions of this page's runs are dropped
     resetTickets();
+    dropApiRun();
     m_state.setSearchFieldText(QString());
     m_state.setSearchKeyword(QString());
     m_state.clearResults();
@@ -136,6 +146,7 @@ QCoro::Task<void> VideoSearchController::runVideoSearch()
     QPointer<VideoSearchController> self(this);
     const quint64 generation = ++m_generation;
     resetTickets();
+    dropApiRun();
 
     // Stage 1: the local rows, read on the database thread. The previous hits
     // stay visible until dispatch.
@@ -201,19 +212,20 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
 
     qDebug().noquote() << "---***搜索开始***---" << keyword << "sources:" << m_total;
     // Copies: a completion that runs at once must not see the list change.
-    const std::vector<Json> api = m_state.rows().api;
+    std::vector<Json> api = m_state.rows().api;
     const std::vector<Json> web = m_state.rows().web;
     // The requests go out in their order, a slice per turn of the event loop:
     // a thousand sent in one go would hold the loop for tens of milliseconds.
-    int sent = 0;
-    for (const Json &row : api) {
-        if (sent > 0 && sent % DispatchSlice == 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self || generation != m_generation)
-            co_return;
-        runApiSourceSearch(generation, keyword, row);
-        ++sent;
+    // The API sources are asked and their answers read on the search lanes.
+    if (!api.empty()) {
+        // (the run is dropped before this controller goes: see dropApiRun)
+        auto deliver = [this, generation](std::vector<ApiSearchCompletion> batch) {
+            receiveApiCompletions(generation, std::move(batch));
+        };
+        m_apiRun = std::make_shared<ApiSearchRun>(this, std::move(deliver), m_tickets, m_droppedAnswers);
+        searchApiSourcesOnLanes(m_apiRun, keyword, std::move(api), SourceSeconds);
     }
+    int sent = 0;
     for (const Json &row : web) {
         if (sent > 0 && sent % DispatchSlice == 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -224,26 +236,60 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     }
 }
 
-QCoro::Task<void> VideoSearchController::runApiSourceSearch(quint64 generation, QString keyword, Json row)
+void VideoSearchController::dropApiRun()
 {
-    QPointer<VideoSearchController> self(this);
-    std::vector<Json> hits;
-    const auto searchurl = search_json::stringMember(row, "searchurl");
-    if (!searchurl) {
-        finishSource(generation, takeTicket(), row, std::move(hits));
-        co_return;
+    if (m_apiRun)
+        m_apiRun->drop();
+    m_apiRun.reset();
+}
+
+void VideoSearchController::receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch)
+{
+    if (generation != m_generation) {
+        *m_droppedAnswers += int(batch.size());
+        return;
     }
-    const ApiSearchKind kind = classifyApiSearchUrl(*searchurl);
-    const QString ua = search_json::asText(search_json::member(row, "searchua"));
-    const auto reply = co_await searchGet(*searchurl + encodeSearchKeyword(keyword), ua, SourceSeconds);
-    if (!self || generation != m_generation)
-        co_return;
-    const quint64 ticket = takeTicket();
-    auto parse = [kind, row](const SearchReply &r) { return parseApiSearchReply(kind, r, row); };
-    hits = co_await readHits(reply, parse);
-    if (!self)
-        co_return;
-    finishSource(generation, ticket, row, std::move(hits));
+    if (m_apiInboxGeneration != generation) {
+        *m_droppedAnswers += int(m_apiInbox.size());
+        m_apiInbox.clear();
+        m_apiInboxGeneration = generation;
+    }
+    for (ApiSearchCompletion &c : batch)
+        m_apiInbox.push_back(std::move(c));
+    // One slice per turn of the loop: with a slice already queued, these wait for it.
+    if (!m_apiApplyQueued)
+        applyApiCompletions();
+}
+
+void VideoSearchController::applyApiCompletions()
+{
+    // A burst of answers is applied a slice per turn, so the loop keeps turning.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_apiInbox.empty()) {
+        const quint64 generation = m_apiInboxGeneration;
+        if (generation != m_generation) {
+            *m_droppedAnswers += int(m_apiInbox.size());
+            m_apiInbox.clear();
+            return;
+        }
+        if (clock.nsecsElapsed() > ApplyBudgetNs) {
+            if (!m_apiApplyQueued) {
+                m_apiApplyQueued = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_apiApplyQueued = false;
+                        applyApiCompletions();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        ApiSearchCompletion next = std::move(m_apiInbox.front());
+        m_apiInbox.pop_front();
+        finishSource(generation, next.ticket, std::move(next.row), std::move(next.hits));
+    }
 }
 
 QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QString keyword, Json row)
@@ -271,7 +317,7 @@ QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QSt
     std::vector<Json> hits = co_await readHits(std::move(reply), parse);
     if (!self)
         co_return;
-    finishSource(generation, ticket, row, std::move(hits));
+    finishSource(generation, ticket, std::move(row), std::move(hits));
 }
 
 QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
@@ -289,15 +335,15 @@ QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
     JsonFileStore::write(QString::fromLatin1(SourcesKey), QString::fromStdString(text));
 }
 
-void VideoSearchController::finishSource(quint64 generation, quint64 ticket, const Json &row, std::vector<Json> hits)
+void VideoSearchController::finishSource(quint64 generation, quint64 ticket, Json row, std::vector<Json> hits)
 {
     if (generation != m_generation)
         return;
-    m_pending.emplace(ticket, PendingCompletion{row, std::move(hits)});
+    m_pending.emplace(ticket, PendingCompletion{std::move(row), std::move(hits)});
     while (!m_pending.empty() && m_pending.begin()->first == m_nextApply) {
         auto node = m_pending.extract(m_pending.begin());
         ++m_nextApply;
-        completeSourceSearch(generation, node.mapped().row, node.mapped().hits);
+        completeSourceSearch(generation, node.mapped().row, std::move(node.mapped().hits));
         if (generation != m_generation) // a listener started another run
             return;
     }
@@ -306,16 +352,17 @@ void VideoSearchController::finishSource(quint64 generation, quint64 ticket, con
 void VideoSearchController::resetTickets()
 {
     m_pending.clear();
-    m_nextTicket = 0;
+    // a counter of its own for each run: a dropped run's lanes may still take tickets
+    m_tickets = std::make_shared<std::atomic<quint64>>(0);
     m_nextApply = 0;
 }
 
-void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, const std::vector<Json> &hits)
+void VideoSearchController::completeSourceSearch(quint64 generation, const Json &row, std::vector<Json> hits)
 {
     if (generation != m_generation)
         return;
     if (!hits.empty())
-        m_state.placeHits(row, hits);
+        m_state.placeHits(row, std::move(hits));
     updateNoResultFlag();
     setProgress(m_total, m_done + 1);
     if (m_done == m_total) {
@@ -464,21 +511,48 @@ void VideoSearchController::markGroupsChanged()
         Qt::QueuedConnection);
 }
 
+namespace {
+
+QVariantMap groupItem(const SearchTitleSummary &group)
+{
+    QVariantMap item;
+    item.insert(QStringLiteral("name"), group.name);
+    item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
+    const QString remark = search_json::asText(group.wanjie);
+    item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
+    item.insert(QStringLiteral("lineCount"), group.lineCount);
+    return item;
+}
+
+} // namespace
+
 QVariantList VideoSearchController::groups() const
 {
     if (!m_groupsStale)
         return m_groups;
     m_groupsStale = false;
-    m_groups.clear();
-    for (const SearchResultGroup &group : groupSearchHits(m_state.searchResults())) {
-        QVariantMap item;
-        item.insert(QStringLiteral("name"), group.name);
-        item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
-        const QString remark = search_json::asText(group.wanjie);
-        item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
-        item.insert(QStringLiteral("lineCount"), int(group.lines.size()));
-        m_groups << item;
+    // Hits only appended since the last time: only they are grouped, and
+    // only the groups they joined are made again. Otherwise all anew.
+    const std::vector<Json> &hits = m_state.searchResults();
+    if (m_groupedEpoch != m_state.resultsEpoch() || hits.size() < m_groupedHits) {
+        m_titleGroups.clear();
+        m_groups.clear();
+        m_groupedHits = 0;
+        m_groupedEpoch = m_state.resultsEpoch();
     }
+    std::vector<size_t> touched;
+    for (size_t i = m_groupedHits; i < hits.size(); ++i)
+        touched.push_back(m_titleGroups.add(hits[i]));
+    m_groupedHits = hits.size();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto &groups = m_titleGroups.groups();
+    for (size_t index : touched) {
+        if (index < size_t(m_groups.size()))
+            m_groups[qsizetype(index)] = groupItem(groups[index]);
+    }
+    for (size_t index = size_t(m_groups.size()); index < groups.size(); ++index)
+        m_groups << groupItem(groups[index]);
     return m_groups;
 }
 

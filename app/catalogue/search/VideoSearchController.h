@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/search/ApiSearchLanes.h"
+#include "catalogue/search/SearchGrouping.h"
 #include "platform/Controller.h"
 
 #include <QPointer>
@@ -10,7 +12,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace yj {
@@ -22,7 +27,9 @@ struct SearchSourceRows;
 // every API source and web source at once. A run loads the local rows,
 // fetches the subscription documents one after another, then sends one
 // request per source; each source's hits go into the shared result list as
-// they arrive. Every run carries a generation number: completions of an older
+// they arrive. The API sources are asked and read on the search lanes (threads
+// of their own); their completions come back in batches and are applied a
+// slice per turn of the loop. Every run carries a generation number: completions of an older
 // run are dropped, so the counters and the list of overlapping runs never mix.
 class VideoSearchController : public Controller {
     Q_OBJECT
@@ -62,6 +69,9 @@ public:
     bool autofocus() const { return m_autofocus; }
     bool isFinished() const { return m_done >= m_total; }
     quint64 generation() const { return m_generation; }
+    // API-source answers that came back after their run was replaced or
+    // closed and were dropped (for tests and the benchmarks).
+    int droppedAnswers() const { return m_droppedAnswers->load(std::memory_order_relaxed); }
     // Keywords as this controller last read them from "searchlishi".
     QStringList history() const { return m_history; }
 
@@ -96,7 +106,7 @@ public:
     // run is no longer the current one. Applies at once: the run's own
     // sources go through it in the order their replies arrived.
     void completeSourceSearch(quint64 generation, const nlohmann::ordered_json &row,
-                              const std::vector<nlohmann::ordered_json> &hits);
+                              std::vector<nlohmann::ordered_json> hits);
     // Puts the keyword in front of "searchlishi".
     QCoro::Task<void> saveSearchKeyword(QString keyword);
 
@@ -115,11 +125,17 @@ private:
     // A finished request of the current run takes the next ticket; its hits
     // are applied in ticket order, so a reply read on a worker thread never
     // overtakes one that arrived before it.
-    quint64 takeTicket() { return m_nextTicket++; }
-    void finishSource(quint64 generation, quint64 ticket, const nlohmann::ordered_json &row,
+    // (The counter is shared with the run's API lanes, which take their
+    // tickets as their answers come.)
+    quint64 takeTicket() { return m_tickets->fetch_add(1); }
+    void finishSource(quint64 generation, quint64 ticket, nlohmann::ordered_json row,
                       std::vector<nlohmann::ordered_json> hits);
     void resetTickets();
-    QCoro::Task<void> runApiSourceSearch(quint64 generation, QString keyword, nlohmann::ordered_json row);
+    // Ends the current run's link to the API lanes: its later answers are
+    // not read and are dropped here.
+    void dropApiRun();
+    void receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch);
+    void applyApiCompletions();
     QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
     QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
     QCoro::Task<void> dispatchVideoSearch(quint64 generation);
@@ -141,14 +157,26 @@ private:
     QStringList m_history;
     mutable QVariantList m_groups;
     mutable bool m_groupsStale = true;
+    // What m_groups was made from: the results' first m_groupedHits hits, as
+    // they were at m_groupedEpoch.
+    mutable SearchTitleGroups m_titleGroups;
+    mutable size_t m_groupedHits = 0;
+    mutable quint64 m_groupedEpoch = ~quint64(0);
     bool m_groupsSignalQueued = false;
     struct PendingCompletion {
         nlohmann::ordered_json row;
         std::vector<nlohmann::ordered_json> hits;
     };
-    quint64 m_nextTicket = 0;
+    std::shared_ptr<std::atomic<quint64>> m_tickets = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_nextApply = 0;
     std::map<quint64, PendingCompletion> m_pending;
+    std::shared_ptr<ApiSearchRun> m_apiRun;
+    // API completions received and not yet applied (a few per turn of the loop).
+    std::deque<ApiSearchCompletion> m_apiInbox;
+    quint64 m_apiInboxGeneration = 0;
+    bool m_apiApplyQueued = false;
+    // Counted here and on the lanes (answers of a dropped run).
+    const std::shared_ptr<std::atomic<int>> m_droppedAnswers = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace yj

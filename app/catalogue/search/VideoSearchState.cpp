@@ -36,12 +36,15 @@ void VideoSearchState::setSearchFieldText(const QString &text)
 void VideoSearchState::clearResults()
 {
     m_results.clear();
+    ++m_resultsEpoch;
     emit resultsChanged();
 }
 
-void VideoSearchState::placeHits(const nlohmann::ordered_json &row, const std::vector<nlohmann::ordered_json> &hits)
+void VideoSearchState::placeHits(const nlohmann::ordered_json &row, std::vector<nlohmann::ordered_json> hits)
 {
-    placeSourceHits(m_results, row, hits);
+    const size_t before = m_results.size();
+    if (placeSourceHits(m_results, row, std::move(hits)) < before)
+        ++m_resultsEpoch;
     emit resultsChanged();
 }
 

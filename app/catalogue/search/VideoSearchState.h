@@ -43,7 +43,11 @@ public:
     bool hasResults() const { return !m_results.empty(); }
     void clearResults();
     // One source's hits into the list, placed by the row's `paixu`.
-    void placeHits(const nlohmann::ordered_json &row, const std::vector<nlohmann::ordered_json> &hits);
+    void placeHits(const nlohmann::ordered_json &row, std::vector<nlohmann::ordered_json> hits);
+    // Changes whenever the list changes other than by hits appended at its
+    // end (cleared, or hits placed before its end): with the same value, a
+    // reader's view of the first hits is still right.
+    quint64 resultsEpoch() const { return m_resultsEpoch; }
 
 signals:
     void searchKeywordChanged();
@@ -56,6 +60,7 @@ private:
     QString m_fieldText;
     SearchSourceRows m_rows;
     std::vector<nlohmann::ordered_json> m_results;
+    quint64 m_resultsEpoch = 0;
 };
 
 } // namespace yj

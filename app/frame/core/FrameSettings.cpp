@@ -66,15 +66,22 @@ FrameSettings::FrameSettings() : m_values(builtInDefaults())
 
 void FrameSettings::resetToDefaults()
 {
-    m_values = builtInDefaults();
-    for (auto it = m_defaultOverrides.cbegin(); it != m_defaultOverrides.cend(); ++it)
-        m_values.insert(it.key(), it.value());
+    QVariantMap values = builtInDefaults();
+    {
+        QWriteLocker lock(&m_lock);
+        for (auto it = m_defaultOverrides.cbegin(); it != m_defaultOverrides.cend(); ++it)
+            values.insert(it.key(), it.value());
+        m_values = std::move(values);
+    }
     emit changed();
 }
 
 void FrameSettings::overrideDefaults(const QVariantMap &values)
 {
-    m_defaultOverrides.insert(values);
+    {
+        QWriteLocker lock(&m_lock);
+        m_defaultOverrides.insert(values);
+    }
     resetToDefaults();
 }
 
@@ -86,6 +93,7 @@ bool FrameSettings::loadFile(const QString &path)
     if (file.status() != QSettings::NoError)
         return false;
     const QString baseDir = QFileInfo(path).absolutePath();
+    QVariantMap read;
     for (const QString &key : file.allKeys()) {
         QVariant v = file.value(key);
         // Relative folders in a settings file are relative to that file.
@@ -94,18 +102,32 @@ bool FrameSettings::loadFile(const QString &path)
             if (!p.isEmpty() && QDir::isRelativePath(p))
                 v = QDir(baseDir).absoluteFilePath(p);
         }
-        m_values.insert(key, v);
+        read.insert(key, v);
+    }
+    {
+        QWriteLocker lock(&m_lock);
+        m_values.insert(read);
     }
     emit changed();
     return true;
 }
 
-QVariant FrameSettings::value(const QString &key) const { return m_values.value(key); }
-QString FrameSettings::text(const QString &key) const { return m_values.value(key).toString(); }
+QVariant FrameSettings::value(const QString &key) const
+{
+    // A copy: implicitly shared data is safe to hold while a writer replaces
+    // the stored value.
+    QReadLocker lock(&m_lock);
+    return m_values.value(key);
+}
+
+QString FrameSettings::text(const QString &key) const { return value(key).toString(); }
 
 void FrameSettings::setValue(const QString &key, const QVariant &value)
 {
-    m_values.insert(key, value);
+    {
+        QWriteLocker lock(&m_lock);
+        m_values.insert(key, value);
+    }
     emit changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +12,11 @@ namespace yj {
 // built-in addresses, identifiers and folders. Defaults point at reserved
 // example domains; a settings file (INI) given on the command line, or a test,
 // replaces them. There is no silent override from the environment.
+//
+// Any thread may read: worker threads (the database threads, the search
+// lanes) do while the UI thread or a test writes. Every value is copied out
+// under the lock; `changed` is emitted on the writing thread after the lock
+// is let go.
 class FrameSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString appTitleText READ appTitleText CONSTANT)
@@ -67,6 +73,7 @@ signals:
 
 private:
     FrameSettings();
+    mutable QReadWriteLock m_lock;
     QVariantMap m_values;
     QVariantMap m_defaultOverrides;
 };

@@ -25,11 +25,8 @@ QString originOf(const QUrl &url)
     return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
 }
 
-bool onApplicationThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
+// The pool a worker thread installed for itself.
+thread_local HttpClientPool *t_threadPool = nullptr;
 
 } // namespace
 
@@ -39,7 +36,7 @@ HttpClientLease::~HttpClientLease()
 }
 
 HttpClientLease::HttpClientLease(HttpClientLease &&other) noexcept
-    : m_manager(std::move(other.m_manager)), m_origin(std::move(other.m_origin)), m_own(other.m_own)
+    : m_manager(std::move(other.m_manager)), m_pool(std::move(other.m_pool)), m_origin(std::move(other.m_origin)), m_own(other.m_own)
 {
     other.m_manager = nullptr;
     other.m_own = false;
@@ -50,6 +47,7 @@ HttpClientLease &HttpClientLease::operator=(HttpClientLease &&other) noexcept
     if (this != &other) {
         release();
         m_manager = std::move(other.m_manager);
+        m_pool = std::move(other.m_pool);
         m_origin = std::move(other.m_origin);
         m_own = other.m_own;
         other.m_manager = nullptr;
@@ -66,19 +64,35 @@ void HttpClientLease::release()
         return;
     if (m_own)
         manager->deleteLater(); // takes its replies with it
-    else
-        HttpClientPool::instance().release(manager, m_origin);
+    else if (m_pool)
+        m_pool->release(manager, m_origin);
+    m_pool = nullptr;
     m_own = false;
 }
 
 HttpClientPool &HttpClientPool::instance()
 {
+    if (t_threadPool)
+        return *t_threadPool;
     // Owned by the application object, so the managers go before Qt's
     // network back end does; made again should the application be.
     static QPointer<HttpClientPool> pool;
     if (!pool)
         pool = new HttpClientPool(QCoreApplication::instance());
     return *pool;
+}
+
+HttpClientPool *HttpClientPool::makeForThisThread(QObject *parent)
+{
+    auto *pool = new HttpClientPool(parent);
+    t_threadPool = pool;
+    return pool;
+}
+
+HttpClientPool::~HttpClientPool()
+{
+    if (t_threadPool == this)
+        t_threadPool = nullptr;
 }
 
 HttpClientPool::HttpClientPool(QObject *parent) : QObject(parent)
@@ -98,7 +112,8 @@ QNetworkAccessManager *HttpClientPool::makeManager(QObject *parent)
 HttpClientLease HttpClientPool::acquire(const QUrl &url)
 {
     HttpClientLease lease;
-    if (!onApplicationThread() || !url.userInfo().isEmpty()) {
+    // Managers are used on the thread they live in only.
+    if (QThread::currentThread() != thread() || !url.userInfo().isEmpty()) {
         lease.m_manager = makeManager(nullptr);
         lease.m_own = true;
         return lease;
@@ -118,6 +133,7 @@ HttpClientLease HttpClientPool::acquire(const QUrl &url)
     ++chosen->perOrigin[origin];
     ++chosen->total;
     lease.m_manager = chosen->manager;
+    lease.m_pool = this;
     lease.m_origin = origin;
     return lease;
 }

@@ -18,7 +18,9 @@
 // What requests may share is an idle keep-alive connection to the same
 // origin, which only saves them the connect.
 //
-// UI thread only; on any other thread every lease is a manager of its own.
+// The application's pool serves the UI thread. A worker thread with an event
+// loop of its own may make a pool of its own (makeForThisThread); on
+// any other thread every lease is a manager of its own.
 // Managers left idle beyond the first are dropped after a while.
 
 #include <QHash>
@@ -54,6 +56,7 @@ private:
     void release();
 
     QPointer<QNetworkAccessManager> m_manager;
+    QPointer<HttpClientPool> m_pool;
     QString m_origin;
     bool m_own = false; // a manager of its own, deleted on release
 };
@@ -66,7 +69,12 @@ public:
     // Idle time after which an extra manager is dropped.
     static constexpr int kIdleDropMs = 60000;
 
+    // The pool of the calling thread: the one it installed, else the
+    // application's.
     static HttpClientPool &instance();
+    // A pool made on and for the calling worker thread (which runs an event
+    // loop); it serves that thread's requests until it is destroyed there.
+    static HttpClientPool *makeForThisThread(QObject *parent = nullptr);
 
     HttpClientLease acquire(const QUrl &url);
 
@@ -77,6 +85,7 @@ public:
 private:
     friend class HttpClientLease;
     explicit HttpClientPool(QObject *parent);
+    ~HttpClientPool() override;
     void release(QNetworkAccessManager *manager, const QString &origin);
     void dropIdleExtras();
     QNetworkAccessManager *makeManager(QObject *parent);
