@@ -78,19 +78,11 @@ public:
         QElapsedTimer clock;
         clock.start();
         probe.start();
-        const auto done = [&] {
+        return runThen(std::forward<Work>(work), [&] {
             probe.stop();
             m_lastMs = clock.nsecsElapsed() / 1e6;
             add(probe.wallMs(), probe.busyMs());
-        };
-        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
-            std::forward<Work>(work)();
-            done();
-        } else {
-            auto result = std::forward<Work>(work)();
-            done();
-            return result;
-        }
+        });
     }
     template <typename Work>
     auto whole(Work &&work)
@@ -98,18 +90,10 @@ public:
         QElapsedTimer clock;
         clock.start();
         const qint64 cpu = threadCpuNs();
-        const auto done = [&] {
+        return runThen(std::forward<Work>(work), [&] {
             m_lastMs = clock.nsecsElapsed() / 1e6;
             add(m_lastMs, (threadCpuNs() - cpu) / 1e6);
-        };
-        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
-            std::forward<Work>(work)();
-            done();
-        } else {
-            auto result = std::forward<Work>(work)();
-            done();
-            return result;
-        }
+        });
     }
     double lastMs() const { return m_lastMs; }
     // A stall measured some other way.
@@ -130,6 +114,20 @@ public:
     }
 
 private:
+    // Runs the work, then `done`, and gives back what the work returned.
+    template <typename Work, typename Done>
+    static auto runThen(Work &&work, Done &&done)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::forward<Work>(work)();
+            done();
+        } else {
+            auto result = std::forward<Work>(work)();
+            done();
+            return result;
+        }
+    }
+
     static double median(std::vector<double> v)
     {
         std::sort(v.begin(), v.end());

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 
 using namespace yj;
 using namespace yj::test;
@@ -84,6 +85,30 @@ struct DiscoverReadGate {
     }
     bool waitEntered(int n = 1) { return spinUntil([&] { return entered.tryAcquire(n); }); }
 };
+
+// Starts a read with `start`, closes the page while the read is held, then
+// lets the read finish: its answer is not applied, and the page goes once
+// the events of its close have run. `rowsIfAlive` is what the list shows
+// should the page still be there before it goes.
+void closeWhileReadIsHeld(DiscoverController *controller, const std::function<void()> &start, int rowsIfAlive)
+{
+    DiscoverReadGate gate;
+    QPointer<DiscoverController> watched(controller);
+    start();
+    ASSERT_TRUE(gate.waitEntered());
+    ControllerRegistry::instance().closeAll();
+    const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
+    gate.released.release();
+    QThreadPool::globalInstance()->waitForDone(); // the page is read
+    QCoreApplication::sendPostedEvents();         // and its answer handed back
+    EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
+    if (watched)
+        EXPECT_EQ(watched->videoList().count(), rowsIfAlive);
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
+}
 
 } // namespace
 
@@ -356,26 +381,8 @@ TEST_F(DiscoverTest, AnswersAreReadOffTheUiThreadAndALateOneIsDropped)
         EXPECT_EQ(controller->topCategories().size(), 2);
         EXPECT_EQ(controller->currentCategoryId(), "1");
     }
-    {
-        // the page closes while its answer is read: nothing arrives after
-        DiscoverReadGate gate;
-        QPointer<DiscoverController> watched(controller);
-        controller->selectCategory("2");
-        ASSERT_TRUE(gate.waitEntered());
-        ControllerRegistry::instance().closeAll();
-        controller = nullptr;
-        const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
-        gate.released.release();
-        QThreadPool::globalInstance()->waitForDone(); // the page is read
-        QCoreApplication::sendPostedEvents(); // and its answer handed back
-        EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
-        if (watched)
-            EXPECT_EQ(watched->videoList().count(), 0);
-        ASSERT_TRUE(spinUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return watched.isNull();
-        }));
-    }
+    // the page closes while its answer is read: nothing arrives after
+    closeWhileReadIsHeld(controller, [&] { controller->selectCategory("2"); }, 0);
 }
 
 TEST_F(DiscoverTest, ANextPageIsReadOffTheUiThreadLandsInOneStepAndALateOneIsDropped)
@@ -429,25 +436,7 @@ TEST_F(DiscoverTest, ANextPageIsReadOffTheUiThreadLandsInOneStepAndALateOneIsDro
         EXPECT_EQ(controller->videoList().count(), 20);
         EXPECT_EQ(controller->page(), 1);
     }
-    {
-        // the page closes while its next page is read: nothing is appended
-        DiscoverReadGate gate;
-        QPointer<DiscoverController> watched(controller);
-        controller->loadMoreDiscoverVideos();
-        ASSERT_TRUE(gate.waitEntered());
-        ControllerRegistry::instance().closeAll();
-        controller = nullptr;
-        const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
-        gate.released.release();
-        QThreadPool::globalInstance()->waitForDone(); // the page is read
-        QCoreApplication::sendPostedEvents();         // and its answer handed back
-        EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
-        EXPECT_TRUE(inserted.isEmpty());
-        if (watched)
-            EXPECT_EQ(watched->videoList().count(), 20);
-        ASSERT_TRUE(spinUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return watched.isNull();
-        }));
-    }
+    // the page closes while its next page is read: nothing is appended
+    closeWhileReadIsHeld(controller, [&] { controller->loadMoreDiscoverVideos(); }, 20);
+    EXPECT_TRUE(inserted.isEmpty());
 }
