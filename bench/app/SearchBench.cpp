@@ -201,13 +201,13 @@ private:
     size_t m_nextServer = 0;
 };
 
-constexpr int ServerThreads = 4;
+constexpr int ServerThreads = 8;
 
 void BM_SearchFanOut(benchmark::State &state)
 {
     const int sources = int(state.range(0));
     const int hosts = int(state.range(1)) == 0 ? sources : int(state.range(1));
-    // Four server threads: one thread polling a thousand sites' sockets was
+    // Eight server threads: one thread polling a thousand sites' sockets was
     // itself the slowest part of a run.
     FanOutFixture fixture(ServerThreads);
     QStringList urls;

@@ -123,8 +123,9 @@ public:
     ApiSearchLanes()
     {
         // Reading the answers of a thousand sources takes a few hundred
-        // milliseconds of one core: a few lanes share it.
-        const int count = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+        // milliseconds of one core, and each lane's network client has a
+        // thread of its own: one lane a core (at most eight) shares it out.
+        const int count = std::clamp(QThread::idealThreadCount(), 1, 8);
         for (int i = 0; i < count; ++i) {
             auto *thread = new QThread;
             thread->setObjectName(QStringLiteral("api-search-%1").arg(i));
