@@ -5,6 +5,7 @@
 #include "../StallProbe.h"
 #include "catalogue/discover/DiscoverController.h"
 #include "catalogue/discover/DiscoverReaders.h"
+#include "catalogue/home/HomeBannerController.h"
 #include "catalogue/records/WatchHistoryTransfer.h"
 #include "catalogue/records/WatchRecordLists.h"
 #include "frame/core/FrameSettings.h"
@@ -141,6 +142,10 @@ void BM_HistoryImportFlow5000(benchmark::State &state)
         return state.SkipWithError("database did not open");
     const Json list = importList(5000);
     auto *history = yj::ControllerRegistry::instance().findOrCreate<yj::WatchHistoryController>();
+    // The home tab, whose recent list an import reloads too, is there from
+    // launch: made here, not inside the first measured import.
+    yj::ControllerRegistry::instance().findOrCreate<yj::HomeBannerController>();
+    settleDatabaseThread();
     yj::bench::StallRuns stalls;
     for (auto _ : state) {
         state.PauseTiming();
