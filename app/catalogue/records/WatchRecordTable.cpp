@@ -3,10 +3,9 @@
 #include "catalogue/records/KeyedAsyncLock.h"
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
+#include "platform/threads/ApplicationThread.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 #include <QtDebug>
 #include <algorithm>
 
@@ -48,19 +47,13 @@ int &watchRecordWorkQueued()
 
 namespace {
 
-bool onUiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // Table work in the order it was issued: at once while nothing of the tables
 // waits on the database thread (and always there, or on another thread),
 // else queued behind what waits there.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> inIssueOrder(F work)
 {
-    if (watchRecordWorkQueued() == 0 || !onUiThread())
+    if (watchRecordWorkQueued() == 0 || !onApplicationThread())
         co_return work();
     QCoro::Task<std::invoke_result_t<F>> queued = watchRecordsOffThread(std::move(work));
     co_return co_await std::move(queued);
@@ -145,7 +138,7 @@ QCoro::Task<bool> WatchRecordTable::replaceByName(const WatchRecord &record, Pla
     const QString key = saveKey(snapshot.name);
 
     auto guard = co_await saveLock().acquire(key);
-    if (!onUiThread())
+    if (!onApplicationThread())
         co_return replaceRows(table, snapshot, place);
     // Find, delete and insert on the database thread: each write waits for
     // the disk. The table work issued here after it queues behind it.

@@ -8,6 +8,7 @@
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
 #include "frame/store/JsonFileStore.h"
+#include "platform/threads/ApplicationThread.h"
 #include "platform/threads/SerialPool.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,10 @@ std::atomic<bool> g_open{false};
 // belongs to a file that was closed, and is opened anew.
 std::atomic<int> g_epoch{0};
 
+// Without an application object the calling thread counts as the UI thread.
 bool onUiThread()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
+    return !QCoreApplication::instance() || onApplicationThread();
 }
 
 thread_local ThreadConnection t_worker;

@@ -1,12 +1,13 @@
 #include "novels/database/NovelDatabase.h"
 
-#include "platform/threads/SerialPool.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
 #include "frame/database/ThreadConnection.h"
 #include "novels/core/NovelError.h"
 #include "novels/core/NovelLog.h"
 #include "novels/database/NovelSchema.h"
+#include "platform/threads/ApplicationThread.h"
+#include "platform/threads/SerialPool.h"
 #include "platform/time/WallClock.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,10 @@ bool g_loggedOpen = false;
 // opens the (possibly other) file again.
 std::atomic<int> g_epoch{0};
 
+// Without an application object the calling thread counts as the UI thread.
 bool onUiThread()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
+    return !QCoreApplication::instance() || onApplicationThread();
 }
 
 NovelError sqlError(const QSqlQuery &q)
