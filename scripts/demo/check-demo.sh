@@ -47,10 +47,13 @@ expect_in "$base/novels/recommended-sources.json" '"UTF-8书源"' '"GBK书源"' 
 expect_in "$base/novels/s.php?k=%E6%96%97%E7%BD%97&p=1" '>斗罗大陆</a>' # 斗罗
 gbk="$(curl -fsS "$base/novels/gbk/s.php?k=%B6%B7%C2%DE&p=1" | iconv -f GB18030 -t UTF-8)" # 斗罗 in GBK
 if [[ "$gbk" == *'>斗罗大陆</a>'* ]]; then ok "GBK search answers in GBK"; else bad "GBK search: $gbk"; fi
+if [[ "$gbk" == *'/novels/gbk/b/1.html'* ]]; then ok "GBK results link to the GBK source's own books"; else bad "GBK book links: $gbk"; fi
 code="$(curl -sS -o /dev/null -w '%{http_code}' -X POST -d 'k=x' "$base/novels/s/search.php")"
 if [[ "$code" == 302 ]]; then ok "legacy POST search answers 302"; else bad "legacy POST search answers $code"; fi
 expect_in "$base/novels/toc/1.html" '/novels/toc/1_p2.html'
 expect_in "$base/novels/c/1/2_2.html" '第2页的正文'
+expect_in "$base/novels/gbk/toc/1.html" '/novels/gbk/c/1/1.html'
+expect_in "$base/novels/s/c/1/2_2.html" '第2页的正文'
 
 for n in 1 2 3; do
   expect_media "$base/media/hls/$n/index.m3u8" "application/vnd.apple.mpegurl"

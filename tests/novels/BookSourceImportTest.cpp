@@ -14,6 +14,7 @@
 #include "novels/search/BookSearcher.h"
 #include "novels/toc/TocFetcher.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -82,12 +83,25 @@ TEST_F(BookSourceImportTest, SingleObjectsWebViewMarksAndBadInput)
     EXPECT_TRUE(importer.parseBookSourceJson(QStringLiteral("{not json")).isEmpty());
     EXPECT_TRUE(importer.importLogText().contains(q("json解析异常:")));
 
-    // A leading blank goes down the list path; non-objects and invalid
-    // records fail the whole parse.
+    // A leading blank goes down the list path; a value that is no list of
+    // objects fails the parse.
     EXPECT_THROW(importer.parseBookSourceJson(QLatin1Char(' ') + source("空", "http://s")), NovelError);
     EXPECT_THROW(importer.parseBookSourceJson(QStringLiteral("[1]")), NovelError);
-    EXPECT_THROW(importer.parseBookSourceJson(QStringLiteral(R"([{"bookSourceName":"x","bookSourceUrl":"u"}])")), NovelError);
-    EXPECT_THROW(importer.parseBookSourceJson(source("权", "http://w", R"(,"weight":"1")")), NovelError);
+    // A kept object that is no valid source fails the whole parse in the
+    // log, sources before it included.
+    const QList<std::pair<QString, QString>> invalid = {
+        {QStringLiteral(R"([{"bookSourceName":"x","bookSourceUrl":"u"}])"), q("类型错误: BookSourceBean.enabled")},
+        {source("权", "http://w", R"(,"weight":"1")"), q("类型错误: BookSourceBean.weight")},
+        {QLatin1Char('[') + source("好", "http://ok") + q(R"(,{"bookSourceName":"坏","enabled":true}])"),
+         q("类型错误: BookSourceBean.bookSourceUrl")},
+    };
+    for (const auto &[text, error] : invalid) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(importer.parseBookSourceJson(text).isEmpty());
+        EXPECT_TRUE(importer.importLogText().startsWith(q("---解析---\n")));
+        EXPECT_TRUE(importer.importLogText().endsWith(q("json解析异常:") + error + QLatin1Char('\n')))
+            << importer.importLogText().toStdString();
+    }
 }
 
 TEST_F(BookSourceImportTest, AnImportedIdIsIgnoredAndAFailureKeepsEarlierSources)
@@ -119,6 +133,7 @@ TEST_F(BookSourceImportTest, DemoSourcesSearchListAndReadThroughTheAppsCode)
     const RuleResponse list = yj::test::valueOf(sendRuleRequest(get));
     EXPECT_EQ(importer.saveBookSources(importer.parseBookSourceJson(list.text)), 3);
 
+    QSet<QString> urls;
     for (const BookSourceBean &s : db.loadEnabledSources()) {
         QList<BookInfoBean> hits;
         std::optional<BookSearchUrlBean> request = buildSourceRequest(s);
@@ -134,24 +149,17 @@ TEST_F(BookSourceImportTest, DemoSourcesSearchListAndReadThroughTheAppsCode)
         ASSERT_FALSE(hits.isEmpty()) << s.bookSourceName.toStdString();
         const BookInfoBean &book = hits.last();
         EXPECT_EQ(book.name, q("凡人修仙传")) << s.bookSourceName.toStdString();
-        // Every source lists the same chapter addresses, which are stored
-        // once: the first source stores and reads them, the others are read
-        // without storing.
-        const bool first = s.id == db.loadEnabledSources().first().id;
+        // Every source has chapter addresses of its own: each stores its
+        // list for the book and reads its text from there.
         db.setCurrentSource(book.id, *s.id);
-        TocFetchOptions options;
-        options.dontSave = !first;
         const QList<BookChapterBean> chapters
-            = yj::test::valueOf(TocFetcher::instance().fetchTableOfContents(book.id, *s.id, options));
+            = yj::test::valueOf(TocFetcher::instance().fetchTableOfContents(book.id, *s.id));
         ASSERT_EQ(chapters.size(), 2) << s.bookSourceName.toStdString();
-        if (first) {
-            EXPECT_EQ(yj::test::valueOf(getChapterContent(chapters[0].id, chapters[1].id, false)),
-                      yj::demo::bookSiteChapterText(4, 1, 1));
-        } else {
-            ChapterTextOptions text;
-            text.source = db.loadSourceById(*s.id);
-            text.url = chapters[1].url;
-            EXPECT_EQ(yj::test::valueOf(fetchChapterText(0, text)), yj::demo::bookSiteChapterText(4, 2, 1));
+        for (const BookChapterBean &c : chapters) {
+            EXPECT_FALSE(urls.contains(*c.url)) << c.url->toStdString();
+            urls.insert(*c.url);
         }
+        EXPECT_EQ(yj::test::valueOf(getChapterContent(chapters[0].id, chapters[1].id, false)),
+                  yj::demo::bookSiteChapterText(4, 1, 1));
     }
 }

@@ -4,12 +4,17 @@
 // choice of a row; nothing started once the sheet has closed.
 
 #include "NovelTestKit.h"
+#include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ChangeSourceController.h"
+#include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
 
 #include <QCoroSignal>
+#include <QQuickItem>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace yj;
@@ -287,6 +292,79 @@ TEST(ChangeSourceControllerTest, StoredLinksHideDisabledSourcesAndChoosingRewrit
     EXPECT_TRUE(clear.exec(QStringLiteral("UPDATE book_comb_source SET used = 0")));
     EXPECT_EQ(sheet.choose(1), result);
     EXPECT_EQ(used(), QList<qint64>{sources[2]});
+}
+
+// The sheet as the user meets it, over a book with two links: a tap on a
+// row whose write fails says why in a toast and leaves the sheet open; once
+// the write goes through, a tap answers the dialog.
+TEST(ChangeSourceControllerTest, ARowWhoseWriteFailsSaysWhyAndKeepsTheSheet)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    auto &db = NovelDatabase::instance();
+    BookInfoBean hit;
+    hit.name = QStringLiteral("山中夜行");
+    hit.author = QStringLiteral("佚名");
+    qint64 bookId = -1;
+    for (int i = 0; i < 2; ++i) {
+        QSqlQuery q(db.connection());
+        q.prepare(QStringLiteral("INSERT INTO book_sources (bookSourceName, bookSourceUrl, enabled, searchUrl, ruleToc, "
+                                 "ruleExplore, ruleSearch, ruleBookInfo, ruleContent) "
+                                 "VALUES (?, ?, 1, '/s', '{}', '{}', '{}', '{}', '{}')"));
+        q.addBindValue(QStringLiteral("书源%1").arg(i));
+        q.addBindValue(QStringLiteral("http://127.0.0.1:9/%1").arg(i));
+        ASSERT_TRUE(q.exec());
+        hit.sourceId = q.lastInsertId().toLongLong();
+        hit.bookUrl = QStringLiteral("http://127.0.0.1:9/book/%1").arg(i); // a closed port: the probes fail
+        bookId = db.upsertSearchedBook(hit);
+    }
+    QSqlQuery refuse(db.connection());
+    ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON book_comb_source "
+                                           "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    ToastService::instance().clearHistory();
+
+    test::QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReadingSettingsPage.qml")), {}, {390, 844}));
+    ASSERT_NE(harness.addOverlayRoutes(), nullptr);
+    std::optional<QString> answer;
+    struct CloseLeftDialogs { // before the window goes, whatever the outcome
+        ~CloseLeftDialogs()
+        {
+            for (const auto &d : DialogService::instance().history())
+                if (DialogService::instance().isOpen(d.id))
+                    DialogService::instance().answer(d.id, QString());
+            QCoreApplication::processEvents();
+        }
+    } closeLeftDialogs;
+    auto open = [&]() -> QCoro::Task<void> {
+        QCoro::Task<QString> dialog = DialogService::instance().open(
+            QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ChangeSourceSheet.qml")), {{"bookId", double(bookId)}});
+        answer = co_await std::move(dialog);
+    };
+    auto running = open();
+    QQuickItem *rows = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        rows = harness.findAs<QQuickItem>(QStringLiteral("changeSourceList"));
+        return rows && rows->isVisible() && rows->property("count").toInt() == 2;
+    }));
+    QTest::qWait(50); // one frame with the rows laid out
+    auto tapSecondRow = [&] {
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, rows->mapToScene(QPointF(rows->width() / 2, 68 + 30)).toPoint());
+    };
+    tapSecondRow();
+    ASSERT_TRUE(spinUntil([] { return !ToastService::instance().history().isEmpty(); }, 5000));
+    const QStringList toasts = ToastService::instance().history();
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("换源失败: ")) && toasts[0].contains(QStringLiteral("disk is full")))
+        << toasts[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(harness.find(QStringLiteral("changeSourceSheet")));
+
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse")));
+    tapSecondRow();
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->isEmpty());
 }
 
 #include "ChangeSourceControllerTest.moc"

@@ -14,6 +14,7 @@
 #include "novels/pages/CoverArt.h"
 #include "novels/pages/NovelSectionState.h"
 #include "novels/pages/NovelSettingsState.h"
+#include "novels/reader/ChangeSourceController.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/toc/TocFetcher.h"
 #include "platform/time/WallClock.h"
@@ -224,8 +225,9 @@ TEST_F(BookshelfStateTest, OrderRemovalAndReading)
         const auto dialog = lastDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->title, u8("温馨提示"));
-        EXPECT_EQ(dialog->message, u8("确定删除「") + first.name + u8("」？"));
-        EXPECT_EQ(dialog->buttons, QStringList({u8("不了"), u8("删除")}));
+        EXPECT_EQ(dialog->message, QStringLiteral("qrc:/Yunjian/Novels/pages/ShelfRemoveDialog.qml"));
+        EXPECT_EQ(Navigator::instance().argumentsOf(dialog->id).value("message").toString(),
+                  u8("确定删除「") + first.name + u8("」？"));
         DialogService::instance().answer(dialog->id, answer);
         await(std::move(task));
     }
@@ -582,6 +584,42 @@ TEST_F(BookDetailStateTest, AFailedChapterListIsEmptyAndTheDialogsAreAsked)
     EXPECT_TRUE(TocFetcher::instance().cancelledTaskIds().contains(task));
     // The fetch sees it at its next check and ends ("用户取消").
     EXPECT_TRUE(spinUntil([&] { return !TocFetcher::instance().cancelledTaskIds().contains(task); }));
+}
+
+// 换源 between the site's three sources, a row of the sheet at a time: each
+// source gives the book a chapter list of its own, never "目录空".
+TEST_F(BookDetailStateTest, EverySourceOfTheSiteCanBeChangedTo)
+{
+    storeSiteSources();
+    const qint64 id = storedBook("斗罗大陆");
+    auto detail = std::make_unique<BookDetailState>();
+    detail->setBookIdReal(double(id));
+    waitLoaded(*detail);
+    ASSERT_TRUE(detail->tocText().startsWith(u8("第1章"))) << detail->tocText().toStdString();
+    const QString first = detail->sourceName();
+
+    QStringList visited{first};
+    for (int row = 0; row < 3; ++row) {
+        auto change = detail->changeSource();
+        ChangeSourceController sheet(id, ChangeSourceServices::standard());
+        sheet.open();
+        ASSERT_EQ(sheet.rowCount(), 3);
+        const QString name = sheet.data(sheet.index(row), ChangeSourceController::NameRole).toString();
+        const QString result = sheet.choose(row);
+        ASSERT_FALSE(result.isEmpty()) << name.toStdString();
+        sheet.close();
+        DialogService::instance().answer(lastDialog()->id, result);
+        await(std::move(change));
+        waitLoaded(*detail);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(detail->sourceName(), name);
+        EXPECT_FALSE(detail->tocEmpty());
+        EXPECT_TRUE(detail->tocText().startsWith(u8("第1章"))) << detail->tocText().toStdString();
+        visited << name;
+    }
+    visited.removeDuplicates();
+    EXPECT_EQ(visited.size(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT sourceId) FROM book_chapter WHERE bookId = %1").arg(id)), 3);
 }
 
 TEST_F(BookDetailStateTest, KindTags)

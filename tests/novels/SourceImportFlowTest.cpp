@@ -35,6 +35,7 @@ protected:
         site.serve(QStringLiteral("/empty.json"), site.singleSourceJson(QStringLiteral("/empty")));
         site.serve(QStringLiteral("/notjson.txt"), "<html>not a list</html>");
         site.serve(QStringLiteral("/blank.json"), " " + site.singleSourceJson());
+        site.serve(QStringLiteral("/invalid.json"), R"([{"bookSourceName":"x","bookSourceUrl":"http://x"}])");
         site.fake.route(QStringLiteral("/gone.json"), FakeResponse::code(404));
     }
 
@@ -74,6 +75,8 @@ TEST_F(SourceImportFlowTest, ProgressTextsBySourceCountAndValidation)
         {"not json: no source", "/notjson.txt", false, {q("请求网络..."), q("NULL 获取书源失败\n---解析---\njson解析异常:…")}, 0},
         {"404", "/gone.json", true, {q("请求网络..."), q("网络异常 服务器返回错误（状态码：404）")}, 0},
         {"a blank before the object", "/blank.json", false, {q("请求网络..."), q("网络异常 书源格式错误…")}, 0},
+        {"no valid source", "/invalid.json", false,
+         {q("请求网络..."), q("NULL 获取书源失败\n---解析---\njson解析异常:类型错误…")}, 0},
         {"one, not validated", "/good.json", false, {q("请求网络..."), q("导入成功...")}, 1},
         {"one, passes", "/good.json", true,
          {q("请求网络..."), q("解析正文成功"), q("校验成功..."), q("导入成功...")}, 1},
@@ -103,6 +106,17 @@ TEST_F(SourceImportFlowTest, ProgressTextsBySourceCountAndValidation)
         if (QByteArray(c.path) == "/list.json")
             EXPECT_EQ(site.fake.requestsTo(QStringLiteral("/s.php")).size(), searchesBefore) << "a list is not validated";
     }
+}
+
+// A link caught on a web page is fetched as it came: a blank around it is
+// not taken off, and such an address is no fetchable link.
+TEST_F(SourceImportFlowTest, ACaughtLinkIsFetchedUnchanged)
+{
+    const QString link = site.url(QStringLiteral("/list.json")) + QLatin1Char(' ');
+    const Run run = import(QLatin1Char(' ') + link, false);
+    EXPECT_EQ(run.texts, (QStringList{q("请求网络..."), q("网络异常 不支持的链接: ") + link}));
+    EXPECT_EQ(storedSources(), 0);
+    EXPECT_TRUE(site.fake.requestsTo(QStringLiteral("/list.json")).isEmpty());
 }
 
 TEST_F(SourceImportFlowTest, ValidationSearchesTwiceReadsTheFirstChapterAndStoresNothing)

@@ -170,6 +170,8 @@ TEST_F(SourceImportPageTest, ClipboardImports)
         {"a blank before the link: parsed as JSON", QLatin1Char(' ') + link, q("---解析---\njson解析异常:"), QString(), 0},
         {"JSON text", sourceJson(q("贴"), QStringLiteral("http://paste")), q("---解析---\n[兼容]->【贴 】http://paste\n"), QString(), 1},
         {"a list holding a number", QStringLiteral("[1]"), q("剪切板解析异常->\n书源格式错误"), QString(), 0},
+        {"a source without enabled: the importer's own line", q(R"({"bookSourceName":"缺","bookSourceUrl":"http://lack"})"),
+         q("---解析---\njson解析异常:类型错误"), QString(), 0},
         // Nesting deeper than any source is refused as unreadable JSON, not by
         // running out of stack while the value is checked.
         {"a source nested 100,000 deep", q(R"({"bookSourceUrl":"http://deep","x":)") + deep + QLatin1Char('}'),

@@ -148,6 +148,39 @@ TEST_F(SourcePagesScreenTest, ManagerFilledEmptyAndValidating)
     }
 }
 
+// A catalogue link with a very long address: the choice keeps its question
+// and buttons on the screen, and "直接导入" imports the list.
+TEST_F(SourcePagesScreenTest, ALongImportLinkLeavesTheChoiceOnTheScreen)
+{
+    ScopedClockScale fast(0.01);
+    ConfigGlobals::instance().novelLinksRef().communityUrl = site.url(QStringLiteral("/community/index.html"));
+    const QString link = site.url(QStringLiteral("/list.json?from=")) + QString(3000, QLatin1Char('x'));
+    for (const QSize size : {QSize(390, 844), QSize(844, 390)}) {
+        SCOPED_TRACE(size.width());
+        NovelDatabase::instance().connection().exec(QStringLiteral("DELETE FROM book_sources"));
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml")), {}, size));
+        harness.addOverlayRoutes();
+        askImportFromWebLink(link);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("importVerifyDialog")));
+        settle();
+        harness.screenshot(QStringLiteral("source-store-long-link-%1x%2").arg(size.width()).arg(size.height()));
+        const QRectF window(QPointF(0, 0), QSizeF(harness.window()->size()));
+        for (const char *name : {"importDirect", "importVerify", "importVerifyQuestion"}) {
+            auto *item = harness.findAs<QQuickItem>(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name;
+            EXPECT_TRUE(window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())))) << name;
+        }
+        clickItem(harness.window(), harness.find(QStringLiteral("importDirect")));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("importProgressClose")));
+        EXPECT_EQ(harness.find(QStringLiteral("importProgressText"))->property("text").toString(),
+                  q("批量导入成功,请关闭..."));
+        EXPECT_EQ(NovelDatabase::instance().loadSources().size(), 3);
+        Navigator::instance().reset();
+    }
+    ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
+}
+
 TEST_F(SourcePagesScreenTest, WebPagesAndImportDialogs)
 {
     ScopedClockScale fast(0.01);

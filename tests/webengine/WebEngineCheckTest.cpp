@@ -155,7 +155,7 @@ TEST_F(WebEngineCheck, ACatalogueLegadoLinkOffersTheImportAndDirectImportSavesTh
     EXPECT_EQ(DialogService::instance().history().size(), 1);
     auto *text = harness.find(QStringLiteral("importVerifyText"));
     ASSERT_TRUE(text);
-    EXPECT_TRUE(text->property("text").toString().startsWith(site.url(QStringLiteral("/list.json")) + QStringLiteral(" \n\n")));
+    EXPECT_EQ(text->property("text").toString(), site.url(QStringLiteral("/list.json")));
 
     auto *direct = harness.findAs<QQuickItem>(QStringLiteral("importDirect"));
     ASSERT_TRUE(direct);

@@ -65,14 +65,25 @@ QList<BookSourceBean> BookSourceImporter::parseBookSourceJson(QString text)
     }
 
     QList<BookSourceBean> accepted;
+    // A kept object that is no valid source (a required key missing, a value
+    // of the wrong type) fails the whole parse like text that does not
+    // decode: logged, nothing returned.
     auto accept = [&](Json &map) {
-        BookSourceBean bean = BookSourceBean::fromMap(map);
-        write(QStringLiteral("[兼容]->【") + bean.bookSourceName + QStringLiteral(" 】") + bean.bookSourceUrl);
-        accepted.append(std::move(bean));
+        try {
+            BookSourceBean bean = BookSourceBean::fromMap(map);
+            write(QStringLiteral("[兼容]->【") + bean.bookSourceName + QStringLiteral(" 】") + bean.bookSourceUrl);
+            accepted.append(std::move(bean));
+            return true;
+        } catch (const std::exception &e) {
+            write(QStringLiteral("json解析异常:") + errorText(e) + QLatin1Char('\n'));
+            accepted.clear();
+            return false;
+        }
     };
     if (text.startsWith(QLatin1Char('{'))) {
         if (checkSourceCompatibility(value)) {
-            accept(value);
+            if (!accept(value))
+                return {};
             write(QStringLiteral("\n---解析结束---\n"));
         } else {
             write(QStringLiteral("[x不兼容过滤]->") + addressOf(value) + QLatin1Char('\n'));
@@ -84,10 +95,12 @@ QList<BookSourceBean> BookSourceImporter::parseBookSourceJson(QString text)
     for (Json &element : value) {
         if (!element.is_object())
             throw NovelError(QStringLiteral("书源格式错误:列表元素不是对象"));
-        if (checkSourceCompatibility(element))
-            accept(element);
-        else
+        if (checkSourceCompatibility(element)) {
+            if (!accept(element))
+                return {};
+        } else {
             write(QStringLiteral("[x不兼容过滤]->") + addressOf(element));
+        }
         write(QStringLiteral("\n"));
     }
     write(QStringLiteral("---解析结束---\n"));

@@ -14,10 +14,10 @@ public:
     static BookSourceImporter &instance();
     static void resetForTests();
 
-    // One source object or a list of them. Text that does not decode logs
-    // "json解析异常:" and gives an empty list. Throws NovelError when the
-    // value is neither an object (text starting with "{") nor a list of
-    // objects, or when an accepted object is not a valid source.
+    // One source object or a list of them. Text that does not decode, or an
+    // accepted object that is not a valid source, logs "json解析异常:" with
+    // the error and gives an empty list. Throws NovelError when the value is
+    // neither an object (text starting with "{") nor a list of objects.
     QList<BookSourceBean> parseBookSourceJson(QString text);
     // Inserts or updates each source by its address in one transaction.
     int saveBookSources(const QList<BookSourceBean> &sources);

@@ -18,7 +18,7 @@ namespace yj::novels {
 QCoro::Task<QString> fetchImportText(QString address)
 {
     HttpRequest request;
-    request.url = address.trimmed();
+    request.url = address;
     request.connectTimeoutMs = ImportFetchTimeoutMs;
     request.receiveTimeoutMs = ImportFetchTimeoutMs;
     request.responseType = HttpRequest::ResponseType::Text;
@@ -38,8 +38,8 @@ QCoro::Task<QString> fetchImportText(QString address)
     if (timedOut)
         throw NovelError(QStringLiteral("服务器响应超时"));
     if (!result.ok()) {
-        if (!HttpClient::isFetchable(QUrl(address.trimmed())))
-            throw NovelError(QStringLiteral("不支持的链接:") + address.trimmed());
+        if (!HttpClient::isFetchable(QUrl(address)))
+            throw NovelError(QStringLiteral("不支持的链接:") + address);
         throw NovelError(describeNetworkError(*result.failure));
     }
     co_return result.reply->text;
@@ -65,7 +65,7 @@ QCoro::Task<SourceImportOutcome> importFromLink(QString url)
 {
     QString body;
     try {
-        body = co_await fetchImportText(url);
+        body = co_await fetchImportText(url.trimmed());
     } catch (const std::exception &e) {
         SourceImportOutcome failed;
         failed.error = errorText(e);

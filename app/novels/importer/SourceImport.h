@@ -12,9 +12,10 @@ namespace yj::novels {
 // How long an import fetch may take in all, from the request to the last byte.
 inline constexpr int ImportFetchTimeoutMs = 30000;
 
-// GET of a book-source list as text: http and https only, the reply cap of
-// the HTTP client, 30 s for the whole fetch however the bytes trickle in.
-// Throws NovelError with the failure's message.
+// GET of a book-source list as text, the address used as given (a link
+// caught on a web page is fetched unchanged): http and https only, the reply
+// cap of the HTTP client, 30 s for the whole fetch however the bytes trickle
+// in. Throws NovelError with the failure's message.
 QCoro::Task<QString> fetchImportText(QString address);
 
 // What a link or text import did (the import page's log, the shelf's toasts).

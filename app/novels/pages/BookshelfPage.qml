@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Yunjian.Frame
 import Yunjian.Novels
 
@@ -20,14 +21,35 @@ Page {
         routeId: page.routeId
     }
 
-    // Header: title, search and the sort menu.
+    // Header: title, search and the sort menu, on frosted glass: the page
+    // behind it blurred (where shaders draw: the software scene graph of
+    // offscreen tests shows the translucent bar alone) under the bar colour.
+    Loader {
+        anchors.fill: header
+        active: GraphicsInfo.api !== GraphicsInfo.Software
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: backdrop
+                anchors.fill: parent
+                sourceItem: page.background
+                sourceRect: Qt.rect(header.x, header.y, header.width, header.height)
+                visible: false
+            }
+            FastBlur { id: blurred; anchors.fill: parent; source: backdrop; radius: 32; visible: false }
+            OpacityMask {
+                anchors.fill: parent
+                source: blurred
+                maskSource: Rectangle { width: header.width; height: header.height; radius: header.radius; visible: false }
+            }
+        }
+    }
     Rectangle {
         id: header
         objectName: "shelfHeader"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 10 }
         height: 58
         radius: 24
-        color: Theme.card
+        color: Theme.bar
         border.color: Theme.cardBorder
         Row {
             anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
@@ -151,9 +173,22 @@ Page {
                             unread: cell.unreadCount
                         }
                         NovelCoverImage {
+                            id: coverImage
                             anchors.fill: parent
                             url: coverBox.cleaned
-                            layer.enabled: false
+                            visible: !roundedCover.active
+                        }
+                        // The image inside the cover's rounded corners: a mask,
+                        // where shaders draw.
+                        Loader {
+                            id: roundedCover
+                            anchors.fill: parent
+                            active: coverBox.cleaned.length > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+                            sourceComponent: OpacityMask {
+                                source: coverImage
+                                opacity: coverImage.opacity
+                                maskSource: Rectangle { width: coverImage.width; height: coverImage.height; radius: 10; visible: false }
+                            }
                         }
                     }
                     Column {

@@ -63,7 +63,7 @@ ShelfServices ShelfServices::standard()
     s.fetchToc = [](qint64 bookId, qint64 sourceId) {
         return TocFetcher::instance().fetchTableOfContents(bookId, sourceId);
     };
-    s.fetchImportText = [](QString url) { return novels::fetchImportText(std::move(url)); };
+    s.fetchImportText = [](QString url) { return novels::fetchImportText(url.trimmed()); };
     return s;
 }
 
@@ -180,10 +180,11 @@ QCoro::Task<void> BookshelfState::confirmRemove(int row)
         co_return;
     const BookshelfEntry entry = entries().at(row);
     QPointer<BookshelfState> self(this);
-    const QStringList buttons{QStringLiteral("不了"), QStringLiteral("删除")};
-    const QStringList styles{DialogService::PlainButton, DialogService::StrongButton};
-    const QString answer = co_await DialogService::instance().ask(
-        QStringLiteral("温馨提示"), QStringLiteral("确定删除「") + entry.name + QStringLiteral("」？"), buttons, true, styles);
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("title"), QStringLiteral("温馨提示"));
+    arguments.insert(QStringLiteral("message"), QStringLiteral("确定删除「") + entry.name + QStringLiteral("」？"));
+    const QUrl page(QStringLiteral("qrc:/Yunjian/Novels/pages/ShelfRemoveDialog.qml"));
+    const QString answer = co_await DialogService::instance().open(page, arguments);
     if (answer != QStringLiteral("删除"))
         co_return;
     try {

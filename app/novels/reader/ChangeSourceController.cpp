@@ -3,6 +3,7 @@
 #include "novels/core/NovelError.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/overlays/ToastService.h"
 #include "platform/time/Clock.h"
 
 #include <QTimer>
@@ -260,7 +261,9 @@ QString ChangeSourceController::choose(int row)
     try {
         m_services.setCurrentSource(link->bookid, link->sourceid);
     } catch (const std::exception &e) {
+        // The sheet stays open: the user reads why and may pick again.
         qWarning().noquote() << "换源失败" << errorText(e);
+        showTextToast(QStringLiteral("换源失败: ") + errorText(e));
         return {};
     }
     for (const LinkPtr &l : std::as_const(m_links))

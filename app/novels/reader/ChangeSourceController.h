@@ -72,7 +72,8 @@ public:
     Q_INVOKABLE void toggleSearch() { runSearchButton(); }
     // A row chosen: it becomes the book's current source. The sheet's
     // result: the link's row id, or for a link found by this sheet's search
-    // its source id; "" when the row is gone or the write failed.
+    // its source id; "" when the row is gone or the write failed (a failed
+    // write shows the toast "换源失败: " and its error).
     Q_INVOKABLE QString choose(int row);
     // The sheet closes: stops the search "source", cancels every probe.
     Q_INVOKABLE void close();

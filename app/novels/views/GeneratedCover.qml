@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Yunjian.Frame
 import Yunjian.Novels
 
@@ -20,14 +21,27 @@ Item {
     width: variant === "shelf" ? 80 : 76
     height: 110
 
-    // The shadow: a soft dark plate under the cover.
+    // The shadow, offset down and blurred where shaders draw; the software
+    // scene graph (offscreen tests) shows a soft dark plate instead.
+    readonly property real shadowOpacity: Theme.isDark ? (variant === "detail" ? 0.35 : 0.5) : (variant === "shelf" ? 0.18 : 0.15)
+    readonly property bool blurredShadow: GraphicsInfo.api !== GraphicsInfo.Software
+    Loader {
+        active: cover.shadow && cover.blurredShadow
+        x: 0; y: cover.variant === "detail" ? 8 : 4
+        width: parent.width; height: parent.height
+        sourceComponent: RectangularGlow {
+            glowRadius: cover.variant === "detail" ? 16 : 10
+            cornerRadius: (cover.rounded ? 10 : 0) + glowRadius
+            color: Qt.rgba(0, 0, 0, cover.shadowOpacity)
+        }
+    }
     Rectangle {
-        visible: cover.shadow
+        visible: cover.shadow && !cover.blurredShadow
         x: 1; y: cover.variant === "detail" ? 8 : 4
         width: parent.width - 2; height: parent.height
         radius: cover.rounded ? 10 : 0
         color: "black"
-        opacity: Theme.isDark ? (cover.variant === "detail" ? 0.35 : 0.5) : (cover.variant === "shelf" ? 0.18 : 0.15)
+        opacity: cover.shadowOpacity
     }
 
     Rectangle {

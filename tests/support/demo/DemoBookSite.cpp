@@ -33,6 +33,11 @@ const QList<Book> &books()
     return list;
 }
 
+// Each source's books live under its own root below the prefix (UTF-8 at
+// the prefix itself, GBK under "/gbk", the legacy source under "/s"), so no
+// two sources share a book or chapter address.
+constexpr const char *SiteRoots[] = {"", "/gbk", "/s"};
+
 QByteArray convert(const char *to, const char *from, const QByteArray &in, bool *ok = nullptr)
 {
     iconv_t cd = iconv_open(to, from);
@@ -267,29 +272,34 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix)
         {"/gbk/s.php", "text/html; charset=gbk"}, {"/gbkcaps/s.php", "text/html; charset=GBK"}, {"/gbkplain/s.php", "text/html"}};
     for (const auto &[p, type] : gbk) {
         fake.route(path(p), [prefix, type = type](const RecordedRequest &r) {
-            return FakeResponse::bytes(gbkPage(prefix, r), type);
+            return FakeResponse::bytes(gbkPage(prefix + QStringLiteral("/gbk"), r), type);
         });
     }
     fake.route("POST", path("/s/search.php"), FakeResponse::redirect(QStringLiteral("r.php?id=1")));
-    fake.route(path("/s/r.php"), [prefix](const RecordedRequest &) { return html(resultsPage(prefix, QString())); });
-    fake.route(path("/b/*"), [prefix](const RecordedRequest &r) {
-        const QString file = QString::fromUtf8(r.path()).mid(prefix.size() + 3);
-        const int id = file.chopped(5).toInt();
-        if (!file.endsWith(QLatin1String(".html")) || id < 1 || id > 5 || id == 3)
-            return FakeResponse::code(404, "not found");
-        return html(QStringLiteral("<html><body><h1>书</h1><a class=\"toc\" href=\"%1/toc/%2.html\">目录</a></body></html>")
-                        .arg(prefix)
-                        .arg(id));
+    fake.route(path("/s/r.php"), [prefix](const RecordedRequest &) {
+        return html(resultsPage(prefix + QStringLiteral("/s"), QString()));
     });
-    fake.route(path("/toc/*"), [prefix](const RecordedRequest &r) {
-        const QString file = QString::fromUtf8(r.path()).mid(prefix.size() + 5);
-        if (!file.endsWith(QLatin1String(".html")))
-            return FakeResponse::code(404, "not found");
-        return answerToc(prefix, file.chopped(5));
-    });
-    fake.route(path("/c/*"), [prefix](const RecordedRequest &r) {
-        return answerChapter(prefix, QString::fromUtf8(r.path()).mid(prefix.size() + 3));
-    });
+    for (const char *root : SiteRoots) {
+        const QString site = prefix + QLatin1String(root);
+        fake.route(site + QStringLiteral("/b/*"), [site](const RecordedRequest &r) {
+            const QString file = QString::fromUtf8(r.path()).mid(site.size() + 3);
+            const int id = file.chopped(5).toInt();
+            if (!file.endsWith(QLatin1String(".html")) || id < 1 || id > 5 || id == 3)
+                return FakeResponse::code(404, "not found");
+            return html(QStringLiteral("<html><body><h1>书</h1><a class=\"toc\" href=\"%1/toc/%2.html\">目录</a></body></html>")
+                            .arg(site)
+                            .arg(id));
+        });
+        fake.route(site + QStringLiteral("/toc/*"), [site](const RecordedRequest &r) {
+            const QString file = QString::fromUtf8(r.path()).mid(site.size() + 5);
+            if (!file.endsWith(QLatin1String(".html")))
+                return FakeResponse::code(404, "not found");
+            return answerToc(site, file.chopped(5));
+        });
+        fake.route(site + QStringLiteral("/c/*"), [site](const RecordedRequest &r) {
+            return answerChapter(site, QString::fromUtf8(r.path()).mid(site.size() + 3));
+        });
+    }
     fake.route(path("/recommended-sources.json"), [prefix, &fake](const RecordedRequest &) {
         return FakeResponse::json(bookSiteSourcesJson(fake.url(prefix)));
     });

@@ -35,6 +35,10 @@
 // charset gbk) and a legacy source "旧版书源" (POST /s/search.php behind the
 // 302); GET /recommended-sources.json serves that list, /one-source.json its
 // "UTF-8书源" alone (one object, the form a validated import takes).
+// Each source links its results to books of its own: the books, lists and
+// chapters above are served again under /gbk (the three GBK search pages link
+// there) and under /s (the legacy results), so a book found by several
+// sources has different chapter addresses at each and can change source.
 
 #include "fake/LoopbackFake.h"
 

@@ -37,11 +37,14 @@ QCoro::Task<void> askImportFromWebLink(std::optional<QString> link)
     if (!link)
         co_return;
     novelLog(QStringLiteral("webView import: ") + *link);
-    const QString message
-        = *link + QStringLiteral(" \n\n 请选择是否校验导入。(只有单个书源才能校验，多个书源不校验直接导入)");
+    const QString question = QStringLiteral("请选择是否校验导入。(只有单个书源才能校验，多个书源不校验直接导入)");
     QVariantMap arguments;
     arguments.insert(QStringLiteral("title"), QStringLiteral("导入书源"));
-    arguments.insert(QStringLiteral("message"), message);
+    arguments.insert(QStringLiteral("message"), *link + QStringLiteral(" \n\n ") + question);
+    // The dialog shows the two apart, so that a long link cannot push the
+    // question and the buttons off the screen.
+    arguments.insert(QStringLiteral("link"), *link);
+    arguments.insert(QStringLiteral("question"), question);
     const QUrl page(VerifyDialogPage);
     const QString answer = co_await DialogService::instance().open(page, arguments);
     if (answer == QLatin1String("not"))
