@@ -280,6 +280,27 @@ TEST_F(ChapterFetchTest, AFailingReplaceRuleFailsTheChapterAndKeepsTheCache)
     }
 }
 
+// A source that strips its own address from its pages: the sentence around
+// the address stays in the stored chapter.
+TEST_F(ChapterFetchTest, AReplaceRuleCutsOnlyTheSiteAddressFromTheStoredChapter)
+{
+    const qint64 book = addBook(4);
+    const QList<BookChapterBean> ch = fetch(book);
+    ASSERT_EQ(ch.size(), 2);
+    site.route(QUrl(*ch[0].url).path(),
+               FakeResponse::html(q("<html><body><div id=\"content\">第一章　风起。请记住本站域名biquge.com，"
+                                    "第１２３回。</div></body></html>")
+                                      .toUtf8()));
+    QSqlQuery update(db.connection());
+    update.prepare(QStringLiteral("UPDATE book_sources SET ruleContent = ?"));
+    update.addBindValue(QString::fromStdString(
+        Json{{"content", "@css:#content@text"}, {"replaceRegex", R"(##\w+\.com|\s)"}}.dump()));
+    ASSERT_TRUE(update.exec());
+    EXPECT_EQ(yj::test::valueOf(getChapterContent(ch[0].id, std::nullopt, true)),
+              q("第一章风起。请记住本站域名，第１２３回。"));
+    EXPECT_EQ(db.loadStoredChapterText(ch[0].id), q("第一章风起。请记住本站域名，第１２３回。"));
+}
+
 TEST_F(ChapterFetchTest, CacheRunsSkipCachedChaptersAndRefuseASecondRun)
 {
     yj::ToastService::instance().clearHistory();

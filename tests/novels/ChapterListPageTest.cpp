@@ -10,7 +10,10 @@
 #include "novels/reader/ChapterListModel.h"
 #include "platform/overlays/DialogService.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QQuickWindow>
 #include <QSqlQuery>
 #include <QTest>
@@ -50,6 +53,19 @@ qint64 storeLongBook(int chapterCount)
     return bookId;
 }
 
+// The first shown text item (popups included) that reads `text`.
+QQuickItem *visibleTextItem(QQuickItem *root, const QString &text)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = visibleTextItem(child, text))
+            return found;
+    return nullptr;
+}
+
 void clickItem(QQuickWindow *window, QQuickItem *item, QPointF at)
 {
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
@@ -61,7 +77,15 @@ TEST(ChapterListPageTest, MarksAndScrollsToTheChapterReadAndKeepsStoredRowsWhenT
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
+    // A pointer resting on a control shows its tooltip (hover effects are
+    // off on the headless platform).
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto noHover = qScopeGuard([] { QGuiApplication::styleHints()->setUseHoverEffects(false); });
     const qint64 bookId = storeLongBook(1000);
+    // A name too long for one line takes two, cut with an ellipsis.
+    QSqlQuery rename(NovelDatabase::instance().connection());
+    ASSERT_TRUE(rename.exec(QStringLiteral("UPDATE book_chapter SET name = '第1章 %1' WHERE name = '第1章'")
+                                .arg(QString(80, QChar(0x5c71)))));
     test::QmlPageHarness harness;
     QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ChapterListPage.qml")),
                                      {{"bookId", double(bookId)}, {"currentChapterName", QStringLiteral("第300章")}},
@@ -84,6 +108,26 @@ TEST(ChapterListPageTest, MarksAndScrollsToTheChapterReadAndKeepsStoredRowsWhenT
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble() - list->property("originY").toDouble(), 299 * 56.0);
     QTest::qWait(50); // one frame with the rows drawn
     harness.screenshot(QStringLiteral("chapter-list-reading-300"));
+
+    // Back at the top: the long name in two lines; the close button's tooltip.
+    list->setProperty("contentY", list->property("originY"));
+    QQuickItem *firstName = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+        firstName = row ? visibleTextItem(row, QStringLiteral("第1章 ") + QString(80, QChar(0x5c71))) : nullptr;
+        return firstName != nullptr;
+    }));
+    EXPECT_EQ(firstName->property("lineCount").toInt(), 2) << "a long name in two lines";
+    EXPECT_TRUE(firstName->property("truncated").toBool());
+    EXPECT_LE(firstName->height(), 52);
+    auto *close = harness.findAs<QQuickItem>(QStringLiteral("chapterListClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseMove(harness.window(), close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return visibleTextItem(harness.window()->contentItem(), QStringLiteral("关闭")); }, 5000))
+        << "the tooltip of the close button";
+    QTest::qWait(50);
+    harness.screenshot(QStringLiteral("chapter-list-top"));
 }
 
 TEST(ChapterListPageTest, AsADialogATapAnswersWithTheChaptersName)

@@ -11,6 +11,7 @@
 #include "novels/pages/BookDetailState.h"
 #include "novels/pages/BookSearchState.h"
 #include "novels/pages/NovelSectionState.h"
+#include "novels/cache/ChapterCacheQueue.h"
 #include "novels/pages/NovelSettingsState.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/sources/web/NovelWebState.h"
@@ -245,6 +246,57 @@ TEST_F(NovelSectionViewTest, SettingsAndLegalScreens)
             settle();
             shot("novel-legal-" + tag);
         }
+    }
+}
+
+// Two settings pages alive at once (a new one opened before the old one is
+// gone): whichever goes first, the other's "下载管理" line still follows the
+// queue, and its close button cancels the run.
+TEST_F(NovelSectionViewTest, TheDownloadLineOfOneSettingsPageOutlivesTheOther)
+{
+    setDark(false);
+    auto held = std::make_shared<std::atomic_bool>(false);
+    site.route(QStringLiteral("/held/*"), FakeResponse::code(500, "down").heldUntil(held));
+    auto &db = novels::NovelDatabase::instance();
+    storeSiteSources();
+    novels::BookInfoBean hit;
+    hit.name = u8("缓存测试");
+    hit.author = u8("佚名");
+    hit.bookUrl = site.url(QStringLiteral("/held/book"));
+    hit.sourceId = *db.loadSources().first().id;
+    const qint64 bookId = db.upsertSearchedBook(hit);
+    db.setCurrentSource(bookId, hit.sourceId);
+    QList<novels::BookChapterBean> chapters;
+    for (int i = 0; i < 20; ++i) {
+        novels::BookChapterBean c;
+        c.bookId = bookId;
+        c.sourceId = hit.sourceId;
+        c.name = u8("第%1章").arg(i + 1);
+        c.url = site.url(QStringLiteral("/held/c%1").arg(i));
+        chapters.append(c);
+    }
+    db.insertChapters(chapters);
+    auto &queue = novels::ChapterCacheQueue::instance();
+    for (const bool oldGoesFirst : {true, false}) {
+        SCOPED_TRACE(oldGoesFirst ? "the old page goes first" : "the new page goes first");
+        held->store(false);
+        auto run = queue.runChapterCache(bookId); // five fetches held, fifteen waiting
+        ASSERT_EQ(queue.pending().size(), 15);
+        auto older = std::make_unique<QmlPageHarness>();
+        ASSERT_TRUE(older->loadPage(QUrl("qrc:/Yunjian/Novels/pages/NovelSettingsPage.qml"), {}, {820, 1180}));
+        auto newer = std::make_unique<QmlPageHarness>();
+        ASSERT_TRUE(newer->loadPage(QUrl("qrc:/Yunjian/Novels/pages/NovelSettingsPage.qml"), {}, {820, 1180}));
+        ASSERT_TRUE(newer->waitFor("queueLine"));
+        EXPECT_EQ(newer->find("queueLine")->property("text").toString(), u8("缓存测试 待缓存章节: 15"));
+        (oldGoesFirst ? older : newer).reset();
+        QmlPageHarness &shown = oldGoesFirst ? *newer : *older;
+        QCoreApplication::processEvents();
+        clickItem(shown.window(), shown.find("queueCancelButton"));
+        EXPECT_TRUE(shown.waitFor("queueEmpty", 5000)) << "the line stays after its close button";
+        EXPECT_FALSE(shown.findAs<QQuickItem>("queueLine")->isVisible());
+        held->store(true);
+        await(std::move(run));
+        EXPECT_TRUE(spinUntil([&] { return queue.gate().running() == 0; }));
     }
 }
 

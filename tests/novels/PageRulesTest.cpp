@@ -327,6 +327,75 @@ TEST(ReplaceRules, Forms)
         EXPECT_THROW(applyReplaceRules(QStringLiteral("a"), QString::fromUtf8(bad)), NovelError) << bad;
 }
 
+// A source's rule is ECMAScript: \w, \d and \b know ASCII only, while \s
+// takes the no-break, ideographic and other Unicode spaces.
+TEST(ReplaceRules, WordDigitAndBoundaryStayAsciiWhileWhiteSpaceIsWide)
+{
+    struct Case {
+        const char *text;
+        const char *rule;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"请记住本站域名biquge.com，第一章", "##\\w+\\.com", "请记住本站域名，第一章"},
+        {"第１２３章 共12页", "##\\d+###", "第１２３章 共#页"},
+        {"他说word了", "##\\bword\\b##X", "他说X了"},
+        {"swordfish word", "##\\bword\\b##X", "swordfish X"},
+        {"中文abc", "##\\W+", "abc"},
+        {"斗罗\u3000大陆\u00a0!\ufeff", "##\\s+", "斗罗大陆!"},
+        {"一\u2003二\u2028三", "##\\s", "一二三"},
+        {"a\u3000b c", "##[\\s]##_", "a_b_c"},
+        {"a\u3000b c", "##\\S##.", ".\u3000. ."},
+        {"a\u3000b c", "##[^\\S\u3000]##_", "a\u3000b_c"},
+        {"a\u3000b c", "##[b\\S]+##X", "X\u3000X X"},
+        {"a\\s b", "##\\\\s##", "a b"},
+        {"a-b.c d", "##[\\w-.]+##X", "X X"},
+        {"a\u3000b", "##\\u3000##_", "a_b"},
+        {"ab", "##[]##X", "ab"},
+        {"ab", "##[^]##X", "XX"},
+        {"[a]^", "##[[^]##(", "(a](" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(applyReplaceRules(QString::fromUtf8(c.text), QString::fromUtf8(c.rule)), QString::fromUtf8(c.out)) << c.rule;
+}
+
+// The pattern as the engine gets it: only \s, \S, "\uXXXX" and the class
+// forms that differ change; escaped backslashes and quoted runs stay.
+TEST(ReplaceRules, PatternRewriter)
+{
+    const QString ws = QStringLiteral(
+        "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    const std::pair<const char *, QString> cases[] = {
+        {"\\w+\\.com\\d\\b", QStringLiteral("\\w+\\.com\\d\\b")},
+        {"\\s+", QStringLiteral("[%1]+").arg(ws)},
+        {"a\\Sb", QStringLiteral("a[^%1]b").arg(ws)},
+        {"\\\\s", QStringLiteral("\\\\s")},
+        {"\\\\\\s", QStringLiteral("\\\\[%1]").arg(ws)},
+        {"[\\\\s]", QStringLiteral("[\\\\s]")},
+        {"[\\s,]", QStringLiteral("[,%1]").arg(ws)},
+        {"[^\\s]", QStringLiteral("[^%1]").arg(ws)},
+        {"[\\S]", QStringLiteral("[^%1]").arg(ws)},
+        {"[^\\S]", QStringLiteral("[%1]").arg(ws)},
+        {"[a\\S]", QStringLiteral("(?:[a]|[^%1])").arg(ws)},
+        {"[^a\\S]", QStringLiteral("(?:(?![a])[%1])").arg(ws)},
+        {"[a-\\sz]", QStringLiteral("[a\\-z%1]").arg(ws)},
+        {"[\\s-a]", QStringLiteral("[\\-a%1]").arg(ws)},
+        {"[-\\s]", QStringLiteral("[\\-%1]").arg(ws)},
+        {"[\\w-.]", QStringLiteral("[\\w\\-.]")},
+        {"[a-z]", QStringLiteral("[a-z]")},
+        {"[]a]", QStringLiteral("(?!)a]")},
+        {"[^]", QStringLiteral("[\\s\\S]")},
+        {"[[:alpha:]]", QStringLiteral("[\\[:alpha:]]")},
+        {"[a^]", QStringLiteral("[a\\^]")},
+        {"\\u3000[\\u00a0]\\u30", QStringLiteral("\\x{3000}[\\x{00a0}]\\u30")},
+        {"\\Q\\s[\\E\\s", QStringLiteral("\\Q\\s[\\E[%1]").arg(ws)},
+        {"[\\s", QStringLiteral("[\\s")},
+        {"a\\", QStringLiteral("a\\")},
+    };
+    for (const auto &[pattern, engine] : cases)
+        EXPECT_EQ(replacePatternForEngine(QString::fromUtf8(pattern)), engine) << pattern;
+}
+
 TEST(PageRules, ContentNextLinkAndTocAddressOnGleanor)
 {
     const GleanorCounters before = GleanorCounters::now();

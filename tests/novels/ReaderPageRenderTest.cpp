@@ -11,8 +11,10 @@
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderController.h"
+#include "novels/reader/ReaderPageController.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
+#include "platform/overlays/ToastService.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <QScopeGuard>
 #include <QQuickItem>
 #include <QSqlQuery>
+#include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,6 +106,50 @@ bool baseIs(int kind, int chapterIndex = -1)
 {
     const ReaderPageEntry *e = base();
     return e && e->kind == kind && (chapterIndex < 0 || e->chapterIndex == chapterIndex);
+}
+
+// A finger drawn across the middle of the pager: direction +1 to the page
+// before, -1 to the page after.
+void swipe(QQuickWindow *window, QQuickItem *pager, int direction)
+{
+    const QPointF middle = pager->mapToScene(QPointF(pager->width() / 2, pager->height() / 2));
+    const QPointF delta(direction * pager->width() * 0.3, 0);
+    const QPointF from = middle - delta;
+    QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(window, (from + 2 * delta * (i / 12.0)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, (from + 2 * delta).toPoint(), 16);
+}
+
+// The first shown text item that reads `text`.
+QQuickItem *shownText(QQuickItem *root, const QString &text)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = shownText(child, text))
+            return found;
+    return nullptr;
+}
+
+// Every shown item of that name, popups included.
+QList<QQuickItem *> shownItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root || !root->isVisible())
+        return found;
+    if (root->objectName() == name)
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        found << shownItems(child, name);
+    return found;
+}
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -389,6 +436,212 @@ TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
         EXPECT_EQ(qint64(reader()->viewPage()), Base);
         WAIT_TRUE(!shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
     }
+    defaultDisplayConfig() = savedConfig;
+    QGuiApplication::setFont(savedFont);
+}
+
+// 下一章 from the middle of the book while the site fails: the error page at
+// the base names the failed chapter, a swipe back reaches the end of the
+// chapter before it (not the end page of the book), and 刷新 there loads the
+// chapter shown. From the chapter's page 3 and from its page 1 (where the
+// view does not move).
+TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChaptersBeforeIt)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const QFont savedFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    defaultDisplayConfig().isSinglePage = 1;
+    test::LoopbackFake site;
+    std::atomic<bool> down{true};
+    site.route(QStringLiteral("/c/3"), [&down](const test::RecordedRequest &) {
+        return down ? test::FakeResponse::code(500, "down")
+                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">第四章，雨停了。</div></body></html>")
+                                                   .toUtf8());
+    });
+    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    const qint64 Base = ReaderController::BaseIndex;
+    const QString third = QStringLiteral("第3章 山路");
+    const QString fourth = QStringLiteral("第4章 山路");
+    for (const int startPage : {3, 1}) {
+        SCOPED_TRACE(startPage);
+        down = true;
+        QSqlQuery forget(NovelDatabase::instance().connection()); // 第4章 as yet unread
+        ASSERT_TRUE(forget.exec(QStringLiteral("UPDATE book_chapter SET content = NULL WHERE url LIKE '%/c/3'")));
+        NovelDatabase::instance().saveReadingProgress(bookId, third, startPage);
+        test::QmlPageHarness harness;
+        QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
+                                         {{"bookId", double(bookId)}}, size);
+        ASSERT_NE(page, nullptr);
+        QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+        auto reader = [&] {
+            return qobject_cast<ReaderController *>(
+                harness.find(QStringLiteral("readerPageController"))->property("reader").value<QObject *>());
+        };
+        QQuickItem *pager = nullptr;
+        WAIT_TRUE((pager = harness.findAs<QQuickItem>(QStringLiteral("readerPager"))), 5000);
+        WAIT_TRUE(reader() && baseIs(ReaderPageEntry::Text, 2) && qint64(reader()->viewPage()) == Base + startPage - 1,
+                  10000);
+        WAIT_EQ(page->property("chapterTitle").toString(), third, 5000);
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(page->property("topBarVisible").toBool());
+        clickItem(window, harness.find(QStringLiteral("readerNextChapter")));
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+        WAIT_EQ(qint64(reader()->viewPage()), Base, 5000);
+        WAIT_EQ(page->property("chapterTitle").toString(), fourth, 5000);
+
+        // The chapter before the failed one comes in below it.
+        const auto before = [] { return ReaderPageCache::instance().get(Base - 1); };
+        WAIT_TRUE(before() && before()->kind == ReaderPageEntry::Text, 10000);
+        swipe(window, pager, +1);
+        WAIT_EQ(qint64(reader()->viewPage()), Base - 1, 5000);
+        EXPECT_FALSE(reader()->isEndPage(Base - 1));
+        EXPECT_EQ(before()->chapterIndex, 2);
+        EXPECT_EQ(before()->pageNumber, before()->pageCount.value_or(-1));
+        WAIT_EQ(page->property("chapterTitle").toString(), third, 5000);
+
+        // Back on the failed page, 刷新 loads 第4章, the chapter shown.
+        swipe(window, pager, -1);
+        WAIT_EQ(qint64(reader()->viewPage()), Base, 5000);
+        WAIT_EQ(page->property("chapterTitle").toString(), fourth, 5000);
+        down = false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(page->property("topBarVisible").toBool());
+        clickItem(window, harness.find(QStringLiteral("readerRefreshButton")));
+        WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
+        EXPECT_EQ(page->property("chapterTitle").toString(), fourth);
+    }
+    defaultDisplayConfig() = savedConfig;
+    QGuiApplication::setFont(savedFont);
+}
+
+// The menus' buttons by touch: 缓存 (its tooltip gives way to the menu, and
+// the toasts of 缓存全部 show above the style panel), A− and A+ within 12–40,
+// every colour swatch, and 关闭 with and without the book on the shelf.
+TEST(ReaderPageRenderTest, TheMenuButtonsByTouch)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const QFont savedFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    // A pointer resting on a button shows its tooltip (hover effects are off
+    // on the headless platform).
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto noHover = qScopeGuard([] { QGuiApplication::styleHints()->setUseHoverEffects(false); });
+    const qint64 bookId = storeDemoBook();
+    NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第1章 山路"), 1);
+    ToastService::instance().clearHistory();
+    DialogService::instance().clearHistory();
+    const QSize size(820, 1180);
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
+                                     {{"bookId", double(bookId)}}, size);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(harness.addOverlayRoutes(), nullptr);
+    ASSERT_NE(harness.addToWindow(QUrl(QStringLiteral("qrc:/Yunjian/Frame/views/ToastOverlay.qml"))), nullptr);
+    QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 0), 10000);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 2));
+    ASSERT_TRUE(page->property("stylePanelVisible").toBool());
+    auto *stylePanel = harness.findAs<QQuickItem>(QStringLiteral("readerStylePanel"));
+    ASSERT_NE(stylePanel, nullptr);
+
+    // 缓存: the tooltip while the pointer rests on it, the menu (and no
+    // tooltip over it) once pressed.
+    auto *cacheButton = harness.findAs<QQuickItem>(QStringLiteral("readerCacheButton"));
+    ASSERT_NE(cacheButton, nullptr);
+    const QPoint onCache = cacheButton->mapToScene(QPointF(cacheButton->width() / 2, cacheButton->height() / 2)).toPoint();
+    QTest::mouseMove(window, onCache);
+    WAIT_TRUE(shownText(window->contentItem(), QStringLiteral("缓存")), 5000);
+    QTest::mouseClick(window, Qt::LeftButton, {}, onCache);
+    QQuickItem *cacheAll = nullptr;
+    WAIT_TRUE((cacheAll = shownText(window->contentItem(), QStringLiteral("缓存全部"))), 5000);
+    QTest::qWait(600); // past the tooltip's delay
+    EXPECT_EQ(shownText(window->contentItem(), QStringLiteral("缓存")), nullptr) << "the tooltip over the menu";
+    harness.screenshot(QStringLiteral("reader-cache-menu"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, sceneRect(cacheAll).center().toPoint());
+    const QString started = QStringLiteral("开始缓存,请到【设置】查看下载进度~");
+    WAIT_TRUE(ToastService::instance().history().contains(started), 5000);
+    WAIT_TRUE(ToastService::instance().history().contains(QStringLiteral("缓存任务结束")), 5000);
+    // Both toasts lie above the font size and page mode controls.
+    QList<QQuickItem *> bubbles;
+    WAIT_TRUE((bubbles = shownItems(window->contentItem(), QStringLiteral("toast"))).size() == 2, 5000);
+    for (QQuickItem *bubble : bubbles)
+        EXPECT_LE(sceneRect(bubble).bottom(), sceneRect(stylePanel).top()) << "a toast over the style panel";
+    harness.screenshot(QStringLiteral("reader-cache-toasts"));
+
+    // A− and A+: one point each, nothing beyond 12 and 40.
+    const struct {
+        const char *button;
+        double from;
+        double to;
+    } sizes[] = {
+        {"readerFontLarger", 18.0, 19.0}, {"readerFontSmaller", 19.0, 18.0},
+        {"readerFontLarger", 40.0, 40.0}, {"readerFontSmaller", 12.0, 12.0},
+    };
+    for (const auto &step : sizes) {
+        SCOPED_TRACE(step.button);
+        SCOPED_TRACE(step.from);
+        defaultDisplayConfig().textSize = step.from;
+        const int key = page->property("readerKey").toInt();
+        clickItem(window, harness.find(QString::fromLatin1(step.button)));
+        EXPECT_DOUBLE_EQ(defaultDisplayConfig().textSize, step.to);
+        EXPECT_EQ(page->property("readerKey").toInt(), key + (step.from == step.to ? 0 : 1)) << "the view starts over";
+    }
+    defaultDisplayConfig().textSize = 18.0;
+
+    // Every preset swatch sets its colours; the first (the current colour) does nothing.
+    auto *swatches = harness.findAs<QQuickItem>(QStringLiteral("readerSwatches"));
+    ASSERT_NE(swatches, nullptr);
+    const auto &presets = ReaderPageController::colourPresets();
+    for (int i = 0; i <= presets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const quint32 before = quint32(defaultDisplayConfig().backgroundColor);
+        const int key = page->property("readerKey").toInt();
+        const QPointF at = swatches->mapToScene(QPointF(20 + i * 50, swatches->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        if (i == 0) {
+            EXPECT_EQ(quint32(defaultDisplayConfig().backgroundColor), before);
+            EXPECT_EQ(page->property("readerKey").toInt(), key);
+            continue;
+        }
+        EXPECT_EQ(quint32(defaultDisplayConfig().backgroundColor), presets[i - 1].first);
+        EXPECT_EQ(quint32(defaultDisplayConfig().textColor), presets[i - 1].second);
+        EXPECT_EQ(quint32(defaultDisplayConfig().titleColor), presets[i - 1].second);
+        EXPECT_EQ(page->property("readerKey").toInt(), key + 1);
+    }
+
+    // 关闭 for a book off the shelf asks; "加入书架" shelves it and leaves
+    // (the reader's route pops off the page it was opened from).
+    Navigator::instance().pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/pages/BookshelfPage.qml")));
+    const int readerRoute = Navigator::instance().pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")));
+    const int depth = Navigator::instance().depth();
+    clickItem(window, harness.find(QStringLiteral("readerCloseButton")));
+    QObject *shelve = nullptr;
+    WAIT_TRUE((shelve = harness.find(QStringLiteral("dialogButton1"))), 5000);
+    const auto asked = DialogService::instance().history().last();
+    EXPECT_EQ(asked.title, QStringLiteral("加入书架"));
+    EXPECT_EQ(asked.message, QStringLiteral("是否将《山中夜行》加入书架？"));
+    QTest::qWait(300); // the dialog's entrance
+    clickItem(window, shelve);
+    WAIT_EQ(Navigator::instance().depth(), depth - 1, 5000);
+    EXPECT_EQ(NovelDatabase::instance().loadBook(bookId).inbookShelf, 1);
+    // On the shelf now: 关闭 leaves at once.
+    Navigator::instance().pushPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")));
+    const int asks = int(DialogService::instance().history().size());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 2));
+    if (!page->property("topBarVisible").toBool())
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() / 2, size.height() / 2));
+    clickItem(window, harness.find(QStringLiteral("readerCloseButton")));
+    WAIT_EQ(Navigator::instance().depth(), depth - 1, 5000);
+    EXPECT_EQ(int(DialogService::instance().history().size()), asks);
+    Q_UNUSED(readerRoute);
+    Navigator::instance().reset();
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);
 }

@@ -21,7 +21,8 @@ Item {
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: parent.height * 0.18
+        // Above the controls a page keeps at the bottom (the reader's style panel).
+        anchors.bottomMargin: Math.max(parent.height * 0.18, Toast.bottomReserve + 16)
         spacing: 8
         Repeater {
             model: toasts

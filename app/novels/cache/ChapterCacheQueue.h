@@ -27,8 +27,21 @@ public:
 
     const QList<BookChapterBean> &pending() const { return m_pending; }
     const std::optional<BookInfoBean> &currentBook() const { return m_book; }
-    // Run when a chapter finishes and when a run ends (the queue view sets it).
-    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    // Run when a chapter finishes and when a run ends (the queue views set
+    // it). `owner` names who set it: releaseOnChange(owner) puts back a hook
+    // that does nothing, unless someone else has set one since.
+    void setOnChange(std::function<void()> onChange, const void *owner = nullptr)
+    {
+        m_onChange = std::move(onChange);
+        m_onChangeOwner = owner;
+    }
+    void releaseOnChange(const void *owner)
+    {
+        if (owner != m_onChangeOwner)
+            return;
+        m_onChange = [] {};
+        m_onChangeOwner = nullptr;
+    }
     ConcurrencyGate &gate() { return m_gate; }
 
     static bool isCached(const BookChapterBean &chapter)
@@ -49,6 +62,7 @@ private:
     QList<BookChapterBean> m_pending;
     std::optional<BookInfoBean> m_book;
     std::function<void()> m_onChange = [] {};
+    const void *m_onChangeOwner = nullptr;
 };
 
 } // namespace yj::novels

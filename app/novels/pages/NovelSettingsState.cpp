@@ -81,19 +81,40 @@ void NovelSettingsState::showLegalText(int which)
                                    {{QStringLiteral("title"), title}, {QStringLiteral("text"), legalText(which)}});
 }
 
+namespace {
+
+// Every queue view alive (the settings' list and the download page may both
+// be): the queue's one hook redraws them all.
+QList<ChapterCacheQueueView *> &liveQueueViews()
+{
+    static QList<ChapterCacheQueueView *> views;
+    return views;
+}
+const char queueViewsHook = 0; // who set the hook: the views
+
+} // namespace
+
 ChapterCacheQueueView::ChapterCacheQueueView(QObject *parent) : QObject(parent)
 {
-    QPointer<ChapterCacheQueueView> self(this);
-    ChapterCacheQueue::instance().setOnChange([self] {
-        novelLog(QStringLiteral("download!"));
-        if (self)
-            emit self->changed();
-    });
+    liveQueueViews().append(this);
+    ChapterCacheQueue::instance().setOnChange(
+        [] {
+            novelLog(QStringLiteral("download!"));
+            const QList<ChapterCacheQueueView *> views = liveQueueViews();
+            for (ChapterCacheQueueView *view : views)
+                if (liveQueueViews().contains(view)) // a redraw may have ended another one
+                    emit view->changed();
+        },
+        &queueViewsHook);
 }
 
 ChapterCacheQueueView::~ChapterCacheQueueView()
 {
-    ChapterCacheQueue::instance().setOnChange([] {});
+    liveQueueViews().removeOne(this);
+    // The last view gone: the hook does nothing again, unless it is no longer
+    // the views' own.
+    if (liveQueueViews().isEmpty())
+        ChapterCacheQueue::instance().releaseOnChange(&queueViewsHook);
 }
 
 bool ChapterCacheQueueView::hasPending() const { return !ChapterCacheQueue::instance().pending().isEmpty(); }

@@ -33,8 +33,8 @@ public:
 };
 
 // The chapter-cache queue view (the settings' "下载管理" and the route
-// "download"): sets the queue's on-change hook while it lives and puts back
-// one that does nothing when it goes.
+// "download"): the queue's on-change hook redraws every view alive; once the
+// last one goes, a hook that does nothing is put back.
 class ChapterCacheQueueView : public QObject {
     Q_OBJECT
     QML_ELEMENT

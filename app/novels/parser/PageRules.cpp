@@ -167,6 +167,165 @@ QString expandReplacement(const QString &replacement, const QRegularExpressionMa
 
 } // namespace
 
+namespace {
+
+// ECMAScript's white space and line terminators as members of a class.
+const QString &ecmaWhiteSpace()
+{
+    static const QString members = QStringLiteral(
+        "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    return members;
+}
+
+// "\uXXXX" at `at` (the backslash) as the engine's "\x{XXXX}", or "".
+QString unicodeEscapeAt(const QString &p, qsizetype at)
+{
+    if (at + 6 > p.size() || p.at(at + 1) != QLatin1Char('u'))
+        return {};
+    const QString digits = p.mid(at + 2, 4);
+    for (const QChar d : digits) {
+        const char16_t u = d.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+            return {};
+    }
+    return QStringLiteral("\\x{") + digits + QLatin1Char('}');
+}
+
+bool isClassEscape(QChar e)
+{
+    return e == QLatin1Char('d') || e == QLatin1Char('D') || e == QLatin1Char('w') || e == QLatin1Char('W')
+        || e == QLatin1Char('s') || e == QLatin1Char('S');
+}
+
+// The class that starts with "[" at i, appended to out; returns the index
+// after its "]".
+qsizetype rewriteClass(const QString &p, qsizetype i, QString &out)
+{
+    const qsizetype n = p.size();
+    qsizetype j = i + 1;
+    bool negated = false;
+    if (j < n && p.at(j) == QLatin1Char('^')) {
+        negated = true;
+        ++j;
+    }
+    if (j < n && p.at(j) == QLatin1Char(']')) {
+        // "[]" matches nothing, "[^]" any character.
+        out += negated ? QStringLiteral("[\\s\\S]") : QStringLiteral("(?!)");
+        return j + 1;
+    }
+    QStringList items;
+    bool space = false;
+    bool nonSpace = false;
+    bool afterClassEscape = false; // a hyphen right after \d, \w or \s is a plain one
+    const QString hyphen = QStringLiteral("-");
+    const QString plainHyphen = QStringLiteral("\\-");
+    while (j < n && p.at(j) != QLatin1Char(']')) {
+        const QChar c = p.at(j);
+        if (c == QLatin1Char('\\') && j + 1 < n) {
+            const QChar e = p.at(j + 1);
+            if (isClassEscape(e)) {
+                // ... and so is one right before them.
+                if (!items.isEmpty() && items.last() == hyphen)
+                    items.last() = plainHyphen;
+                if (e == QLatin1Char('s'))
+                    space = true;
+                else if (e == QLatin1Char('S'))
+                    nonSpace = true;
+                else
+                    items.append(p.mid(j, 2));
+                afterClassEscape = true;
+                j += 2;
+                continue;
+            }
+            const QString unicode = unicodeEscapeAt(p, j);
+            items.append(unicode.isEmpty() ? p.mid(j, 2) : unicode);
+            j += unicode.isEmpty() ? 2 : 6;
+            afterClassEscape = false;
+            continue;
+        }
+        if (c == QLatin1Char('-') && afterClassEscape)
+            items.append(plainHyphen);
+        else if (c == QLatin1Char('[') || c == QLatin1Char('^'))
+            items.append(QLatin1Char('\\') + c); // plain characters here, never a POSIX class or a negation
+        else
+            items.append(c);
+        afterClassEscape = false;
+        ++j;
+    }
+    if (j >= n) { // unterminated: the engine reports it
+        out += p.mid(i);
+        return n;
+    }
+    if (!space && !nonSpace) {
+        out += QLatin1Char('[') + QString(negated ? QStringLiteral("^") : QString()) + items.join(QString())
+            + QLatin1Char(']');
+        return j + 1;
+    }
+    // The white space goes after the other members: a hyphen at either end
+    // of them must stay a plain one.
+    if (!items.isEmpty() && items.first() == hyphen)
+        items.first() = plainHyphen;
+    if (!items.isEmpty() && items.last() == hyphen)
+        items.last() = plainHyphen;
+    QString members = items.join(QString());
+    if (space)
+        members += ecmaWhiteSpace();
+    const QString ws = ecmaWhiteSpace();
+    if (!nonSpace)
+        out += QLatin1Char('[') + QString(negated ? QStringLiteral("^") : QString()) + members + QLatin1Char(']');
+    else if (members.isEmpty())
+        out += negated ? QLatin1Char('[') + ws + QLatin1Char(']') : QStringLiteral("[^") + ws + QLatin1Char(']');
+    else if (!negated) // a member, or anything but white space
+        out += QStringLiteral("(?:[") + members + QStringLiteral("]|[^") + ws + QStringLiteral("])");
+    else // white space that is no member
+        out += QStringLiteral("(?:(?![") + members + QStringLiteral("])[") + ws + QStringLiteral("])");
+    return j + 1;
+}
+
+} // namespace
+
+QString replacePatternForEngine(const QString &pattern)
+{
+    QString out;
+    out.reserve(pattern.size());
+    const qsizetype n = pattern.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('[')) {
+            i = rewriteClass(pattern, i, out);
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar e = pattern.at(i + 1);
+        if (e == QLatin1Char('s')) {
+            out += QLatin1Char('[') + ecmaWhiteSpace() + QLatin1Char(']');
+            i += 2;
+        } else if (e == QLatin1Char('S')) {
+            out += QStringLiteral("[^") + ecmaWhiteSpace() + QLatin1Char(']');
+            i += 2;
+        } else if (const QString unicode = unicodeEscapeAt(pattern, i); !unicode.isEmpty()) {
+            out += unicode;
+            i += 6;
+        } else if (e == QLatin1Char('Q')) {
+            // The engine takes everything up to "\E" as it stands.
+            const qsizetype end = pattern.indexOf(QLatin1String("\\E"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out += QStringView(pattern).mid(i, stop - i);
+            i = stop;
+        } else {
+            out += c;
+            out += e;
+            i += 2;
+        }
+    }
+    return out;
+}
+
 QString applyReplaceRules(const QString &text, const QString &rule)
 {
     if (rule.isEmpty() || !rule.startsWith(QLatin1String("##")))
@@ -176,10 +335,9 @@ QString applyReplaceRules(const QString &text, const QString &rule)
         throw NovelError(QStringLiteral("无法解析的替换规则->") + rule);
     if (parts.size() >= 5)
         return text;
-    // Unicode classes, so that \s also takes the no-break and ideographic spaces
-    // of Chinese pages.
-    const QRegularExpression re(parts[1],
-                                QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption);
+    // \s takes the no-break and ideographic spaces of Chinese pages; \w, \d
+    // and \b stay ASCII, as in the rule's ECMAScript syntax.
+    const QRegularExpression re(replacePatternForEngine(parts[1]), QRegularExpression::MultilineOption);
     if (!re.isValid())
         throw NovelError(QStringLiteral("替换规则错误:") + re.errorString() + QStringLiteral("->") + rule);
     const int groups = re.captureCount();

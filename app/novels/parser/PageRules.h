@@ -40,6 +40,14 @@ QString parseChapterContent(const QString &page, const BookContentRuleBean &rule
 // or one that did not take part in the match.
 QString applyReplaceRules(const QString &text, const QString &rule);
 
+// A replace rule's pattern (ECMAScript syntax) in the regular-expression
+// engine's syntax: \s and \S take ECMAScript's white space (U+00A0, U+3000,
+// U+FEFF and the other Unicode spaces) inside and outside classes while \w, \d
+// and \b stay ASCII; "\uXXXX" is that code unit; "[]" matches nothing and
+// "[^]" any character; in a class "[" and "^" are plain characters, and so is
+// a hyphen next to \d, \w or \s.
+QString replacePatternForEngine(const QString &pattern);
+
 // The first result of the next-page rule on the page, or "".
 QString parseNextPageLink(const QString &page, const QString &rule);
 

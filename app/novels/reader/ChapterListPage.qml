@@ -91,7 +91,9 @@ Rectangle {
             flat: true
             contentItem: Text { text: parent.text; color: Theme.softInk; font.pixelSize: 15; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             text: "✕"
+            ToolTip.visible: hovered
             ToolTip.text: "关闭"
+            ToolTip.delay: 400
             onClicked: { root.closeRequested(); root.finish("") }
         }
     }
@@ -151,8 +153,9 @@ Rectangle {
             model: ctl.model
             boundsBehavior: Flickable.StopAtBounds
             property int scrolledTo: -1
-            // Row × (first row's height + 4): rows are one line, so one
-            // measured row gives every position.
+            // Row × (first row's height + 4): every row has the same height
+            // (a name of two lines fits), so one measured row gives every
+            // position.
             function jumpTo(row) {
                 var first = itemAtIndex(0)
                 var h = first ? first.height : 52
@@ -196,8 +199,9 @@ Rectangle {
                     anchors { left: lead.right; leftMargin: 10; right: tail.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                     text: row.name
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 2
                     color: row.reading ? Theme.accent : Theme.ink
                     font.bold: row.reading
                     font.pixelSize: 15

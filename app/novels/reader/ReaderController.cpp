@@ -253,8 +253,14 @@ QCoro::Task<void> ReaderController::openStartChapter()
     if (generation != ReaderPageCache::instance().generation())
         co_return;
     const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false);
-    if (!self || n == LoadFailed || n == LoadStale)
+    if (!self || n == LoadStale)
         co_return;
+    if (n == LoadFailed) {
+        // The error page at the base is where the view is: it names its
+        // chapter and lays out the one before it, as a page turned to would.
+        onReaderPageChanged(BaseIndex);
+        co_return;
+    }
     qint64 offset = 0;
     if (n >= 1) {
         // Entries, not laid-out pages: in double-page mode the last spread.
@@ -368,9 +374,12 @@ void ReaderController::onReaderPageChanged(qint64 index)
         m_currentChapterIndex = entry.chapterIndex;
     }
     auto &cache = ReaderPageCache::instance();
-    // Only a chapter's own first page loads the one before: a loading or
-    // failed entry's chapter will fill the indices below it itself.
-    if (entry.kind == ReaderPageEntry::Text && entry.pageNumber == 1 && !cache.contains(index - 1)) {
+    // A chapter's first page loads the one before, and so does the loading or
+    // failed entry of a chapter placed forward (a chapter command's, say).
+    // One placed backward does not: its chapter will fill the indices below
+    // it itself, over anything put there meanwhile.
+    const bool placedBackward = entry.kind != ReaderPageEntry::Text && entry.backward.value_or(false);
+    if (entry.pageNumber == 1 && !placedBackward && !cache.contains(index - 1)) {
         qInfo().noquote() << "加载上一章节";
         loadChapterIntoPages(entry.chapterIndex - 1, index - 1, true);
     }
@@ -426,10 +435,10 @@ QCoro::Task<void> ReaderController::runChapterCommand(int delta)
     if (!self || n == LoadStale)
         co_return;
     // A failed load leaves its error entry (with 重新加载) at the base: the
-    // view moves there too, or it would stay on a page that was just dropped.
+    // view moves there too, or it would stay on a page that was just dropped,
+    // and lands on it as on any page: the top bar names its chapter and the
+    // chapter before it is laid out below.
     jumpTo(BaseIndex);
-    if (n == LoadFailed)
-        co_return;
     onReaderPageChanged(BaseIndex);
 }
 
@@ -445,10 +454,10 @@ QCoro::Task<void> ReaderController::openChapterAt(int chapterIndex)
     if (!self || n == LoadStale)
         co_return;
     // A failed load leaves its error entry (with 重新加载) at the base: the
-    // view moves there too, or it would stay on a page that was just dropped.
+    // view moves there too, or it would stay on a page that was just dropped,
+    // and lands on it as on any page: the top bar names its chapter and the
+    // chapter before it is laid out below.
     jumpTo(BaseIndex);
-    if (n == LoadFailed)
-        co_return;
     onReaderPageChanged(BaseIndex);
 }
 
@@ -475,17 +484,22 @@ QCoro::Task<void> ReaderController::goToNextChapter()
 QCoro::Task<void> ReaderController::reloadCurrentChapter()
 {
     QPointer<ReaderController> self(this);
-    ReaderPageCache::instance().clear();
+    auto &cache = ReaderPageCache::instance();
+    // The chapter on screen, also when it is the failed or loading page a
+    // chapter command left (the last chapter read is the one before it).
+    const ReaderPageEntry *e = cache.get(qint64(std::ceil(m_viewPage)));
+    const int chapterIndex = e && e->chapterIndex >= 0 ? e->chapterIndex : m_currentChapterIndex;
+    cache.clear();
     m_firstPageIndex = BaseIndex;
     rebuild();
-    const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false, true);
+    const int n = co_await loadChapterIntoPages(chapterIndex, BaseIndex, false, true);
     if (!self || n == LoadStale)
         co_return;
     // A failed load leaves its error entry (with 重新加载) at the base: the
-    // view moves there too, or it would stay on a page that was just dropped.
+    // view moves there too, or it would stay on a page that was just dropped,
+    // and lands on it as on any page: the top bar names its chapter and the
+    // chapter before it is laid out below.
     jumpTo(BaseIndex);
-    if (n == LoadFailed)
-        co_return;
     onReaderPageChanged(BaseIndex);
 }
 

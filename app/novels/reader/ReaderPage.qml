@@ -52,6 +52,7 @@ Rectangle {
         if (pageCtl.reader)
             pageCtl.reader.stop()
         pageCtl.releaseOrientation()
+        Toast.bottomReserve = 0
     }
     onWidthChanged: Qt.callLater(page.checkScreen)
     onHeightChanged: Qt.callLater(page.checkScreen)
@@ -104,7 +105,6 @@ Rectangle {
             toggleMenus()
     }
     function openChapterList() {
-        hideReaderMenus()
         drawer.open()
     }
     function chooseChapter(name) {
@@ -309,8 +309,10 @@ Rectangle {
         property string glyph: ""
         property string tip: ""
         property int iconSize: 20
+        // false while what the button opened lies where its tooltip would show
+        property bool tipShown: true
         width: 40; height: 40
-        ToolTip.visible: hovered
+        ToolTip.visible: hovered && tipShown
         ToolTip.text: tip
         ToolTip.delay: 400
         Accessible.name: tip
@@ -413,6 +415,7 @@ Rectangle {
                         id: cacheButton
                         objectName: "readerCacheButton"
                         glyph: "⤓"; tip: "缓存"
+                        tipShown: !cacheMenu.visible
                         onClicked: cacheMenu.open()
                         Menu {
                             id: cacheMenu
@@ -466,6 +469,15 @@ Rectangle {
             }
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
         }
+    }
+
+    // Toasts (the cache menu's among them) show above the style panel.
+    Binding {
+        target: Toast
+        property: "bottomReserve"
+        value: stylePanel.height
+        when: page.stylePanelVisible
+        restoreMode: Binding.RestoreValue
     }
 
     // The style panel: font size, page modes, colour presets, 更多设置.

@@ -44,6 +44,15 @@ void ToastService::closeAllLoading()
     });
 }
 
+void ToastService::setBottomReserve(qreal height)
+{
+    height = qMax<qreal>(0, height);
+    if (qFuzzyCompare(height + 1, m_bottomReserve + 1))
+        return;
+    m_bottomReserve = height;
+    emit bottomReserveChanged();
+}
+
 void ToastService::clearHistory()
 {
     m_history.clear();

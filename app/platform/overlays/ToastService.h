@@ -19,6 +19,9 @@ class ToastService : public QObject {
     QML_NAMED_ELEMENT(Toast)
     QML_SINGLETON
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
+    // The height at the bottom of the window that the page in view keeps for
+    // its own controls (a panel of buttons): toasts show above it. 0 by default.
+    Q_PROPERTY(qreal bottomReserve READ bottomReserve WRITE setBottomReserve NOTIFY bottomReserveChanged)
 
 public:
     static constexpr int ShortToastMs = 2000;
@@ -33,17 +36,21 @@ public:
     Q_INVOKABLE void closeAllLoading();
 
     bool isLoading() const { return m_loading > 0; }
+    qreal bottomReserve() const { return m_bottomReserve; }
+    void setBottomReserve(qreal height);
     QStringList history() const { return m_history; }
     void clearHistory();
 
 signals:
     void toastShown(const QString &text, int durationMs);
     void loadingChanged();
+    void bottomReserveChanged();
 
 private:
     ToastService() = default;
     QStringList m_history;
     int m_loading = 0;
+    qreal m_bottomReserve = 0;
 };
 
 inline void showTextToast(const QString &text) { ToastService::instance().show(text); }
