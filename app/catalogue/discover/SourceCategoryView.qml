@@ -28,7 +28,8 @@ Item {
         function onScrollToTopRequested() { toTop.start() }
     }
 
-    BusyIndicator {
+    DiscoverSpinner {
+        objectName: "discoverSourcesSpinner"
         anchors.centerIn: parent
         visible: view.controller && view.controller.sources.length === 0 && view.controller.isLoading
         running: visible
@@ -155,7 +156,8 @@ Item {
                 width: parent.width
                 height: browser.height - y
 
-                BusyIndicator {
+                DiscoverSpinner {
+                    objectName: "discoverGridSpinner"
                     anchors.centerIn: parent
                     visible: view.controller && view.controller.isLoading && view.controller.videos.count === 0
                     running: visible
@@ -198,7 +200,8 @@ Item {
                     NumberAnimation { id: toTop; target: grid; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutCubic }
                 }
 
-                BusyIndicator {
+                DiscoverSpinner {
+                    objectName: "discoverMoreSpinner"
                     anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
                     width: 28; height: 28
                     visible: view.controller && view.controller.isLoading && view.controller.videos.count > 0
@@ -218,12 +221,11 @@ Item {
         }
     }
 
-    BusyIndicator {
+    DiscoverSpinner {
         objectName: "discoverRefreshIndicator"
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: view.topBand + 8 }
         width: 32; height: 32
         z: 2
-        palette.dark: "#3D8BFF"
         visible: pull.visible && ((view.controller && view.controller.refreshing) || pull.contentY < -10 || grid.contentY + grid.topMargin < -10)
         running: visible
     }
