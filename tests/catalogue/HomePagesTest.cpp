@@ -332,11 +332,15 @@ TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
     auto *indicator = harness.findAs<QQuickItem>("discoverRefreshIndicator");
     ASSERT_TRUE(empty && indicator);
     EXPECT_FALSE(indicator->isVisible());
-    const QPointF start = empty->mapToScene(QPointF(empty->width() / 2, 0));
-    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
-    for (int step = 1; step <= 12; ++step)
-        QTest::mouseMove(harness.window(), (start + QPointF(0, 15 * step)).toPoint(), 16);
-    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, (start + QPointF(0, 180)).toPoint(), 16);
+    // a finger, as on a phone
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    const QPoint start = empty->mapToScene(QPointF(empty->width() / 2, 0)).toPoint();
+    QTest::touchEvent(harness.window(), finger).press(0, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
+    }
+    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     harness.screenshot("discover-pull-light-390");
@@ -372,11 +376,15 @@ TEST_F(HomePagesTest, APullOverTheFullDiscoverGridRefreshesAsOverTheEmptyColumn)
     auto *indicator = harness.findAs<QQuickItem>("discoverRefreshIndicator");
     ASSERT_TRUE(grid && indicator);
     EXPECT_FALSE(indicator->isVisible());
-    const QPointF start = grid->mapToScene(QPointF(grid->width() / 2, 40));
-    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
-    for (int step = 1; step <= 12; ++step)
-        QTest::mouseMove(harness.window(), (start + QPointF(0, 15 * step)).toPoint(), 16);
-    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, (start + QPointF(0, 180)).toPoint(), 16);
+    // a finger on the grid, as on a phone
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    const QPoint start = grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint();
+    QTest::touchEvent(harness.window(), finger).press(0, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
+    }
+    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     ASSERT_TRUE(spinUntil([&] { return !discover->refreshing(); }));
