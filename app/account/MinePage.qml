@@ -211,8 +211,10 @@ Item {
                     height: strip.height
                     NetworkPoster {
                         id: cover
+                        objectName: "mineHistoryPoster"
                         width: 100
                         height: 70
+                        radius: 8
                         url: modelData.imgurl || ""
                     }
                     Text {

@@ -76,11 +76,13 @@ RoutePage {
                     readonly property bool on: page.controller ? page.controller.homeSearch : false
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32; height: 16; radius: 8
-                    color: on ? "#3D8BFF" : Theme.divider
+                    // the knob in the tab's accent, over a bright or a faint track
+                    color: on ? Qt.rgba(0x3D / 255, 0x8B / 255, 1, 0.35) : Theme.divider
                     Rectangle {
+                        objectName: "homeSearchKnob"
                         width: 12; height: 12; radius: 6
                         y: 2; x: parent.on ? parent.width - width - 2 : 2
-                        color: "white"
+                        color: "#3D8BFF"
                         Behavior on x { NumberAnimation { duration: 200 } }
                     }
                     MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: page.controller.toggleHomeSearch() }

@@ -47,9 +47,11 @@ RoutePage {
     }
 
     EmptyRecords {
+        objectName: "favouritesEmpty"
         visible: page.controller && page.controller.count === 0
         anchors.centerIn: parent
         title: "暂无收藏"
         hint: "去首页收藏你喜欢的影片吧"
+        icon: "♥"
     }
 }

@@ -59,16 +59,6 @@ RoutePage {
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (contentY < -70 && page.banner) page.banner.refreshHome()
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: -list.contentY - 30 + page.barHeight
-            visible: list.contentY < -10
-            text: list.contentY < -70 ? "松开刷新" : "下拉刷新"
-            textFormat: Text.PlainText
-            color: Theme.softInk
-            font.pixelSize: 12
-        }
-
         Column {
             id: column
             width: list.width
@@ -98,7 +88,7 @@ RoutePage {
                 BannerCarousel {
                     objectName: "bannerCarousel"
                     visible: page.banner && page.banner.banners.length > 0
-                    x: 12; width: parent.width - 24; height: page.carouselHeight
+                    width: parent.width; height: page.carouselHeight
                     controller: page.banner
                 }
                 Row {
@@ -129,6 +119,21 @@ RoutePage {
                 sourceComponent: page.showError ? errorView : contentView
             }
         }
+    }
+
+    // The pull-to-refresh cue, over the list and under the top bar: it comes
+    // out from under the bar with the pull, in the gap the pull opens above
+    // the content, and stops 40 below the list's top edge.
+    Text {
+        objectName: "homePullCue"
+        readonly property real pull: Math.max(0, -list.contentY)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: page.barHeight + Math.min(pull, 40 + height) - height
+        visible: pull > 10
+        text: pull > 70 ? "松开刷新" : "下拉刷新"
+        textFormat: Text.PlainText
+        color: Theme.softInk
+        font.pixelSize: 12
     }
 
     Component {

@@ -73,6 +73,10 @@ TEST_F(MineTabTest, RecentHistoryShowsTheTenNewest)
     const QVariantList shown = MineTabViews::instance().recent(history->recordsVariant());
     EXPECT_EQ(shown.first().toMap().value("name").toString(), QStringLiteral("剧14"));
     EXPECT_EQ(shown.last().toMap().value("name").toString(), QStringLiteral("剧5"));
+    // the posters have softened corners (cut by the image provider)
+    QObject *poster = harness.find("mineHistoryPoster");
+    ASSERT_TRUE(poster);
+    EXPECT_GT(poster->property("radius").toReal(), 0.0);
     tap(harness, "mineMoreHistory");
     EXPECT_EQ(stack(), QStringList{"WatchHistoryPage"});
 }

@@ -19,6 +19,9 @@
 #include "platform/overlays/SnackBarService.h"
 
 #include <QClipboard>
+#include <QColor>
+#include <QFont>
+#include <QQmlProperty>
 #include <QGuiApplication>
 #include <QSignalSpy>
 
@@ -192,9 +195,68 @@ TEST_F(HomePagesTest, HomePlaceholdersWithoutNetwork)
     QmlPageHarness harness;
     ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 33}}));
     ASSERT_TRUE(harness.waitFor("noBanner"));
+    // no network: the box in the carousel's place and, once the probe has
+    // failed, the error view with its message and "重试"
+    ASSERT_TRUE(harness.waitFor("homeErrorView", 8000));
+    auto *banner = ControllerRegistry::instance().find<HomeBannerController>();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->homeFailed());
+    EXPECT_EQ(harness.find("homeErrorText")->property("text").toString(), "网络连接失败");
+    EXPECT_TRUE(harness.findAs<QQuickItem>("homeRetry")->isVisible());
+    EXPECT_TRUE(harness.findAs<QQuickItem>("noBanner")->isVisible());
+    EXPECT_FALSE(harness.findAs<QQuickItem>("bannerCarousel")->isVisible());
     settle(500);
+    EXPECT_EQ(harness.find("homeContent"), nullptr) << "no hot lists over the error";
     harness.screenshot("home-placeholders-light-390");
     ControllerRegistry::instance().closeScope(33);
+}
+
+// A pull on the home list: its cue comes out from under the top bar into the
+// gap above the carousel and stops 40 below the list's top edge, where
+// "松开刷新" shows; letting go refreshes.
+TEST_F(HomePagesTest, PullingTheHomeListShowsItsCueAboveTheContent)
+{
+    QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", 35}});
+    ASSERT_TRUE(page);
+    auto *banner = ControllerRegistry::instance().find<HomeBannerController>();
+    ASSERT_TRUE(banner && spinUntil([&] { return banner->bannersVariant().size() == 2; }));
+    auto *carousel = harness.findAs<QQuickItem>("bannerCarousel");
+    auto *cue = harness.findAs<QQuickItem>("homePullCue");
+    auto *list = harness.findAs<QQuickItem>("homeList");
+    ASSERT_TRUE(carousel && cue && list);
+    ASSERT_TRUE(spinUntil([&] { return carousel->isVisible(); }));
+    // the carousel spans the whole width
+    EXPECT_EQ(carousel->mapToScene({0, 0}).x(), 0.0);
+    EXPECT_EQ(carousel->width(), harness.window()->width());
+    settle(600);
+    EXPECT_FALSE(cue->isVisible());
+
+    const qreal barHeight = page->property("barHeight").toReal();
+    const auto cueRect = [&] { return cue->mapRectToScene(QRectF(0, 0, cue->width(), cue->height())); };
+    const auto contentTop = [&] { return carousel->mapToScene({0, 0}).y(); };
+    const qsizetype bannerRequests = fake.requestsTo("/api.php").size();
+    const QPoint start(195, 420);
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start);
+    bool seenPulling = false;
+    for (int step = 1; step <= 16; ++step) {
+        QTest::mouseMove(harness.window(), start + QPoint(0, 15 * step), 16);
+        if (!cue->isVisible())
+            continue;
+        seenPulling = true;
+        // on every step: between the bar and the content, never over the content
+        EXPECT_LE(cueRect().bottom(), contentTop() + 0.5) << "step " << step;
+        EXPECT_LE(cueRect().top(), barHeight + 40 + 0.5) << "step " << step;
+    }
+    EXPECT_TRUE(seenPulling);
+    EXPECT_EQ(cue->property("text").toString(), "松开刷新");
+    EXPECT_EQ(cueRect().top(), barHeight + 40);
+    harness.screenshot("home-pull-light-390");
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, start + QPoint(0, 240), 16);
+    EXPECT_TRUE(spinUntil([&] { return fake.requestsTo("/api.php").size() > bannerRequests; }));
+    EXPECT_TRUE(spinUntil([&] { return !cue->isVisible(); }));
+    quietCovers();
+    ControllerRegistry::instance().closeScope(35);
 }
 
 TEST_F(HomePagesTest, DiscoverGridASecondPageSharesTheTabController)
@@ -270,11 +332,15 @@ TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
     auto *indicator = harness.findAs<QQuickItem>("discoverRefreshIndicator");
     ASSERT_TRUE(empty && indicator);
     EXPECT_FALSE(indicator->isVisible());
-    const QPointF start = empty->mapToScene(QPointF(empty->width() / 2, 0));
-    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
-    for (int step = 1; step <= 12; ++step)
-        QTest::mouseMove(harness.window(), (start + QPointF(0, 15 * step)).toPoint(), 16);
-    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, (start + QPointF(0, 180)).toPoint(), 16);
+    // a finger, as on a phone
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    const QPoint start = empty->mapToScene(QPointF(empty->width() / 2, 0)).toPoint();
+    QTest::touchEvent(harness.window(), finger).press(0, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
+    }
+    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     harness.screenshot("discover-pull-light-390");
@@ -288,6 +354,46 @@ TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
     ControllerRegistry::instance().closeScope(44);
 }
 
+// On a full grid the same short pull refreshes as over the empty column.
+TEST_F(HomePagesTest, APullOverTheFullDiscoverGridRefreshesAsOverTheEmptyColumn)
+{
+    fake.route("/cms/api.php/provide/vod/", [](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0},{"type_id":2,"type_name":"剧集","type_pid":0}]})");
+        Json list = Json::array();
+        for (int i = 0; i < 20; ++i)
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", ""}});
+        return FakeResponse::text(QByteArray::fromStdString(Json{{"list", list}}.dump()));
+    });
+    store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="}],[]])").arg(fake.url("/cms/api.php/provide/vod/")));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 45}}));
+    auto *discover = ControllerRegistry::instance().find<DiscoverController>();
+    ASSERT_TRUE(discover && spinUntil([&] { return discover->videoList().count() == 20 && !discover->isLoading(); }));
+    ASSERT_TRUE(harness.waitFor("discoverGrid"));
+    settle(400);
+    auto *grid = harness.findAs<QQuickItem>("discoverGrid");
+    auto *indicator = harness.findAs<QQuickItem>("discoverRefreshIndicator");
+    ASSERT_TRUE(grid && indicator);
+    EXPECT_FALSE(indicator->isVisible());
+    // a finger on the grid, as on a phone
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    const QPoint start = grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint();
+    QTest::touchEvent(harness.window(), finger).press(0, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
+    }
+    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
+    EXPECT_TRUE(discover->refreshing());
+    EXPECT_TRUE(indicator->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !discover->refreshing(); }));
+    EXPECT_TRUE(logs.contains("===== 下拉刷新完成 ====="));
+    EXPECT_TRUE(spinUntil([&] { return !indicator->isVisible(); }));
+    quietCovers();
+    ControllerRegistry::instance().closeScope(45);
+}
+
 TEST_F(HomePagesTest, DiscoverErrorView)
 {
     store("search", "");
@@ -299,26 +405,119 @@ TEST_F(HomePagesTest, DiscoverErrorView)
     ControllerRegistry::instance().closeScope(43);
 }
 
+namespace {
+
+// The card of a record row and the gap to the card of the next row.
+qreal gapBelowCard(const QmlPageHarness &harness, const QString &rowPrefix, int index)
+{
+    const auto card = [&](int i) {
+        auto *row = harness.findAs<QQuickItem>(rowPrefix + QString::number(i));
+        auto *item = row ? row->property("contentItem").value<QQuickItem *>() : nullptr;
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    return card(index + 1).top() - card(index).bottom();
+}
+
+} // namespace
+
 TEST_F(HomePagesTest, HistoryRowsMenuAndEmptyState)
 {
+    auto &channels = MessageChannelRegistry::instance();
+    if (!channels.hasChannel("clipboard"))
+        ClipboardChannel::registerWith(channels);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(VideoTableAccess(QLatin1StringView("post")).insert(
             {{"name", "剧集 " + std::to_string(i + 1)}, {"laiyuan", "演示线路"}, {"imgurl", fake.url("/img.png").toStdString()},
              {"time", 65000 * (i + 1)}, {"jishu", i}, {"detaillist", "1"}}));
     QmlPageHarness harness;
     ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/WatchHistoryPage.qml"), {{"routeId", 51}}));
+    ASSERT_TRUE(harness.addOverlayRoutes());
     auto *history = ControllerRegistry::instance().find<WatchHistoryController>();
     ASSERT_TRUE(history && spinUntil([&] { return history->count() == 4; }));
+    ASSERT_TRUE(harness.waitFor("historyRow3"));
+    EXPECT_EQ(gapBelowCard(harness, "historyRow", 0), 12.0) << "the cards do not touch";
+    EXPECT_EQ(gapBelowCard(harness, "historyRow", 2), 12.0);
     settle(500);
     harness.screenshot("history-rows-light-390");
-    history->setMenuOpen(true);
-    settle(400);
+
+    // the round button opens and closes the menu; its pills answer once shown
+    QObject *menuButton = harness.find("historyMenuButton");
+    const auto openMenu = [&] {
+        if (!history->menuOpen())
+            clickItem(harness.window(), menuButton);
+        return history->menuOpen() && spinUntil([&] { return harness.findAs<QQuickItem>("menuExport")->isEnabled(); });
+    };
+    ASSERT_TRUE(openMenu());
     harness.screenshot("history-menu-light-390");
-    ASSERT_TRUE(await(clearWatchRecordRows()));
+    clickItem(harness.window(), menuButton);
+    EXPECT_FALSE(history->menuOpen());
+
+    // "导出": the four records on the clipboard, and the menu closes
+    ASSERT_TRUE(openMenu());
+    clickItem(harness.window(), harness.find("menuExport"));
+    ASSERT_TRUE(spinUntil([&] { return toasts().contains("已复制 4 条记录到剪切板"); })) << toasts().join(" | ").toStdString();
+    EXPECT_EQ(Json::parse(QGuiApplication::clipboard()->text().toStdString()).size(), 4u);
+    EXPECT_FALSE(history->menuOpen());
+
+    // "导入": the dialog asks how; "合并导入" is the blue, bold one and
+    // "取消" a plain button; "取消" changes nothing
+    ASSERT_TRUE(openMenu());
+    clickItem(harness.window(), harness.find("menuImport"));
+    ASSERT_TRUE(harness.waitFor("dialogButton2"));
+    EXPECT_FALSE(history->menuOpen());
+    EXPECT_EQ(harness.find("dialogButton0")->property("text").toString(), "合并导入");
+    EXPECT_TRUE(harness.find("dialogButtonLabel0")->property("font").value<QFont>().bold());
+    EXPECT_EQ(harness.find("dialogButtonLabel0")->property("color").value<QColor>(), ThemeState::instance().accent());
+    EXPECT_FALSE(harness.find("dialogButton2")->property("highlighted").toBool()) << "取消 is not the primary button";
+    EXPECT_FALSE(harness.find("dialogButtonLabel2")->property("font").value<QFont>().bold());
+    settle(300);
+    harness.screenshot("history-import-options-light-390");
+    ASSERT_TRUE(tapDialogButton(harness, "取消"));
+    settle();
+    EXPECT_EQ(history->count(), 4);
+
+    // "清空": asks first, then empties the history
+    ASSERT_TRUE(openMenu());
+    clickItem(harness.window(), harness.find("menuClear"));
+    ASSERT_TRUE(tapDialogButton(harness, "确认"));
     ASSERT_TRUE(harness.waitFor("historyEmpty"));
+    EXPECT_TRUE(toasts().contains("已清空所有记录"));
+    EXPECT_TRUE(VideoTableAccess(QLatin1StringView("post")).loadAll().value_or(VideoTableAccess::Rows{}).empty());
+    EXPECT_EQ(QQmlProperty::read(harness.find("emptyRecordsIcon"), "text").toString(), "◷");
     settle();
     harness.screenshot("history-empty-light-390");
     ControllerRegistry::instance().closeScope(51);
+}
+
+TEST_F(HomePagesTest, FavouritesRowsClearAndEmptyState)
+{
+    for (const char *name : {"甲", "乙", "丙"})
+        ASSERT_TRUE(VideoTableAccess(QLatin1StringView("star")).insert({{"name", name}, {"laiyuan", "演示线路"}, {"time", 65000}}));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/FavouritesPage.qml"), {{"routeId", 52}}));
+    ASSERT_TRUE(harness.addOverlayRoutes());
+    auto *favourites = ControllerRegistry::instance().find<FavouritesController>();
+    ASSERT_TRUE(favourites && spinUntil([&] { return favourites->count() == 3; }));
+    ASSERT_TRUE(harness.waitFor("favouriteRow2"));
+    EXPECT_EQ(gapBelowCard(harness, "favouriteRow", 0), 12.0) << "the cards do not touch";
+
+    // "清空": "取消" keeps them, "确认" clears without a toast
+    ToastService::instance().clearHistory();
+    clickItem(harness.window(), harness.find("favouritesClear"));
+    ASSERT_TRUE(tapDialogButton(harness, "取消"));
+    settle();
+    EXPECT_EQ(favourites->count(), 3);
+    clickItem(harness.window(), harness.find("favouritesClear"));
+    ASSERT_TRUE(tapDialogButton(harness, "确认"));
+    ASSERT_TRUE(harness.waitFor("favouritesEmpty"));
+    EXPECT_EQ(favourites->count(), 0);
+    EXPECT_TRUE(VideoTableAccess(QLatin1StringView("star")).loadAll().value_or(VideoTableAccess::Rows{}).empty());
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+    // the favourites' own icon, not the history's clock
+    EXPECT_EQ(QQmlProperty::read(harness.find("emptyRecordsIcon"), "text").toString(), "♥");
+    settle();
+    harness.screenshot("favourites-empty-light-390");
+    ControllerRegistry::instance().closeScope(52);
 }
 
 TEST_F(HomePagesTest, ConfirmedRecordDeleteSlidesOutThenCollapsesThenDeletes)

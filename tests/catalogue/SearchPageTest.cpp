@@ -12,6 +12,7 @@
 #include "frame/views/NetworkPosterProvider.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
+#include "platform/overlays/ToastService.h"
 #include "sources/store/ApiSourceStore.h"
 #include "support/AsyncTest.h"
 #include "support/QmlPageHarness.h"
@@ -74,6 +75,22 @@ QQuickItem *lineCellLabelled(QQuickItem *node, const QString &label)
     return nullptr;
 }
 
+// The first item under node named so whose `modelData` (or its key) is value.
+QQuickItem *delegateFor(QQuickItem *node, const QString &name, const QVariant &value, const QString &key = {})
+{
+    if (!node)
+        return nullptr;
+    if (node->objectName() == name) {
+        const QVariant data = node->property("modelData");
+        if ((key.isEmpty() ? data : data.toMap().value(key)) == value)
+            return node;
+    }
+    for (QQuickItem *child : node->childItems())
+        if (QQuickItem *hit = delegateFor(child, name, value, key))
+            return hit;
+    return nullptr;
+}
+
 class SearchPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -86,6 +103,7 @@ protected:
         ASSERT_TRUE(await(VideoDatabase::open()));
         VideoSearchState::instance().clearResults();
         VideoSearchState::instance().setSearchFieldText(QString());
+        ToastService::instance().clearHistory();
     }
     void TearDown() override
     {
@@ -159,8 +177,11 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
     QTest::qWait(50);
     harness->screenshot("search-history");
 
-    controller->setKeywordFromField("山河");
-    await(controller->runVideoSearch());
+    // a tap on a keyword of the history searches it
+    QQuickItem *chip = delegateFor(harness->window()->contentItem(), "historyChip", QString("山河"));
+    ASSERT_TRUE(chip);
+    test::clickItem(harness->window(), chip);
+    EXPECT_EQ(VideoSearchState::instance().searchFieldText(), "山河");
     ASSERT_TRUE(test::spinUntil([&] { return controller->total() == 3 && controller->done() == 3; }));
     ASSERT_TRUE(harness->waitFor("searchResultsList"));
     const QVariantList groups = controller->groups();
@@ -171,10 +192,21 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
     QTest::qWait(1200); // covers fade in
     EXPECT_FALSE(harness->screenshot("search-results").isEmpty());
 
-    QMetaObject::invokeMethod(page, "openSheet", Q_ARG(QVariant, QString("山河远方")), Q_ARG(QVariant, fake.url("/c1.png")));
+    // a tap on the title's card: the sheet holds its three lines from its
+    // first frame on, while it is still coming in
+    auto *sheet = harness->find("linePickerSheet");
+    auto *countText = harness->find("lineCountText");
+    auto *noLines = harness->find("noLinesText");
+    ASSERT_TRUE(sheet && countText && noLines);
+    QQuickItem *card = delegateFor(harness->findAs<QQuickItem>("searchResultsList"), "searchResultCard", QString("山河远方"), "name");
+    ASSERT_TRUE(card);
+    test::clickItem(harness->window(), card);
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    EXPECT_FALSE(sheet->property("opened").toBool()) << "still coming in";
+    EXPECT_EQ(countText->property("text").toString(), "共 3 个线路");
+    EXPECT_FALSE(noLines->property("visible").toBool());
     ASSERT_TRUE(harness->waitFor("lineGrid"));
-    EXPECT_TRUE(test::spinUntil(
-        [&] { return harness->find("lineCountText")->property("text").toString() == "共 3 个线路"; }));
+    EXPECT_TRUE(test::spinUntil([&] { return sheet->property("opened").toBool(); }));
     QTest::qWait(400); // the sheet's entrance, for the screenshot
     EXPECT_FALSE(harness->screenshot("search-line-picker").isEmpty());
 
@@ -194,6 +226,10 @@ TEST_F(SearchPageTest, ResultsAreGroupedAndTheLinePickerOpensTheWatchPage)
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->isVisible());
     test::clickItem(harness->window(), cell);
+    // the sheet goes with its lines on show until it is out of sight
+    EXPECT_TRUE(sheet->property("visible").toBool()) << "still going out";
+    EXPECT_EQ(countText->property("text").toString(), "共 3 个线路");
+    EXPECT_FALSE(noLines->property("visible").toBool());
     ASSERT_TRUE(test::spinUntil([] { return Navigator::instance().currentRoute() == "/kan"; }));
     const QVariantMap args = Navigator::instance().stack().last().arguments;
     EXPECT_EQ(args.size(), 10);
@@ -208,15 +244,75 @@ TEST_F(SearchPageTest, BlankKeywordToastsAndNothingToSearchShowsRetry)
     ASSERT_TRUE(page);
     auto *controller = ControllerRegistry::instance().find<VideoSearchController>();
     ASSERT_TRUE(controller);
-    controller->setKeywordFromField("   ");
-    controller->submitSearch();
+    ASSERT_TRUE(harness->waitFor("searchHistoryBlock"));
+    auto *field = harness->findAs<QQuickItem>("searchField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+
+    // blank: "搜索" toasts and starts nothing
+    QTest::sendKeyEvent(QTest::Click, harness->window(), Qt::Key_unknown, QStringLiteral("   "), Qt::NoModifier);
+    EXPECT_EQ(VideoSearchState::instance().searchFieldText(), "   ");
+    test::clickItem(harness->window(), harness->find("searchButton"));
+    EXPECT_EQ(ToastService::instance().history(), QStringList{"请输入搜索内容"});
     QTest::qWait(50);
     EXPECT_FALSE(controller->searching());
+    EXPECT_TRUE(harness->findAs<QQuickItem>("searchHistoryBlock")->isVisible());
 
-    controller->setKeywordFromField("无源");
-    controller->submitSearch();
+    // the clear icon empties the field
+    test::clickItem(harness->window(), harness->find("clearButton"));
+    EXPECT_EQ(VideoSearchState::instance().searchFieldText(), QString());
+    EXPECT_FALSE(harness->findAs<QQuickItem>("clearButton")->isVisible());
+
+    // nothing to search: the retry view
+    field->forceActiveFocus();
+    QTest::sendKeyEvent(QTest::Click, harness->window(), Qt::Key_unknown, QStringLiteral("山河"), Qt::NoModifier);
+    test::clickItem(harness->window(), harness->find("searchButton"));
     ASSERT_TRUE(test::spinUntil([&] { return controller->noResult(); }));
     ASSERT_TRUE(harness->waitFor("searchRetryView"));
     QTest::qWait(50);
     harness->screenshot("search-retry");
+
+    // with a source now, "点击重试" runs the search again and its hits show
+    serveCatalogue();
+    test::clickItem(harness->window(), harness->find("retryButton"));
+    ASSERT_TRUE(test::spinUntil([&] { return !controller->noResult() && controller->done() == 3 && controller->total() == 3; }));
+    ASSERT_TRUE(harness->waitFor("searchResultsList"));
+    EXPECT_EQ(controller->groups().size(), 4);
+
+    // the clear icon brings the history back, with the keyword of this visit
+    // only on the next one; "清除历史" empties it
+    test::clickItem(harness->window(), harness->find("clearButton"));
+    EXPECT_FALSE(controller->searching());
+    ASSERT_TRUE(harness->waitFor("searchHistoryBlock"));
+    auto *history = ControllerRegistry::instance().find<SearchHistoryController>();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->chips(), QStringList{"无历史记录"});
+    EXPECT_EQ(await(JsonFileStore::read("searchlishi")), std::optional<QString>(R"(["山河"])"));
+    test::clickItem(harness->window(), harness->find("clearHistoryButton"));
+    ASSERT_TRUE(test::spinUntil([&] { return await(JsonFileStore::read("searchlishi")) == std::optional<QString>("[]"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return delegateFor(harness->window()->contentItem(), "historyChip", QString("无历史记录")); }));
+    EXPECT_EQ(history->chips(), QStringList{"无历史记录"});
+}
+
+// The remark of a title is shown as the answer holds it, a blank one too;
+// only a missing one reads "暂无简介".
+TEST_F(SearchPageTest, RemarksAsTheAnswerHoldsThem)
+{
+    fake.route("/r", FakeResponse::text(R"({"list":[{"vod_id":1,"vod_name":"甲"},{"vod_id":2,"vod_name":"乙","vod_blurb":""},)"
+                                        R"({"vod_id":3,"vod_name":"丙","vod_blurb":"  "},{"vod_id":4,"vod_name":"丁","vod_blurb":"完结"}]})"));
+    ApiSource row;
+    row.name = "极速影视";
+    row.searchurl = fake.url("/r") + "?wd=";
+    row.detailurl = fake.url("/detail?ids=");
+    ASSERT_TRUE(await(ApiSourceStore().insertApiSource(row)));
+    ASSERT_TRUE(loadPage());
+    auto *controller = ControllerRegistry::instance().find<VideoSearchController>();
+    ASSERT_TRUE(controller);
+    controller->setKeywordFromField("剧");
+    controller->submitSearch();
+    ASSERT_TRUE(test::spinUntil([&] { return controller->done() == 1 && controller->groups().size() == 4; }));
+    QStringList remarks;
+    for (const QVariant &group : controller->groups())
+        remarks << group.toMap()["wanjie"].toString();
+    EXPECT_EQ(remarks, (QStringList{"暂无简介", "", "  ", "完结"}));
 }

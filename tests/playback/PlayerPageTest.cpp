@@ -189,6 +189,20 @@ TEST_F(PlayerPageTest, FailureViewOverTheLoadingLayerWithItsTwoButtons)
     EXPECT_TRUE(spinUntil([&] { return !visible("failureOverlay") && globals().playbackStarted(); }));
 }
 
+// Once every line has failed the poster no longer says that the resolution
+// is being fetched.
+TEST_F(PlayerPageTest, NoResolutionPendingOnThePosterOnceEveryLineFailed)
+{
+    fakes.setScript(FakeVideoScript{}.failsAfter(50, "无法打开"));
+    ASSERT_TRUE(open(arguments("山海情")));
+    ASSERT_TRUE(harness->waitFor("resolutionText"));
+    EXPECT_TRUE(spinUntil([&] { return item("resolutionText")->property("text").toString() == "分辨率获取中"; }));
+    ASSERT_TRUE(spinUntil([&] { return globals().allLinesFailed(); }));
+    ASSERT_TRUE(harness->waitFor("playFailureView"));
+    EXPECT_EQ(item("resolutionText")->property("text").toString(), QString());
+    EXPECT_FALSE(visible("resolutionBadge"));
+}
+
 TEST_F(PlayerPageTest, NoDataViewRetriesAndOffersOtherSources)
 {
     // the first answer holds no video; the retry's answer comes late but has lines

@@ -28,7 +28,8 @@ Item {
         function onScrollToTopRequested() { toTop.start() }
     }
 
-    BusyIndicator {
+    DiscoverSpinner {
+        objectName: "discoverSourcesSpinner"
         anchors.centerIn: parent
         visible: view.controller && view.controller.sources.length === 0 && view.controller.isLoading
         running: visible
@@ -62,8 +63,7 @@ Item {
     }
 
     // The browser under its pull-to-refresh: a pull anywhere on the column
-    // (the empty state included) runs refreshDiscover; the grid, which
-    // scrolls on its own, takes the same pull at its top.
+    // (the empty state and the grid at its top included) runs refreshDiscover.
     Flickable {
         id: pull
         objectName: "discoverPull"
@@ -155,7 +155,8 @@ Item {
                 width: parent.width
                 height: browser.height - y
 
-                BusyIndicator {
+                DiscoverSpinner {
+                    objectName: "discoverGridSpinner"
                     anchors.centerIn: parent
                     visible: view.controller && view.controller.isLoading && view.controller.videos.count === 0
                     running: visible
@@ -179,7 +180,11 @@ Item {
                     cellWidth: (width - 24) / view.columns
                     cellHeight: cellWidth / 0.65 + 16
                     model: view.controller ? view.controller.videos : null
-                    boundsBehavior: Flickable.DragOverBounds
+                    // A drag stops at the grid's ends and so goes on to the
+                    // column's pull: the same pull refreshes over a full grid
+                    // as over an empty column (a grid dragged over its top
+                    // kept the first part of the pull and passed on the rest).
+                    boundsBehavior: Flickable.OvershootBounds
                     onContentYChanged: {
                         const p = contentY + topMargin
                         if (p > view.lastOffset && p > 80) view.headerVisible = false
@@ -188,7 +193,6 @@ Item {
                         if (view.controller)
                             view.controller.onGridScroll(p, Math.max(0, contentHeight - height))
                     }
-                    onDragEnded: if (contentY + topMargin < -70) view.refresh()
                     delegate: VideoCard {
                         objectName: "videoCard"
                         width: grid.cellWidth
@@ -198,7 +202,8 @@ Item {
                     NumberAnimation { id: toTop; target: grid; property: "contentY"; to: 0; duration: 300; easing.type: Easing.OutCubic }
                 }
 
-                BusyIndicator {
+                DiscoverSpinner {
+                    objectName: "discoverMoreSpinner"
                     anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
                     width: 28; height: 28
                     visible: view.controller && view.controller.isLoading && view.controller.videos.count > 0
@@ -218,13 +223,12 @@ Item {
         }
     }
 
-    BusyIndicator {
+    DiscoverSpinner {
         objectName: "discoverRefreshIndicator"
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: view.topBand + 8 }
         width: 32; height: 32
         z: 2
-        palette.dark: "#3D8BFF"
-        visible: pull.visible && ((view.controller && view.controller.refreshing) || pull.contentY < -10 || grid.contentY + grid.topMargin < -10)
+        visible: pull.visible && ((view.controller && view.controller.refreshing) || pull.contentY < -10)
         running: visible
     }
 }

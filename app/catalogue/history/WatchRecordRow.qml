@@ -18,6 +18,8 @@ SwipeDismissDelegate {
     width: ListView.view ? ListView.view.width : 360
     height: (wide ? 100 : 90) + 24 + 12
     padding: 0
+    // 12 between the cards, as under the red background of the swipe
+    bottomPadding: 12
     onSwipedAway: if (row.controller) row.controller.requestDelete(row.recordName)
     onDismissed: if (row.controller) row.controller.finishDelete(row.recordName)
 
@@ -30,11 +32,11 @@ SwipeDismissDelegate {
     }
 
     contentItem: Rectangle {
+        objectName: "recordCard"
         radius: 16
         color: Theme.card
         border.color: Theme.cardBorder
-        anchors.bottomMargin: 12
-        implicitHeight: row.height - 12
+        implicitHeight: (row.wide ? 100 : 90) + 24
         Rectangle {
             id: cover
             x: 12; anchors.verticalCenter: parent.verticalCenter

@@ -4,7 +4,9 @@ import Yunjian.Frame
 import Yunjian.Catalogue
 
 // The sources that offer one title; a tap opens "/kan" with that line.
-// Recomputed whenever the result list changes, also while open.
+// Recomputed whenever the result list changes, also while open. The lines
+// are there for the whole time the sheet shows, its entrance and exit
+// included (`opened` holds only between the two).
 Popup {
     id: sheet
     objectName: "linePickerSheet"
@@ -12,7 +14,7 @@ Popup {
     property var controller: null
     property string title: ""
     property string cover: ""
-    readonly property var lines: controller && opened ? (SearchState.resultCount, controller.linesFor(title)) : []
+    readonly property var lines: controller && visible ? (SearchState.resultCount, controller.linesFor(title)) : []
 
     parent: Overlay.overlay
     modal: true
@@ -99,6 +101,7 @@ Popup {
             }
 
             Text {
+                objectName: "noLinesText"
                 visible: sheet.lines.length === 0
                 text: "暂无线路"
                 textFormat: Text.PlainText
@@ -140,8 +143,8 @@ Popup {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            // Closing empties the model and destroys this
-                            // delegate: everything the call needs is read first.
+                            // Once hidden the model empties and this delegate
+                            // goes: everything the call needs is read first.
                             onClicked: {
                                 const controller = sheet.controller
                                 const title = sheet.title, cover = sheet.cover, index = modelData.index

@@ -518,8 +518,9 @@ QVariantMap groupItem(const SearchTitleSummary &group)
     QVariantMap item;
     item.insert(QStringLiteral("name"), group.name);
     item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
-    const QString remark = search_json::asText(group.wanjie);
-    item.insert(QStringLiteral("wanjie"), remark.trimmed().isEmpty() ? QStringLiteral("暂无简介") : remark);
+    // The remark as the answer holds it, a blank one too; only a missing one
+    // reads "暂无简介".
+    item.insert(QStringLiteral("wanjie"), group.wanjie.is_null() ? QStringLiteral("暂无简介") : search_json::asText(group.wanjie));
     item.insert(QStringLiteral("lineCount"), group.lineCount);
     return item;
 }

@@ -13,6 +13,10 @@ Item {
     objectName: "networkPoster"
 
     property string url: ""
+    // Rounded corners: the image is cut and rounded by the provider (a clip
+    // would cut to the square box).
+    property real radius: 0
+    readonly property int radiusPixels: Math.round(radius * Screen.devicePixelRatio)
     readonly property int status: image.status
 
     implicitHeight: 150
@@ -21,7 +25,8 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: root.url.length > 0 ? "image://poster/" + encodeURIComponent(root.url) : ""
+        source: root.url.length === 0 ? ""
+              : "image://poster/" + (root.radiusPixels > 0 ? "rounded/" + root.radiusPixels + "/" : "") + encodeURIComponent(root.url)
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: Image.AlignHCenter
         verticalAlignment: Image.AlignVCenter
@@ -30,6 +35,7 @@ Item {
         smooth: false
         mipmap: false
         sourceSize.width: root.width > 0 ? Math.ceil(root.width * Screen.devicePixelRatio) : undefined
+        sourceSize.height: root.radiusPixels > 0 && root.height > 0 ? Math.ceil(root.height * Screen.devicePixelRatio) : undefined
         opacity: status === Image.Ready ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: 500; easing.type: Easing.InQuad }
@@ -40,6 +46,7 @@ Item {
     Rectangle {
         id: placeholder
         anchors.fill: parent
+        radius: root.radius
         color: Qt.rgba(0, 0, 0, 0.26)
         opacity: image.status === Image.Loading || (image.status === Image.Null && root.url.length > 0) ? 1 : 0
         visible: opacity > 0
@@ -83,6 +90,7 @@ Item {
         id: errorView
         objectName: "networkPosterError"
         anchors.fill: parent
+        radius: root.radius
         color: Qt.rgba(0.62, 0.62, 0.62, 0.2)
         visible: image.status === Image.Error || root.url.length === 0
 

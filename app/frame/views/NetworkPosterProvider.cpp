@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
 #include <QThread>
@@ -147,7 +149,15 @@ QCoro::Task<NetworkPosterProvider::Result> NetworkPosterProvider::fetch(const QS
 QQuickImageResponse *NetworkPosterProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     auto *response = new PosterResponse;
-    const QString address = QUrl::fromPercentEncoding(id.toUtf8());
+    // "rounded/<radius>/<encoded address>": the encoded address has no "/".
+    QString encoded = id;
+    int radius = 0;
+    if (encoded.startsWith(QLatin1String("rounded/"))) {
+        const qsizetype slash = encoded.indexOf(QLatin1Char('/'), 8);
+        radius = slash > 0 ? qBound(0, encoded.mid(8, slash - 8).toInt(), 4096) : 0;
+        encoded = slash > 0 ? encoded.mid(slash + 1) : QString();
+    }
+    const QString address = QUrl::fromPercentEncoding(encoded.toUtf8());
     auto link = response->link();
     QPointer<Fetcher> fetcher = m_fetcher;
     if (!fetcher) {
@@ -156,16 +166,37 @@ QQuickImageResponse *NetworkPosterProvider::requestImageResponse(const QString &
     }
     QMetaObject::invokeMethod(
         fetcher.data(),
-        [fetcher, address, requestedSize, link]() {
+        [fetcher, address, requestedSize, radius, link]() {
             if (!fetcher) {
                 link->deliver({}, QStringLiteral("provider closed"));
                 return;
             }
             QCoro::connect(fetcher->fetch(address, requestedSize), fetcher.data(),
-                           [link](const Result &result) { link->deliver(result.image, result.error); });
+                           [link, requestedSize, radius](const Result &result) {
+                               link->deliver(result.image.isNull() ? result.image : roundedPosterImage(result.image, requestedSize, radius),
+                                             result.error);
+                           });
         },
         Qt::QueuedConnection);
     return response;
+}
+
+QImage roundedPosterImage(const QImage &image, QSize size, int radius)
+{
+    if (radius <= 0 || image.isNull() || size.width() <= 0 || size.height() <= 0)
+        return image;
+    const QImage cover = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(out.rect()), radius, radius);
+    painter.setClipPath(corners);
+    painter.drawImage(QPoint(0, 0), cover,
+                      QRect((cover.width() - size.width()) / 2, (cover.height() - size.height()) / 2, size.width(), size.height()));
+    painter.end();
+    return out;
 }
 
 void registerImageProviders(QQmlEngine &engine)

@@ -5,6 +5,9 @@
 // scheme and host, through one disk cache in the temporary folder.
 //
 // In QML: Image { source: "image://poster/" + encodeURIComponent(address) }.
+// "image://poster/rounded/<radius>/" + encodeURIComponent(address), with both
+// sides of sourceSize set, gives the image cut to that size (centred, as a
+// cover) with its corners rounded by <radius> pixels, transparent outside.
 
 #include "frame/net/HttpTypes.h"
 
@@ -46,6 +49,10 @@ private:
     class Fetcher;
     QPointer<Fetcher> m_fetcher; // lives on the UI thread
 };
+
+// The image cut to `size` (centred) with corners of `radius` pixels rounded
+// off; the image unchanged when the size is not valid or the radius is 0.
+QImage roundedPosterImage(const QImage &image, QSize size, int radius);
 
 // Registers the application's image providers ("poster") on the engine.
 void registerImageProviders(QQmlEngine &engine);

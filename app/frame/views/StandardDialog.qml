@@ -6,8 +6,9 @@ import Yunjian.Frame
 
 // The standard dialog of a dialog route: title, message and one button per
 // entry of its arguments' "buttons"; a button answers the dialog with its text.
-// "styles" gives each button its look by position: "" (the last button is the
-// highlighted one), "danger" (red) or "strong" (blue, bold). Every text may
+// "styles" gives each button its look by position: "" (plain), "danger" (red)
+// or "strong" (blue, bold). Without any style the last button is the
+// highlighted one; a dialog that styles its buttons highlights none. Every text may
 // come from outside, so all of them are plain text.
 Pane {
     id: dialog
@@ -16,6 +17,12 @@ Pane {
     property var routeArgs: ({})
     readonly property var buttons: routeArgs.buttons || []
     readonly property var styles: routeArgs.styles || []
+    readonly property bool styled: {
+        for (let i = 0; i < styles.length; ++i)
+            if (styles[i])
+                return true
+        return false
+    }
     width: Math.min(ScreenMetrics.logicalScreenWidth * 0.85, 480)
     padding: 20
     background: Rectangle { color: Theme.card; radius: 14; border.color: Theme.cardBorder }
@@ -51,7 +58,7 @@ Pane {
                     readonly property string look: dialog.styles[index] || ""
                     objectName: "dialogButton" + index
                     text: modelData
-                    flat: look !== "" || index < dialog.buttons.length - 1
+                    flat: dialog.styled || index < dialog.buttons.length - 1
                     highlighted: !flat
                     // Our own face: the style's highlighted one drew white
                     // text on a near-white box.

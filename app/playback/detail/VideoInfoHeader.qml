@@ -57,7 +57,8 @@ Item {
                     id: badgeText
                     objectName: "resolutionText"
                     anchors.centerIn: parent
-                    text: header.player ? header.player.resolutionText : ""
+                    // nothing is being fetched any more once every line failed
+                    text: header.player && !PlayerGlobals.allLinesFailed ? header.player.resolutionText : ""
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 9

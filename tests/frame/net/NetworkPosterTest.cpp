@@ -103,6 +103,26 @@ TEST_F(NetworkPosterTest, ImageResponseFromTheLoaderSide)
     EXPECT_FALSE(bad->errorString().isEmpty());
 }
 
+// A rounded poster: the cover cut to the box with its corners transparent.
+TEST_F(NetworkPosterTest, RoundedPosterIsCutToTheBoxWithSoftCorners)
+{
+    NetworkPosterProvider provider(cache.path());
+    const QString id = "rounded/10/" + QString::fromLatin1(QUrl::toPercentEncoding(site.url("/img/cover.png")));
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(100, 70)));
+    bool done = false;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(response->errorString().isEmpty()) << response->errorString().toStdString();
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    ASSERT_TRUE(texture);
+    const QImage image = texture->image();
+    EXPECT_EQ(image.size(), QSize(100, 70));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 69), QPoint(99, 69)})
+        EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    EXPECT_EQ(image.pixelColor(50, 35), QColor(Qt::darkCyan));
+    EXPECT_EQ(qAlpha(image.pixel(10, 0)), 255) << "only the corners go";
+}
+
 TEST_F(NetworkPosterTest, QmlViewShowsImageOrFailure)
 {
     QQmlEngine engine;
