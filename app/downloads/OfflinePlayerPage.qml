@@ -269,7 +269,7 @@ Rectangle {
                     Repeater {
                         model: player.speeds
                         Rectangle {
-                            objectName: "speedChip" + index
+                            objectName: "offlineSpeedChip" + index
                             width: 62; height: 32; radius: 16
                             color: Math.abs(modelData.value - player.speed) < 0.001 ? Theme.accent : Theme.chip
                             Text { anchors.centerIn: parent; text: modelData.label; color: Math.abs(modelData.value - player.speed) < 0.001 ? "white" : Theme.ink; textFormat: Text.PlainText }

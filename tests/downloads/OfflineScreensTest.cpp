@@ -259,7 +259,7 @@ TEST_F(OfflineScreensTest, SheetAndPlayerLoad)
     // The speed label opens the sheet; a chip sets the speed and closes it.
     tap("offlineControl_speed");
     ASSERT_TRUE(harness.waitFor("speedSheet"));
-    tap("speedChip3");
+    tap("offlineSpeedChip3");
     EXPECT_EQ(lastCall(), "setPlaybackSpeed 1.5");
     EXPECT_EQ(player->property("speedText").toString(), "1.5x");
     EXPECT_FALSE(harness.find("speedSheet")->property("visible").toBool());
