@@ -118,6 +118,7 @@ Rectangle {
                     anchors { fill: parent; margins: 12 }
                     spacing: 10
                     Tick {
+                        objectName: "taskTick_" + r.id
                         visible: manager.editMode
                         anchors.verticalCenter: parent.verticalCenter
                         checked: manager.selectedIds.indexOf(r.id) >= 0
@@ -188,6 +189,7 @@ Rectangle {
                     anchors { fill: parent; margins: 12 }
                     spacing: 10
                     Tick {
+                        objectName: "groupTick_" + r.name
                         visible: manager.editMode
                         anchors.verticalCenter: parent.verticalCenter
                         checked: { manager.selectedIds; return manager.isGroupSelected(r.ids) }
@@ -233,11 +235,12 @@ Rectangle {
             spacing: 28
             Row {
                 spacing: 4
-                Tick { anchors.verticalCenter: parent.verticalCenter; checked: manager.allSelected; onClicked: manager.toggleSelectAll() }
+                Tick { objectName: "selectAllTick"; anchors.verticalCenter: parent.verticalCenter; checked: manager.allSelected; onClicked: manager.toggleSelectAll() }
                 Text {
+                    objectName: "selectAllLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: manager.allSelected ? "取消全选" : "全选"; color: Theme.ink; font.pixelSize: 15; textFormat: Text.PlainText
-                    MouseArea { anchors.fill: parent; onClicked: manager.toggleSelectAll() }
+                    MouseArea { objectName: "selectAllToggle"; anchors.fill: parent; onClicked: manager.toggleSelectAll() }
                 }
             }
             Text {
@@ -249,7 +252,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 96; height: 34; radius: 17
                 color: manager.selectedIds.length > 0 ? "#F44336" : Theme.chip
-                Text { anchors.centerIn: parent; text: manager.deleteLabel; color: manager.selectedIds.length > 0 ? "white" : Theme.faintInk; font.pixelSize: 14; textFormat: Text.PlainText }
+                Text { objectName: "deleteSelectedLabel"; anchors.centerIn: parent; text: manager.deleteLabel; color: manager.selectedIds.length > 0 ? "white" : Theme.faintInk; font.pixelSize: 14; textFormat: Text.PlainText }
                 MouseArea { objectName: "deleteSelected"; anchors.fill: parent; enabled: manager.selectedIds.length > 0; onClicked: manager.deleteSelected() }
             }
         }

@@ -73,25 +73,27 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 28
+                // A fixed set of buttons: only their labels follow the
+                // player, so a tap never rebuilds the button it lands on.
                 Repeater {
-                    model: [
-                        { key: "back10", label: "⟲10" },
-                        { key: "play", label: player.playing ? "❚❚" : "▶" },
-                        { key: "fwd10", label: "10⟳" },
-                        { key: "speed", label: player.speedText }
-                    ].concat(player.fullscreen ? [] : [{ key: "full", label: "全屏" }])
+                    model: ["back10", "play", "fwd10", "speed", "full"]
                     Text {
-                        objectName: "offlineControl_" + modelData.key
-                        text: modelData.label; color: "white"
-                        font.pixelSize: modelData.key === "play" && player.fullscreen ? 34 : 22
+                        objectName: "offlineControl_" + modelData
+                        visible: modelData !== "full" || !player.fullscreen
+                        text: modelData === "back10" ? "⟲10"
+                            : modelData === "play" ? (player.playing ? "❚❚" : "▶")
+                            : modelData === "fwd10" ? "10⟳"
+                            : modelData === "speed" ? player.speedText : "全屏"
+                        color: "white"
+                        font.pixelSize: modelData === "play" && player.fullscreen ? 34 : 22
                         textFormat: Text.PlainText
                         MouseArea {
                             anchors.fill: parent; anchors.margins: -8
                             onClicked: {
-                                if (modelData.key === "back10") player.seekBy(-10000)
-                                else if (modelData.key === "fwd10") player.seekBy(10000)
-                                else if (modelData.key === "play") player.togglePlayPause()
-                                else if (modelData.key === "speed") player.showSpeedSheet()
+                                if (modelData === "back10") player.seekBy(-10000)
+                                else if (modelData === "fwd10") player.seekBy(10000)
+                                else if (modelData === "play") player.togglePlayPause()
+                                else if (modelData === "speed") player.showSpeedSheet()
                                 else player.toggleFullscreen()
                             }
                         }
@@ -114,7 +116,7 @@ Rectangle {
                 spacing: 12
                 Text {
                     text: "‹"; color: "white"; font.pixelSize: 28; textFormat: Text.PlainText
-                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: player.toggleFullscreen() }
+                    MouseArea { objectName: "offlineFullscreenBack"; anchors.fill: parent; anchors.margins: -8; onClicked: player.toggleFullscreen() }
                 }
                 Column {
                     width: parent.width - 120
@@ -124,15 +126,24 @@ Rectangle {
                 Rectangle {
                     width: 56; height: 28; radius: 14; color: "#33FFFFFF"
                     Text { anchors.centerIn: parent; text: "选集"; color: "white"; textFormat: Text.PlainText }
-                    MouseArea { anchors.fill: parent; onClicked: player.toggleEpisodePanel() }
+                    MouseArea { objectName: "offlineFullscreenEpisodes"; anchors.fill: parent; onClicked: player.toggleEpisodePanel() }
                 }
             }
+            // In fullscreen the row keeps inside the safe area (a notch or a
+            // home indicator on the long sides).
             Row {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
+                objectName: "offlineSliderRow"
+                anchors {
+                    left: parent.left; right: parent.right; bottom: parent.bottom
+                    leftMargin: 10 + (player.fullscreen ? ScreenMetrics.safeLeft : 0)
+                    rightMargin: 10 + (player.fullscreen ? ScreenMetrics.safeRight : 0)
+                    bottomMargin: 10 + (player.fullscreen ? ScreenMetrics.safeBottom : 0)
+                }
                 spacing: 8
                 Text { anchors.verticalCenter: parent.verticalCenter; text: player.positionText; color: "white"; font.pixelSize: 12; textFormat: Text.PlainText }
                 Slider {
                     id: slider
+                    objectName: "offlineSlider"
                     width: parent.width - 110
                     from: 0; to: Math.max(1, Math.floor(player.durationMs / 1000))
                     value: Math.min(to, Math.max(0, Math.floor(player.positionMs / 1000)))
@@ -198,7 +209,7 @@ Rectangle {
             Text {
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 text: "✕"; color: "white"; textFormat: Text.PlainText
-                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: { player.episodePanelOpen = false; player.showControls() } }
+                MouseArea { objectName: "offlinePanelClose"; anchors.fill: parent; anchors.margins: -8; onClicked: { player.episodePanelOpen = false; player.showControls() } }
             }
         }
         Loader { anchors { top: panelHeader.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 } sourceComponent: episodeGrid }
@@ -258,6 +269,7 @@ Rectangle {
                     Repeater {
                         model: player.speeds
                         Rectangle {
+                            objectName: "offlineSpeedChip" + index
                             width: 62; height: 32; radius: 16
                             color: Math.abs(modelData.value - player.speed) < 0.001 ? Theme.accent : Theme.chip
                             Text { anchors.centerIn: parent; text: modelData.label; color: Math.abs(modelData.value - player.speed) < 0.001 ? "white" : Theme.ink; textFormat: Text.PlainText }

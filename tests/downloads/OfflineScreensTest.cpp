@@ -4,6 +4,7 @@
 #include "DownloadTestSupport.h"
 #include "LogCapture.h"
 #include "QmlPageHarness.h"
+#include "ScopedClockScale.h"
 #include "downloads/controller/DownloadController.h"
 #include "downloads/offline/DownloadManagerController.h"
 #include "downloads/offline/EpisodeDownloadSheetController.h"
@@ -118,17 +119,55 @@ TEST_F(OfflineScreensTest, ManagerShowsBothTabsAndEditModeAndObservesWhileShown)
 
     QObject *manager = harness.find("downloadManager");
     ASSERT_TRUE(manager);
-    manager->setProperty("editMode", true);
-    manager->setProperty("tabIndex", 1);
+    ASSERT_TRUE(harness.addOverlayRoutes()); // the confirmation dialog
+    const auto tap = [&harness](const QString &name) {
+        QObject *target = harness.find(name);
+        ASSERT_TRUE(target) << name.toStdString();
+        clickItem(harness.window(), target);
+    };
+    const auto selected = [manager] { return manager->property("selectedIds").toStringList(); };
+    const auto text = [&harness](const QString &name) { return harness.find(name)->property("text").toString(); };
+    tap("managerAction_编辑");
+    EXPECT_TRUE(manager->property("editMode").toBool());
+    tap("managerTab1");
     EXPECT_FALSE(manager->property("editMode").toBool()) << "a tab change leaves edit mode";
     auto *completed = harness.findAs<QQuickItem>("completedList");
     ASSERT_TRUE(completed);
     EXPECT_EQ(completed->property("count").toInt(), 1);
     harness.screenshot("download-manager-completed");
-    manager->setProperty("tabIndex", 0);
-    manager->setProperty("editMode", true);
-    QMetaObject::invokeMethod(manager, "toggleSelected", Q_ARG(QString, "剧_第1集"));
+    tap("managerTab0");
+    tap("managerAction_编辑");
+    ASSERT_TRUE(harness.waitFor("selectAllToggle"));
+
+    // The edit bar: select all (label and box), select none, two rows,
+    // invert, then the delete button with its count and its confirmation.
+    tap("selectAllToggle");
+    EXPECT_EQ(selected().size(), 4);
+    EXPECT_EQ(text("selectAllLabel"), "取消全选");
+    tap("selectAllTick");
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(text("selectAllLabel"), "全选");
+    EXPECT_EQ(text("deleteSelectedLabel"), "删除");
+    tap("taskTick_剧_第1集");
+    tap("taskTick_剧_第2集");
     harness.screenshot("download-manager-edit");
+    tap("invertSelection");
+    QStringList inverted = selected();
+    inverted.sort();
+    EXPECT_EQ(inverted, (QStringList{"剧_第3集", "剧_第4集"}));
+    EXPECT_EQ(text("deleteSelectedLabel"), "删除(2)");
+    tap("deleteSelected");
+    ASSERT_TRUE(harness.waitFor("dialogButton1"));
+    EXPECT_EQ(text("dialogMessage"), "确定要删除选中的 2 个任务吗？");
+    EXPECT_EQ(text("dialogButtonLabel1"), "确定");
+    tap("dialogButton1");
+    ASSERT_TRUE(spinUntil([&] { return list->property("count").toInt() == 2; }));
+    EXPECT_TRUE(spinUntil([&] { return !manager->property("editMode").toBool(); }));
+    EXPECT_TRUE(selected().isEmpty());
+
+    tap("managerAction_编辑");
+    tap("managerAction_取消");
+    EXPECT_FALSE(manager->property("editMode").toBool());
     }
     EXPECT_FALSE(PageObservers::instance().contains(page)) << "the page leaves the observers at close";
 }
@@ -179,6 +218,72 @@ TEST_F(OfflineScreensTest, SheetAndPlayerLoad)
     EXPECT_DOUBLE_EQ(video->y(), 44);
     EXPECT_DOUBLE_EQ(video->height(), 220);
     ScreenMetrics::instance().setSafeArea({});
+
+    // Each control once, as the user taps it; the 3 s hide timer runs long
+    // here so the controls stay up however slow the machine.
+    ScopedClockScale slow(100.0);
+    QObject *player = harness.find("offlinePlayer");
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(spinUntil([&] { return player->property("initialised").toBool(); }));
+    FakeVideoPlayer *fake = players.last();
+    ASSERT_TRUE(fake);
+    const auto tap = [&harness](const QString &name) {
+        QObject *target = harness.find(name);
+        ASSERT_TRUE(target) << name.toStdString();
+        ASSERT_TRUE(target->property("visible").toBool()) << name.toStdString();
+        clickItem(harness.window(), target);
+    };
+    const auto lastCall = [fake] { return fake->calls().isEmpty() ? QString() : fake->calls().last(); };
+    player->metaObject()->invokeMethod(player, "showControls");
+    ASSERT_TRUE(harness.waitFor("offlineControl_fwd10"));
+    const struct {
+        const char *control;
+        QString call; // the player's last command afterwards
+    } presses[] = {
+        {"offlineControl_fwd10", "seekTo 10000"},
+        {"offlineControl_back10", "seekTo 0"},
+        {"offlineControl_play", "pause"},
+        {"offlineControl_play", "play"},
+    };
+    for (const auto &p : presses) {
+        tap(p.control);
+        EXPECT_EQ(lastCall(), p.call) << p.control;
+    }
+    // The slider seeks to the whole second under the finger.
+    tap("offlineSlider");
+    ASSERT_TRUE(lastCall().startsWith("seekTo ")) << lastCall().toStdString();
+    const qint64 sought = lastCall().mid(7).toLongLong();
+    EXPECT_GT(sought, 30'000);
+    EXPECT_LT(sought, 70'000);
+    EXPECT_EQ(sought % 1000, 0);
+    // The speed label opens the sheet; a chip sets the speed and closes it.
+    tap("offlineControl_speed");
+    ASSERT_TRUE(harness.waitFor("speedSheet"));
+    tap("offlineSpeedChip3");
+    EXPECT_EQ(lastCall(), "setPlaybackSpeed 1.5");
+    EXPECT_EQ(player->property("speedText").toString(), "1.5x");
+    EXPECT_FALSE(harness.find("speedSheet")->property("visible").toBool());
+
+    // Fullscreen: the episode pill and the side panel's close, the slider row
+    // inside the safe area, the back arrow.
+    tap("offlineControl_full");
+    ASSERT_TRUE(player->property("fullscreen").toBool());
+    tap("offlineFullscreenEpisodes");
+    EXPECT_TRUE(player->property("episodePanelOpen").toBool());
+    tap("offlinePanelClose");
+    EXPECT_FALSE(player->property("episodePanelOpen").toBool());
+    EXPECT_TRUE(player->property("controlsVisible").toBool());
+    auto *row = harness.findAs<QQuickItem>("offlineSliderRow");
+    ASSERT_TRUE(row);
+    ScreenMetrics::instance().setSafeArea(QMarginsF(44, 0, 30, 21));
+    const QRectF inVideo = row->mapRectToItem(video, QRectF(0, 0, row->width(), row->height()));
+    EXPECT_DOUBLE_EQ(inVideo.left(), 10 + 44);
+    EXPECT_DOUBLE_EQ(inVideo.right(), video->width() - 10 - 30);
+    EXPECT_DOUBLE_EQ(inVideo.bottom(), video->height() - 10 - 21);
+    harness.screenshot("offline-player-fullscreen-safe-area");
+    ScreenMetrics::instance().setSafeArea({});
+    tap("offlineFullscreenBack");
+    EXPECT_FALSE(player->property("fullscreen").toBool());
 }
 
 // The episode's folder goes (as a deletion on the download thread removes

@@ -11,6 +11,7 @@
 #include "playback/danmaku/DanmakuRows.h"
 #include "playback/resolve/PlayUrlRules.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -328,6 +329,29 @@ TEST_F(DanmakuControllerTest, SeedsGoOnlyIntoAnEmptyTimeline)
         ConfigGlobals::instance().setAnnouncementConfig(announcement);
         EXPECT_EQ(danmaku->seedItems()[1].view.text, "文明弹幕，共创美好生活") << announcement.dump();
     }
+}
+
+// A seed drawn at 0 can never fire: the clock must still stop once the other
+// seed has been shown, not tick every 100 ms for as long as the player lives.
+TEST_F(DanmakuControllerTest, ASeedDrawnAtZeroLetsTheClockStop)
+{
+    ScopedClockScale fast(0.05); // a 100 ms tick every 5 ms
+    QList<qint64> draws{0, 300};
+    danmaku->drawSeedTimeMs = [&draws] { return draws.takeFirst(); };
+    QStringList shown;
+    const int listener = danmaku->timeline().addListener([&shown](const DanmakuTimelineState &s) {
+        for (const auto &i : s.itemsToShow)
+            shown << i.view.text;
+    });
+    const auto unlisten = qScopeGuard([&] {
+        danmaku->timeline().removeListener(listener);
+        danmaku->drawSeedTimeMs = nullptr;
+    });
+    danmaku->startOverlay();
+    EXPECT_TRUE(danmaku->clockTicking());
+    ASSERT_TRUE(spinUntil([this] { return !danmaku->clockTicking(); }));
+    EXPECT_EQ(shown, QStringList{"文明弹幕，共创美好生活"});
+    EXPECT_EQ(danmaku->timeline().clockMs(), 300);
 }
 
 TEST_F(DanmakuControllerTest, RebuiltLayersKeepThePaceAt100MsPerTick)

@@ -112,11 +112,13 @@ TEST(DanmakuTimeline, StatesAreReplacedNotChanged)
     EXPECT_EQ(timeline.value().buckets, first->buckets); // shared, never copied
 }
 
-// Two seeds at the same time: once the one kept has fired, the clock stops.
+// Two seeds at the same time and one at the clock's start (0, which never
+// fires): once the one kept has fired, the clock stops.
 TEST(DanmakuTimeline, ClockStopsOnceEverySeedThatCanFireHasFired)
 {
     DanmakuTimeline timeline;
-    timeline.seedIfEmpty({item(200, "甲"), item(200, "乙")});
+    timeline.seedIfEmpty({item(0, "零"), item(200, "甲"), item(200, "乙")});
+    EXPECT_EQ(timeline.value().totalCount, 1);
     timeline.startClock();
     for (int i = 0; i < 5 && timeline.clockWanted(); ++i)
         timeline.step();

@@ -209,4 +209,19 @@ TEST_F(DanmakuViews, TheComposerSendsInItsColourAndCloses)
     EXPECT_EQ(danmaku->danmakuColour.value<QColor>(), QColor("#F44336"));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(service.sends().size(), 1); // the focus loss sent nothing more
+
+    // Opened again, the composer starts on white, not on the colour last
+    // sent with, and a send without tapping a swatch posts "white".
+    const int again = BottomSheetService::instance().open(QUrl(DanmakuController::ComposerPage));
+    harness = std::make_unique<QmlPageHarness>();
+    ASSERT_TRUE(harness->loadPage(QUrl(DanmakuController::ComposerPage), {{"routeId", again}}, {390, 130}));
+    EXPECT_TRUE(item("swatch3")->property("selected").toBool());
+    EXPECT_FALSE(item("swatch0")->property("selected").toBool());
+    input = item("danmakuInput");
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    input->setProperty("text", "再看");
+    click(item("danmakuSendButton"));
+    ASSERT_TRUE(spinUntil([&] { return service.sends().size() == 2; }));
+    EXPECT_EQ(json::parse(service.sends()[1].body.toStdString())["color"], "white");
 }

@@ -253,6 +253,15 @@ TEST_F(PlayerEvents, EventsSetStatusSizeAndFlags)
     ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }));
     EXPECT_EQ(pc->statusText(), "视频缓冲中...\n加载缓慢?手动切换解析或线路试试吧");
     EXPECT_TRUE(Clock::requested().contains(PlayerController::SlowHintMs));
+
+    // A further report of the same stall writes the buffering text afresh and
+    // restarts the 8 s, so the hint comes back instead of staying wiped.
+    Clock::clearRequested();
+    p->reportPosition(1200);
+    EXPECT_EQ(pc->statusText(), "视频缓冲中...");
+    EXPECT_EQ(Clock::requested().count(PlayerController::SlowHintMs), 1);
+    ASSERT_TRUE(spinUntil([pc] { return pc->statusText().endsWith("加载缓慢?手动切换解析或线路试试吧"); }));
+    EXPECT_EQ(pc->statusText(), "视频缓冲中...\n加载缓慢?手动切换解析或线路试试吧");
     ASSERT_TRUE(spinUntil([pc] { return !pc->tipVisible(); })); // the 10 s tip ends
 
     p->reportBuffering(false);

@@ -203,6 +203,43 @@ TEST_F(PlayerPageTest, NoResolutionPendingOnThePosterOnceEveryLineFailed)
     EXPECT_FALSE(visible("resolutionBadge"));
 }
 
+// "换源" in fullscreen opens the line chooser over the page; a tap on a chip
+// plays that line and closes the dialog. The card is 250 wide on a phone and
+// 300 on a wide screen.
+TEST_F(PlayerPageTest, FullscreenSwitchSourceOpensTheLineChooserAndItsChipsSwitch)
+{
+    fakes.setScript(FakeVideoScript{}.withDuration(1'440'000).positionAt(50, 1'000));
+    ASSERT_TRUE(open(arguments("山海情")));
+    ASSERT_TRUE(harness->addOverlayRoutes());
+    ASSERT_TRUE(harness->waitFor("lineChip1"));
+    ASSERT_TRUE(spinUntil([&] { return globals().playbackStarted(); }));
+
+    globals().setIsFullscreen(true);
+    globals().setPlaybackStarted(false);
+    globals().setAllLinesFailed(true);
+    ASSERT_TRUE(harness->waitFor("switchSourceButton"));
+    click("switchSourceButton");
+    ASSERT_TRUE(harness->waitFor("lineDialogChip1"));
+    QQuickItem *dialog = item("lineChooserDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->width(), 250);
+    ScreenMetrics::instance().setOverrideSize(QSizeF(1180, 820));
+    EXPECT_EQ(dialog->width(), 300);
+    ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
+    ASSERT_TRUE(spinUntil([&] { return dialog->width() == 250; }));
+    EXPECT_EQ(item("lineDialogChip0")->property("label").toString(), "极速线路");
+    QTest::qWait(50);
+    EXPECT_FALSE(harness->screenshot("player-page-line-chooser").isEmpty());
+
+    const int before = fakes.created();
+    click("lineDialogChip1");
+    ASSERT_TRUE(spinUntil([&] { return fakes.created() > before; }));
+    EXPECT_TRUE(fakes.sources().last().url.endsWith("/b1.m3u8"));
+    EXPECT_EQ(globals().lineIndex(), 1);
+    EXPECT_TRUE(spinUntil([&] { return harness->find("lineChooserDialog") == nullptr; })); // closed
+    globals().setIsFullscreen(false);
+}
+
 TEST_F(PlayerPageTest, NoDataViewRetriesAndOffersOtherSources)
 {
     // the first answer holds no video; the retry's answer comes late but has lines

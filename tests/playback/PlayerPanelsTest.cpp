@@ -167,8 +167,11 @@ TEST_F(PlayerPanelsTest, LineChipLabelsKeepMissingAndEmptyNamesApart)
     EXPECT_EQ(labels, (QStringList{"甲", "线路 2", "", "丁"}));
     EXPECT_EQ(selected, (QList<bool>{false, true, false, false}));
     EXPECT_EQ(playable, (QList<bool>{true, true, true, false}));
-    // the detail panel labels them the same way
-    EXPECT_EQ(globals().lineLabels(), (QStringList{"甲", "线路 2", "", "丁"}));
+    // the detail panel's chips show the same names, with their episode counts
+    QStringList panelLabels;
+    for (const QVariant &chip : detailPanelController()->lineChips())
+        panelLabels << chip.toMap().value("label").toString();
+    EXPECT_EQ(panelLabels, (QStringList{"甲(1)", "线路 2(1)", "(1)", "丁(0)"}));
 }
 
 TEST_F(PlayerPanelsTest, SwitchLineKeepsAValidEpisodeReplaysAndClosesThePanel)
@@ -218,10 +221,14 @@ TEST_F(PlayerPanelsTest, LineDialogOfTwoLinesOfOneNameSwitchesByIndex)
     PlaySessionController::active()->switchSourceAction();
     ASSERT_EQ(Navigator::instance().stack().last().kind, RouteKind::Dialog);
     EXPECT_EQ(DialogService::instance().history().last().title, "选择线路");
-    auto *chips = ControllerRegistry::instance().find<LineListController>();
-    ASSERT_TRUE(chips);
-    ASSERT_EQ(chips->lineChips().size(), 2);
-    chips->switchLine(1);
+    const int dialogId = Navigator::instance().stack().last().id;
+    // the dialog as the user sees it: a tap on the second chip of the same name
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Playback/panels/LineChooserDialog.qml"), {{"routeId", dialogId}},
+                                 {300, 200}));
+    ASSERT_TRUE(harness.waitFor("lineDialogChip1"));
+    EXPECT_EQ(harness.find("lineDialogChip0")->property("label"), harness.find("lineDialogChip1")->property("label"));
+    clickItem(harness.window(), harness.find("lineDialogChip1"));
     EXPECT_EQ(globals().lineIndex(), 1);
     EXPECT_EQ(Navigator::instance().stack().last().kind, RouteKind::Page);
     EXPECT_TRUE(waitForPlaying(waitForPlayer(media("b0"))));

@@ -233,7 +233,9 @@ QString DanmakuController::nameForColour(const QVariant &colour)
 
 std::vector<DanmakuItem> DanmakuController::seedItems() const
 {
-    auto *random = QRandomGenerator::global();
+    const auto draw = [this]() -> qint64 {
+        return drawSeedTimeMs ? drawSeedTimeMs() : QRandomGenerator::global()->bounded(60000);
+    };
     const json &announcement = announcementConfig();
     QString notice = QStringLiteral("文明弹幕，共创美好生活");
     // The announcement's text; a map without one keeps the default text
@@ -244,8 +246,8 @@ std::vector<DanmakuItem> DanmakuController::seedItems() const
             notice = QString::fromStdString(it->get<std::string>());
     }
     return {
-        {{QStringLiteral("免费不易大家多多分享..."), Yellow, SeedPointSize, false}, random->bounded(60000)},
-        {{notice, Red, SeedPointSize, false}, random->bounded(60000)},
+        {{QStringLiteral("免费不易大家多多分享..."), Yellow, SeedPointSize, false}, draw()},
+        {{notice, Red, SeedPointSize, false}, draw()},
     };
 }
 

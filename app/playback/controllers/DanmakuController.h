@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -90,6 +91,8 @@ public:
     bool clockTicking() const;
     // The two seed comments at random times below one minute.
     std::vector<DanmakuItem> seedItems() const;
+    // Draws one seed's time in [0, 60 000) ms; tests put a fixed draw here.
+    std::function<qint64()> drawSeedTimeMs;
 
     // The colour a row or send names, and back.
     static QColor colourForName(const QString &name);

@@ -333,7 +333,6 @@ void PlayerController::attachPlayerListener(VideoPlayer *player)
     m_pendingEvents.clear();
     m_errorHandled = false;
     m_completionHandled = false;
-    m_wasBuffering = false;
     m_listener = connect(player, &VideoPlayer::valueChanged, this, &PlayerController::onPlayerEvent);
 }
 
@@ -443,10 +442,10 @@ void PlayerController::handlePlayerValue(VideoPlayer *player, const VideoPlayerV
     if (v.isBuffering) {
         setStatusText(QStringLiteral("视频缓冲中..."));
         g.setPlaybackStarted(false);
-        // A stall that begins restarts the hint; reports during the same
-        // stall leave it running.
-        if (!m_wasBuffering)
-            showSlowHint();
+        // Every buffering report writes the status afresh, so every one
+        // restarts the hint's 8 s: a hint wiped by a later report of the same
+        // stall comes back once that stall has gone on for 8 s more.
+        showSlowHint();
     } else if (v.isPlaying) {
         g.setPlaybackStarted(true);
         g.setAllLinesFailed(false);
@@ -454,7 +453,6 @@ void PlayerController::handlePlayerValue(VideoPlayer *player, const VideoPlayerV
     } else if (p > 0) {
         g.setIsPlaying(false);
     }
-    m_wasBuffering = v.isBuffering;
 
     if (d > 0 && p >= d) {
         if (!m_completionHandled) {

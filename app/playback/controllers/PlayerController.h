@@ -230,7 +230,6 @@ private:
     bool m_inEvent = false;
     // Reports that arrived while an event was being handled, in order.
     QList<std::pair<QPointer<VideoPlayer>, VideoPlayerValue>> m_pendingEvents;
-    bool m_wasBuffering = false;
     bool m_errorHandled = false;
     bool m_completionHandled = false;
 };

@@ -16,9 +16,9 @@ Rectangle {
     property var controller: Controllers.ensure("DanmakuController", 0)
 
     readonly property var swatches: ["#F44336", "#FFEB3B", "#4CAF50", "#FFFFFF"]
-    // White when it opens, or the colour last sent with.
-    property color selectedColour: controller && controller.danmakuColour !== undefined
-                                   && controller.danmakuColour !== null ? controller.danmakuColour : "#FFFFFF"
+    // Every opening starts on white; the colour last sent with stays on the
+    // controller only for the focus-loss send.
+    property color selectedColour: "#FFFFFF"
 
     implicitWidth: 390
     implicitHeight: column.implicitHeight + 32

@@ -9,6 +9,10 @@ std::shared_ptr<const DanmakuTimelineState> DanmakuTimelineState::fromItems(cons
     auto buckets = std::make_shared<DanmakuBuckets>();
     std::int64_t kept = 0;
     for (const DanmakuItem &item : items) {
+        // The clock starts at 0 and fires only what lies after its last
+        // reading: an item at 0 (a seed may be drawn there) never fires.
+        if (item.timeMs <= 0)
+            continue;
         DanmakuBucket &set = (*buckets)[DanmakuTimeline::minuteOf(item.timeMs)];
         auto at = std::lower_bound(set.begin(), set.end(), item.timeMs,
                                    [](const DanmakuItem &a, std::int64_t t) { return a.timeMs < t; });

@@ -1,5 +1,6 @@
 import QtQuick
 import Yunjian.Platform
+import Yunjian.Frame
 import Yunjian.Playback
 
 // The "选择线路" dialog of the failure view's "换源" in fullscreen: the same
@@ -13,7 +14,7 @@ Rectangle {
     property var routeArgs: ({})
     readonly property var lines: Controllers.find("LineListController")
 
-    implicitWidth: 300
+    implicitWidth: ScreenMetrics.isWideScreen ? 300 : 250
     implicitHeight: Math.min(420, column.implicitHeight + 32)
     radius: 14
     color: "#1F1F1F"
