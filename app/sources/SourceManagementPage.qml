@@ -77,13 +77,11 @@ RoutePage {
         }
         return false
     }
-    Item {
-        anchors.fill: parent
-        z: 1
-        PointHandler {
-            objectName: "hubPressWatch"
-            onActiveChanged: if (active) page.pressOnCard = page.cardAt(point.pressPosition)
-        }
+    // On the page itself: a passive handler of an ancestor sees the press
+    // after the card or the list beneath the finger has taken it.
+    PointHandler {
+        objectName: "hubPressWatch"
+        onActiveChanged: if (active) page.pressOnCard = page.cardAt(point.pressPosition)
     }
 
     // The header floats over the tab pages: blurred content behind a
