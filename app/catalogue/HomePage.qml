@@ -358,7 +358,12 @@ RoutePage {
             onClicked: homeMenu.open()
             Menu {
                 id: homeMenu
+                objectName: "homeMenu"
                 y: menuButton.height
+                // A tap outside only closes the menu; what lies beneath
+                // does not get it.
+                modal: true
+                dim: false
                 MenuItem {
                     objectName: "menuAnnouncement"
                     text: "查看公告"

@@ -147,12 +147,10 @@ RoutePage {
                                 anchors.centerIn: parent
                                 width: parent.width - 16
                                 spacing: 8
-                                Rectangle {
+                                WelfareCellImage {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    width: Math.min(parent.width * 0.62, 88); height: width; radius: width / 2
-                                    color: Theme.chip
-                                    clip: true
-                                    NetworkPoster { anchors.fill: parent; url: modelData.image }
+                                    width: Math.min(parent.width * 0.62, 88); height: width
+                                    url: modelData.image
                                 }
                                 Text {
                                     width: parent.width
@@ -195,6 +193,14 @@ RoutePage {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
                 text: "\u2039"
                 font.pixelSize: 28
+                // The bar is white in both themes, as the in-app web page's.
+                contentItem: Text {
+                    text: detailBack.text
+                    font: detailBack.font
+                    color: "#1B1C22"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: page.controller.closeWelfareDetail()
             }
             Text {

@@ -37,9 +37,9 @@ RoutePage {
         anchors.fill: parent
         currentIndex: tabs.currentIndex
         onCurrentIndexChanged: tabs.currentIndex = currentIndex
-        // Horizontal drags belong to the cards' swipe-to-delete; the tab
-        // strip changes the tab.
-        interactive: false
+        // A horizontal swipe changes the tab, except one that starts on a
+        // card: that drag is the card's swipe-to-delete.
+        interactive: !page.pressOnCard
 
         SubscriptionsTab {
             id: subscriptionsTab
@@ -58,6 +58,30 @@ RoutePage {
             controller: page.parseInterfaces
             topInset: page.headerHeight
         }
+    }
+
+    // Where each press starts, seen without taking it from what lies
+    // beneath: on a card, the swipe view keeps out of the drag.
+    property bool pressOnCard: false
+    function cardAt(point) {
+        let item = swipe.currentItem
+        let p = item ? item.mapFromItem(page, point.x, point.y) : null
+        while (item) {
+            if (typeof item.answerDelete === "function")
+                return true
+            const child = item.childAt(p.x, p.y)
+            if (!child)
+                return false
+            p = item.mapToItem(child, p.x, p.y)
+            item = child
+        }
+        return false
+    }
+    // On the page itself: a passive handler of an ancestor sees the press
+    // after the card or the list beneath the finger has taken it.
+    PointHandler {
+        objectName: "hubPressWatch"
+        onActiveChanged: if (active) page.pressOnCard = page.cardAt(point.pressPosition)
     }
 
     // The header floats over the tab pages: blurred content behind a

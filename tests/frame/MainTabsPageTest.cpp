@@ -8,6 +8,7 @@
 
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QTest>
 
 using namespace yj;
 using namespace yj::test;
@@ -89,6 +90,64 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
     ScreenMetrics::instance().setSafeArea({});
     spinUntil([] { return false; }, 400); // the page transition, for the screenshot
     EXPECT_FALSE(shot("tabs-novel-dark").isEmpty());
+}
+
+// The bar lies above the announcement's dimmed layer and stays usable; the
+// selected label grows and turns semi-bold over a quarter second.
+TEST_P(MainTabsPageTest, TheBarStaysUsableWhileTheAnnouncementShows)
+{
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("announcementCard"));
+    auto *tabs = ControllerRegistry::instance().find<MainTabsController>();
+    ASSERT_NE(tabs, nullptr);
+    spinUntil([] { return false; }, 400);
+    auto *label = harness.findAs<QQuickItem>("tabLabel1");
+    ASSERT_NE(label, nullptr);
+    const QFont before = label->property("font").value<QFont>();
+    EXPECT_EQ(before.weight(), QFont::Normal);
+    EXPECT_DOUBLE_EQ(label->scale(), 1.0);
+
+    clickItem(harness.window(), harness.find("tabItem1"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(tabs->announcementVisible()) << "the tap went to the bar, not to the dimmed layer";
+    // the change starts where it was, then arrives
+    EXPECT_LT(label->scale(), 1.05);
+    EXPECT_TRUE(spinUntil([&] {
+        return label->scale() == 1.05 && label->property("font").value<QFont>().weight() == QFont::DemiBold;
+    }));
+    shot("announcement-bar-usable");
+}
+
+// The home tab's ⋮ menu closes on Escape, and a tap outside it only closes it.
+TEST_P(MainTabsPageTest, HomeMenuClosesOnEscapeAndKeepsTheOutsideTap)
+{
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("announcementCard"));
+    ControllerRegistry::instance().find<MainTabsController>()->setAnnouncementVisible(false);
+    spinUntil([] { return false; }, 300);
+    harness.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+    QObject *menu = harness.find("homeMenu");
+    ASSERT_NE(menu, nullptr);
+
+    clickItem(harness.window(), harness.find("homeMenuButton"));
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5000))
+        << menu->property("visible").toBool() << " " << harness.findAs<QQuickItem>("homeMenuButton")->isVisible() << " "
+        << Navigator::instance().currentRoute().toStdString();
+    const int depth = Navigator::instance().depth();
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); })) << "Escape closes the menu";
+    EXPECT_EQ(Navigator::instance().depth(), depth);
+
+    clickItem(harness.window(), harness.find("homeMenuButton"));
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }));
+    clickItem(harness.window(), harness.find("homeSearchField"));
+    EXPECT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/") << "the tap outside reached the search field beneath";
+    EXPECT_EQ(Navigator::instance().depth(), depth);
 }
 
 // The welfare list belongs to the "/" route: a new "/" (as after the welcome

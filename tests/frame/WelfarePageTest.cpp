@@ -1,6 +1,7 @@
 // The welfare tab and the in-app web page as drawn: grid, empty, failed,
 // an open entry and the web page's error view.
 
+#include "RecordingLinkOpener.h"
 #include "fake/LoopbackFake.h"
 #include "frame/config/ConfigGlobals.h"
 #include "frame/theme/ThemeState.h"
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace yj;
@@ -90,6 +95,77 @@ TEST_F(WelfarePageTest, GridEmptyFailedAndAnOpenEntry)
     }
 }
 
+// End times in every ISO-8601 form an operator writes keep their entries on
+// the grid; the ones that passed or cannot be read leave it.
+TEST_F(WelfarePageTest, EndTimesInEveryIsoFormShowTheirEntries)
+{
+    fake.route("/web/", FakeResponse::json(R"([{"name":"基本格式","time":"20990101"},
+        {"name":"只写小时","time":"2099-01-01T12"},
+        {"name":"小写时区","time":"2099-01-01T12:00z"},
+        {"name":"基本日期时间","time":"20990101T120000+0800"},
+        {"name":"已结束","time":"20010101"},
+        {"name":"看不懂","time":"2099年1月1日"}])"));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 63}}));
+    auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+    ASSERT_TRUE(welfare);
+    ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
+    ASSERT_TRUE(harness.waitFor("welfareGrid"));
+    EXPECT_EQ(harness.find("welfareGrid")->property("count").toInt(), 4);
+}
+
+// A cell's picture sits in a circle, with a spinner while it arrives.
+TEST_F(WelfarePageTest, CellPictureIsRoundWithASpinnerWhileItArrives)
+{
+    // A reddish noise picture, large enough to arrive in parts.
+    QImage picture(240, 240, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, qRgb(200 + int(seed >> 26), int(seed >> 27), int((seed >> 11) & 31)));
+        }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    ASSERT_GT(png.size(), 20000);
+    fake.route("/half.png", FakeResponse::bytes(png, "image/png").stallingAfter(png.size() / 2));
+    fake.route("/full.png", FakeResponse::bytes(png, "image/png"));
+    fake.route("/web/", FakeResponse::json(QStringLiteral(R"([{"name":"半张","image":"%1","time":"2999-01-01"},
+        {"name":"整张","image":"%2","time":"2999-01-01"}])").arg(fake.url("/half.png"), fake.url("/full.png")).toUtf8()));
+    ThemeState::instance().setSystemDarkOverride(false);
+
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 64}}));
+    ASSERT_TRUE(harness.waitFor("welfareGrid"));
+    QObject *grid = harness.find("welfareGrid");
+    auto cell = [&](int index, const char *name) -> QQuickItem * {
+        QQuickItem *delegate = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, index));
+        return delegate ? delegate->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return cell(0, "welfareCellSpinner") && cell(1, "welfareCellImage"); }));
+
+    // while it loads, the spinner shows
+    EXPECT_TRUE(spinUntil([&] { return cell(0, "welfareCellSpinner")->isVisible(); }));
+
+    QQuickItem *round = cell(1, "welfareCellImage");
+    ASSERT_TRUE(spinUntil([&] { return round->property("status").toInt() == 1; })); // Image.Ready
+    settle();
+    const QImage shot = harness.window()->grabWindow();
+    harness.screenshot("welfare-cell-pictures");
+    const QRectF box = round->mapRectToScene(QRectF(0, 0, round->width(), round->height()));
+    auto isPicture = [&](QPointF at) {
+        const QColor c = shot.pixelColor(at.toPoint());
+        return c.red() > 180 && c.green() < 90;
+    };
+    EXPECT_TRUE(isPicture(box.center()));
+    for (const QPointF corner : {box.topLeft() + QPointF(3, 3), box.topRight() + QPointF(-4, 3),
+                                 box.bottomLeft() + QPointF(3, -4), box.bottomRight() + QPointF(-4, -4)})
+        EXPECT_FALSE(isPicture(corner)) << "the picture shows outside its circle at " << corner.x() << "," << corner.y();
+}
+
 TEST_F(WelfarePageTest, InAppWebPageErrorView)
 {
     QmlPageHarness harness;
@@ -104,6 +180,23 @@ TEST_F(WelfarePageTest, InAppWebPageErrorView)
     ASSERT_TRUE(harness.waitFor("webErrorView"));
     settle();
     harness.screenshot("inapp-error-light-390");
+    ThemeState::instance().setSystemDarkOverride(true);
+    settle();
+    harness.screenshot("inapp-error-dark-390");
+
+    // "重新加载" asks the view for the same address again, with the progress line.
+    QSignalSpy loads(state->handle(), &WebViewHandle::loadRequested);
+    clickItem(harness.window(), harness.find("webReload"));
+    ASSERT_EQ(loads.count(), 1);
+    EXPECT_EQ(loads.at(0).at(0).toString(), "http://example.test/a");
+    EXPECT_FALSE(state->failed());
+    EXPECT_TRUE(state->progressVisible());
+
+    // "open elsewhere" hands the address to another application.
+    RecordingLinkOpener opener;
+    clickItem(harness.window(), harness.find("openExternal"));
+    ASSERT_TRUE(spinUntil([&] { return !opener.opened.isEmpty(); }));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl("http://example.test/a")});
 }
 
 TEST_F(WelfarePageTest, InAppWebPageBackPopsItWhileASnackBarShows)

@@ -35,7 +35,18 @@ TEST(WelfareList, EndTimeFilterTable)
         {"T form with a fraction", now.addSecs(120).toString("yyyy-MM-ddTHH:mm:ss.zzz"), true},
         {"a zone, an hour ahead", now.toUTC().addSecs(3600).toString("yyyy-MM-ddTHH:mm:ssZ"), true},
         {"a zone, an hour past", now.toUTC().addSecs(-3600).toString("yyyy-MM-ddTHH:mm:ss+00:00"), false},
+        {"basic form, a date alone", now.date().addDays(1).toString("yyyyMMdd"), true},
+        {"basic form, date and time", now.addSecs(120).toString("yyyyMMddTHHmmss"), true},
+        {"an hour alone", now.date().addDays(1).toString(Qt::ISODate) + "T00", true},
+        {"lower-case t and z", now.toUTC().addSecs(3600).toString("yyyy-MM-dd't'HH:mm'z'"), true},
+        {"a zone after a space", now.toUTC().addSecs(3600).toString("yyyy-MM-dd HH:mm:ss Z"), true},
+        {"basic zone, an hour past", now.toUTC().addSecs(-3600).toString("yyyyMMddTHHmm+0000"), false},
+        {"a long fraction", now.addSecs(120).toString("yyyy-MM-ddTHH:mm:ss.zzz") + "456", true},
+        {"24:00 ends the day", now.date().toString(Qt::ISODate) + "T24:00", true},
+        {"24:00 ended yesterday", now.date().addDays(-1).toString(Qt::ISODate) + "T24:00", false},
         {"unparsable", "明天", false},
+        {"hour 25", now.date().addDays(1).toString(Qt::ISODate) + "T25", false},
+        {"a fraction of an hour", now.date().addDays(1).toString(Qt::ISODate) + "T12,5", false},
         {"impossible date", "2999-02-30", false},
         {"missing", QString(), false},
     };
@@ -53,6 +64,20 @@ TEST(WelfareList, EndTimeFilterTable)
     EXPECT_EQ(parseIsoDateTime("2030-05-01T10:00:00+08:00")->toUTC(),
               QDateTime(QDate(2030, 5, 1), QTime(2, 0), Qt::UTC));
     EXPECT_EQ(parseIsoDateTime("2030-05-01 10:00")->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(parseIsoDateTime("20300501T1000-0130")->toUTC(), QDateTime(QDate(2030, 5, 1), QTime(11, 30), Qt::UTC));
+    EXPECT_EQ(parseIsoDateTime("+002030-05-01t10z")->toUTC(), QDateTime(QDate(2030, 5, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(parseIsoDateTime("2030-05-01T10:00:00,5")->time(), QTime(10, 0, 0, 500));
+    // what Qt's own ISO reader takes is read the same way
+    for (const char *text : {"2030-05-01", "2030-05-01T10", "2030-05-01T10:20z", "2030-05-01 10:20:30.25+08",
+                             "2030-05-01T10:20:30,5-0330", "2030-05-01T24:00"}) {
+        SCOPED_TRACE(text);
+        const QDateTime qt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+        ASSERT_TRUE(qt.isValid());
+        const auto ours = parseIsoDateTime(QString::fromLatin1(text));
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(*ours, qt);
+        EXPECT_EQ(ours->timeSpec(), qt.timeSpec());
+    }
 }
 
 TEST(WelfareList, AnyNonTextMemberFailsTheWholeList)

@@ -14,12 +14,12 @@ TEST_F(JourneyTest, FirstLaunchFromTheNoticeToTheHomeTab)
     ASSERT_TRUE(j.seenText(QStringLiteral("请仔细阅读使用协议")));
     j.shot(QStringLiteral("welcome"));
 
-    // The main tabs come with the announcement lying over them: it keeps the
-    // tabs from taps until "我知道了".
+    // The main tabs come with the announcement lying over them; the tab bar
+    // stays above its dimmed layer and takes taps.
     ASSERT_TRUE(j.waitSeen(QStringLiteral("announcementCard")));
     ASSERT_TRUE(j.seen(QStringLiteral("mainTabsPage")));
     ASSERT_TRUE(j.seen(QStringLiteral("announcementTitle"), QStringLiteral("欢迎体验云笺")));
-    EXPECT_FALSE(j.tappable(QStringLiteral("tabItem4")));
+    EXPECT_TRUE(j.tappable(QStringLiteral("tabItem4")));
     j.shot(QStringLiteral("announcement"));
     ASSERT_TRUE(j.tap(QStringLiteral("announcementOk")));
     ASSERT_TRUE(j.waitGone(QStringLiteral("announcementCard")));

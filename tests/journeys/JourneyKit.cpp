@@ -13,6 +13,7 @@
 #include "frame/database/SourcesFlag.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/splash/StartupChain.h"
+#include "frame/theme/ThemeState.h"
 #include "host/UserDefaults.h"
 #include "launch/AppStarter.h"
 #include "launch/HostLaunch.h"
@@ -732,7 +733,26 @@ QString Journey::shot(const QString &step, bool settleFirst)
     const QImage image = w->grabWindow();
     if (image.isNull() || !image.save(path))
         return {};
+    shotDark(w, image, path);
     return path;
+}
+
+void Journey::shotDark(QQuickWindow *w, const QImage &light, const QString &lightPath)
+{
+    // The same step in the dark theme, beside the light one ("…-dark.png"),
+    // when the window is the application's and shows colours of its own: a
+    // step that looks the same in both (a video over black) keeps one file.
+    auto &theme = ThemeState::instance();
+    if (w != m_appWindow || theme.isDark())
+        return;
+    const ThemeState::Mode mode = theme.mode();
+    theme.setMode(ThemeState::Mode::Dark);
+    settle(260); // colour changes that animate (the tab bar's, 250 ms) arrive
+    const QImage dark = w->grabWindow();
+    theme.setMode(mode);
+    settle(30);
+    if (!dark.isNull() && dark != light)
+        dark.save(QString(lightPath).replace(QStringLiteral(".png"), QStringLiteral("-dark.png")));
 }
 
 } // namespace yj::journey

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
@@ -133,10 +134,12 @@ public:
     Result back();
 
     // Saves a screenshot of the window in front for this step (after a
-    // moment for the last event to show).
+    // moment for the last event to show), and of the same step in the dark
+    // theme where the application's window looks different in it.
     QString shot(const QString &step, bool settleFirst = true);
 
 private:
+    void shotDark(QQuickWindow *w, const QImage &light, const QString &lightPath);
     Result checkTappable(QQuickItem *item, bool cellOfText) const;
     QList<QQuickItem *> seenAll(const QString &name, const QString &text) const;
     // The item of that name that a tap reaches now; null with the reason.

@@ -208,7 +208,39 @@ TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
     QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(260, 30)).toPoint(), 16);
     settle();
     EXPECT_TRUE(restingClosed(card));
+    // Drags on a card are the card's: the tab stays.
+    EXPECT_EQ(harness.find("hubSwipe")->property("currentIndex").toInt(), 1);
     // "删除": ConfirmedDeleteSlidesOutThenCollapsesThenDeletes.
+}
+
+// Beside the cards, a horizontal swipe moves to the next or previous tab, and
+// the tab strip follows.
+TEST_P(SourceHubPageTest, AHorizontalSwipeChangesTheTab)
+{
+    loadHub(false, true);
+    auto *swipe = harness.findAs<QQuickItem>("hubSwipe");
+    ASSERT_NE(swipe, nullptr);
+    auto drag = [&](qreal fromX, qreal toX) {
+        // Below the cards, above the pill button.
+        const qreal y = swipe->height() * 0.7;
+        const QPointF start = swipe->mapToScene(QPointF(swipe->width() * fromX, y));
+        const QPointF end = swipe->mapToScene(QPointF(swipe->width() * toX, y));
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), (start + (end - start) * step / 10).toPoint(), 16);
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, end.toPoint(), 16);
+    };
+    drag(0.85, 0.1);
+    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 1; }));
+    EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), 1);
+    settle();
+    drag(0.85, 0.1);
+    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 2; }));
+    settle();
+    drag(0.1, 0.85);
+    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 1; }));
+    EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), 1);
+    EXPECT_EQ(harness.find("hubTitle")->property("text").toString(), "本地源管理");
 }
 
 namespace {

@@ -84,9 +84,9 @@ RoutePage {
         }
     }
 
-    // 3. The announcement.
+    // 3. The announcement, under the bar: the tabs stay usable while it shows.
     AnnouncementOverlay {
-        z: 30
+        z: 15
         controller: page.controller
     }
 
@@ -151,12 +151,18 @@ RoutePage {
                             Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                         }
                         Text {
+                            objectName: "tabLabel" + item.index
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: item.modelData.label
                             textFormat: Text.PlainText
-                            font.pixelSize: item.selected ? 10.5 : 10
+                            // 10 regular, 10.5 semi-bold when selected: a pixel size is
+                            // whole, so the half pixel is a scale of the label.
+                            font.pixelSize: 10
+                            scale: item.selected ? 1.05 : 1.0
                             font.weight: item.selected ? Font.DemiBold : Font.Normal
                             color: item.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
+                            Behavior on scale { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                            Behavior on font.weight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                             Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }
                         }
                     }

@@ -9,24 +9,20 @@ RoutePage {
     objectName: "themeSettingsPage"
     property var controller: null
     readonly property bool dark: Theme.isDark
-    readonly property color ink: dark ? "#F0F1F5" : "#1B1C22"
-    readonly property color softInk: dark ? "#9EA1AF" : "#7A7D8A"
-    readonly property color card: dark ? "#1B1C25" : "#FFFFFF"
-    readonly property color accent: dark ? "#6EA8FF" : "#3D8BFF"
+    readonly property color ink: Theme.ink
+    readonly property color softInk: Theme.softInk
+    readonly property color card: Theme.card
+    readonly property color accent: Theme.accent
 
     Component.onCompleted: controller = Controllers.ensure("ThemeSettingsController", routeId)
 
-    background: Rectangle { color: page.dark ? "#111218" : "#F4F5F9" }
+    background: Rectangle { color: Theme.page }
 
     header: ToolBar {
         height: 52
-        background: Rectangle { color: page.dark ? Qt.rgba(0.09, 0.09, 0.12, 0.92) : Qt.rgba(1, 1, 1, 0.92) }
-        ToolButton {
-            objectName: "backButton"
+        background: Rectangle { color: Theme.bar }
+        BackButton {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-            text: "‹"
-            font.pixelSize: 28
-            onClicked: Router.goBack()
         }
         Label {
             anchors.centerIn: parent
@@ -99,9 +95,9 @@ RoutePage {
                             height: 68
                             radius: 14
                             color: selected ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, page.dark ? 0.16 : 0.09)
-                                            : (page.dark ? "#22232E" : "#F7F8FB")
+                                            : Theme.chip
                             border.width: selected ? 1.5 : 1
-                            border.color: selected ? page.accent : (page.dark ? "#2C2E3B" : "#ECEDF2")
+                            border.color: selected ? page.accent : Theme.cardBorder
                             Rectangle {
                                 id: glyph
                                 anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
@@ -110,7 +106,7 @@ RoutePage {
                                 Text {
                                     anchors.centerIn: parent
                                     text: option.modelData.value === "auto" ? "A" : (option.modelData.value === "light" ? "☀" : "☾")
-                                    color: option.selected ? "white" : page.softInk
+                                    color: option.selected ? Theme.onAccent : page.softInk
                                     font.pixelSize: 17
                                 }
                             }

@@ -49,6 +49,14 @@ RoutePage {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
             text: "↗"
             font.pixelSize: 20
+            // The bar is white in both themes.
+            contentItem: Text {
+                text: external.text
+                font: external.font
+                color: "#1B1C22"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: state.openExternally()
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#ECEDF2" }
