@@ -2,6 +2,7 @@
 
 #include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClient.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -146,6 +147,9 @@ QCoro::Task<NetworkPosterProvider::Result> NetworkPosterProvider::fetch(const QS
 
 QQuickImageResponse *NetworkPosterProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
+    // Here on the image loader's thread, which also decodes the pictures the
+    // pages load from files: below the UI thread, as the other workers.
+    lowerThreadPriority();
     auto *response = new PosterResponse;
     const QString address = QUrl::fromPercentEncoding(id.toUtf8());
     auto link = response->link();
