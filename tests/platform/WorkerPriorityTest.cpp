@@ -55,6 +55,8 @@ struct WorkerCase {
     std::function<std::vector<int>()> niceSeen;
 };
 
+void PrintTo(const WorkerCase &worker, std::ostream *out) { *out << worker.name; }
+
 class WorkerPriorityTest : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(WorkerPriorityTest, RunsBelowTheUiThread)
