@@ -14,6 +14,7 @@
 #include "frame/database/VideoTableAccess.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/threads/WorkerPriority.h"
 #include "fake/LoopbackFake.h"
 
 #include <QCoroTask>
@@ -268,6 +269,7 @@ void BM_DiscoverFeedFlow1MB(benchmark::State &state)
     QObject anchor;
     serverThread.start();
     anchor.moveToThread(&serverThread);
+    QMetaObject::invokeMethod(&anchor, [] { yj::lowerThreadPriority(); }, Qt::BlockingQueuedConnection);
     std::unique_ptr<yj::test::LoopbackFake> site;
     QString address;
     const QByteArray feed = rssOfSize(1024 * 1024).toUtf8();

@@ -1,9 +1,9 @@
 // Search fan-out and web-page parsing.
 //
 // BM_SearchFanOut/<sources>/<hosts>: a run over N API sources on loopback,
-// each answering after 200 ms, served from four threads of their own so the
-// servers do not load the UI loop (one server thread for a thousand sites was
-// slower than the search it served). Counters: ms from dispatch to done ==
+// each answering after 200 ms, served from eight threads of their own below
+// the UI thread's priority so the servers do not load the UI loop (one server
+// thread for a thousand sites was slower than the search it served). Counters: ms from dispatch to done ==
 // total (mean, first run with every connection new, worst run), the median ms
 // from the start of the run (the tap: rows read, requests sent) to done and to
 // the last request's arrival at its site, the
@@ -25,6 +25,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/net/HttpClientPool.h"
+#include "platform/threads/WorkerPriority.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 
@@ -96,6 +97,9 @@ public:
             auto server = std::make_unique<Server>();
             server->thread.start();
             server->anchor.moveToThread(&server->thread);
+            // The sites stand for the network: they serve below the UI
+            // thread, as the application's own workers run.
+            QMetaObject::invokeMethod(&server->anchor, [] { lowerThreadPriority(); }, Qt::BlockingQueuedConnection);
             m_servers.push_back(std::move(server));
         }
     }

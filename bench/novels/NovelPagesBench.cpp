@@ -18,6 +18,7 @@
 #include "ShelfFixture.h"
 #include "novels/pages/BookSearchState.h"
 #include "novels/search/BookSearcher.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -76,6 +77,8 @@ public:
     {
         m_thread.start();
         m_anchor.moveToThread(&m_thread);
+        // Below the UI thread, as the application's own workers run.
+        QMetaObject::invokeMethod(&m_anchor, [] { lowerThreadPriority(); }, Qt::BlockingQueuedConnection);
     }
     ~SiteThread()
     {

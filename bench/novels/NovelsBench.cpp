@@ -30,6 +30,7 @@
 #include "novels/pages/BookshelfState.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,6 +100,8 @@ public:
     {
         m_thread.start();
         m_anchor.moveToThread(&m_thread);
+        // Below the UI thread, as the application's own workers run.
+        QMetaObject::invokeMethod(&m_anchor, [] { lowerThreadPriority(); }, Qt::BlockingQueuedConnection);
     }
     ~ServerThread()
     {

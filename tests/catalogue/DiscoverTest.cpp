@@ -7,6 +7,7 @@
 #include "catalogue/discover/DiscoverController.h"
 #include "catalogue/discover/DiscoverReaders.h"
 #include "platform/navigation/Navigator.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -81,7 +82,7 @@ struct DiscoverReadGate {
         // a failed check leaves no worker waiting on a gate that is gone
         DiscoverController::setReadHoldForTests({});
         released.release(64);
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool().waitForDone();
     }
     bool waitEntered(int n = 1) { return spinUntil([&] { return entered.tryAcquire(n); }); }
 };
@@ -99,7 +100,7 @@ void closeWhileReadIsHeld(DiscoverController *controller, const std::function<vo
     ControllerRegistry::instance().closeAll();
     const qsizetype applied = LogCapture::lines().filter("===== 解析出影片数量").size();
     gate.released.release();
-    QThreadPool::globalInstance()->waitForDone(); // the page is read
+    backgroundPool().waitForDone(); // the page is read
     QCoreApplication::sendPostedEvents();         // and its answer handed back
     EXPECT_EQ(LogCapture::lines().filter("===== 解析出影片数量").size(), applied);
     if (watched)
@@ -429,7 +430,7 @@ TEST_F(DiscoverTest, ANextPageIsReadOffTheUiThreadLandsInOneStepAndALateOneIsDro
             return LogCapture::lines().filter("===== 丢弃过时的回复 =====").size() == dropped + 1;
         }));
         ASSERT_TRUE(spinUntil([&] { return !controller->isLoading() && controller->videoList().count() == 20; }));
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool().waitForDone();
         QCoreApplication::processEvents();
         EXPECT_TRUE(inserted.isEmpty());
         EXPECT_EQ(videoNames().value(0), "片2001");

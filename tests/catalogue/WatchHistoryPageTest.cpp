@@ -14,6 +14,7 @@
 #include "platform/device/ClipboardChannel.h"
 #include "platform/overlays/DialogService.h"
 #include "platform/overlays/ToastService.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -148,7 +149,7 @@ TEST_F(WatchHistoryPageTest, AnImportNotWrittenIsLetGoOnAWorker)
         const auto letGo = qScopeGuard([&] {
             WatchHistoryController::setImportFreeHoldForTests({});
             released.release(8);
-            QThreadPool::globalInstance()->waitForDone();
+            backgroundPool().waitForDone();
         });
         QGuiApplication::clipboard()->setText(R"([{"name":"新","time":9},{"name":"又新","time":10}])");
         int asked = -1;

@@ -9,13 +9,13 @@
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "platform/threads/FreeOffThread.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 #include "sources/store/SubscriptionStore.h"
 
 #include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <memory>
@@ -58,7 +58,7 @@ std::function<void()> &readHold()
 QCoro::Task<std::vector<Json>> readOffThread(QString answer, std::vector<Json> (*reader)(const QString &))
 {
     QFuture<std::shared_ptr<std::vector<Json>>> reading
-        = QtConcurrent::run([answer = std::move(answer), reader, hold = readHold()] {
+        = runOnWorker(backgroundPool(), [answer = std::move(answer), reader, hold = readHold()] {
               if (hold)
                   hold();
               return std::make_shared<std::vector<Json>>(reader(answer));

@@ -9,11 +9,11 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/overlays/DialogService.h"
 #include "platform/overlays/ToastService.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QCoroFuture>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <memory>
@@ -36,7 +36,7 @@ std::function<void()> &importFreeHold()
 // longer than a frame to free.
 void freeImportOffThread(std::shared_ptr<WatchImport> box)
 {
-    const QFuture<void> freed = QtConcurrent::run([box = std::move(box), hold = importFreeHold()]() mutable {
+    const QFuture<void> freed = runOnWorker(backgroundPool(), [box = std::move(box), hold = importFreeHold()]() mutable {
         if (hold)
             hold();
         box.reset();
@@ -124,8 +124,8 @@ QCoro::Task<void> WatchHistoryController::runImport()
     std::optional<QString> text = reply.ok ? std::optional<QString>(reply.value.toString()) : std::nullopt;
     // A pasted history of thousands of records is read on a worker; its
     // elements come back in a shared box and are moved on from there.
-    QFuture<std::shared_ptr<WatchImport>> reading = QtConcurrent::run(
-        [text = std::move(text)] { return std::make_shared<WatchImport>(readWatchImport(text)); });
+    QFuture<std::shared_ptr<WatchImport>> reading = runOnWorker(
+        backgroundPool(), [text = std::move(text)] { return std::make_shared<WatchImport>(readWatchImport(text)); });
     std::shared_ptr<WatchImport> box = co_await reading;
     // On every way out: a list that no write took (a cancel, the page
     // closed) is not freed on this thread.

@@ -5,6 +5,7 @@
 #include "catalogue/search/SearchRequests.h"
 #include "catalogue/search/SearchSourceRows.h"
 #include "frame/net/HttpClientPool.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,7 +64,13 @@ namespace {
 // Everything here runs on the lane's thread.
 class ApiSearchLane : public QObject {
 public:
-    void makePool() { HttpClientPool::makeForThisThread(this); }
+    // First thing on the lane's thread: it reads answers below the UI
+    // thread, and so do its network clients' threads, started from here.
+    void start()
+    {
+        lowerThreadPriority();
+        HttpClientPool::makeForThisThread(this);
+    }
 
     void search(const std::shared_ptr<ApiSearchRun> &run, const QString &keyword, std::vector<Json> rows, int seconds)
     {
@@ -132,7 +139,7 @@ public:
             auto *lane = new ApiSearchLane;
             lane->moveToThread(thread);
             thread->start();
-            QMetaObject::invokeMethod(lane, [lane] { lane->makePool(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(lane, [lane] { lane->start(); }, Qt::QueuedConnection);
             m_lanes.push_back({thread, lane});
         }
     }

@@ -12,6 +12,7 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
+#include "platform/threads/WorkerPriority.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
@@ -21,7 +22,6 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ QCoro::Task<std::vector<Json>> readHits(std::optional<SearchReply> reply, Parse 
         co_return std::vector<Json>();
     if (!readOffThread(*reply))
         co_return parse(*reply);
-    QFuture<std::vector<Json>> parsed = QtConcurrent::run([parse, body = std::move(*reply)] { return parse(body); });
+    QFuture<std::vector<Json>> parsed = runOnWorker(backgroundPool(), [parse, body = std::move(*reply)] { return parse(body); });
     co_return co_await parsed;
 }
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/threads/WorkerPriority.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QIODevice>
 #include <QString>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -28,7 +29,7 @@ QThreadPool &pool();
 template <typename F>
 auto run(F &&work)
 {
-    return QtConcurrent::run(&pool(), std::forward<F>(work));
+    return runOnWorker(pool(), std::forward<F>(work));
 }
 
 // Writes `bytes` to `path` (replaced, flushed to the disk) on the download

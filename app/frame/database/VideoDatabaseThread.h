@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/threads/WorkerPriority.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <type_traits>
@@ -38,8 +39,8 @@ QCoro::Task<std::invoke_result_t<F>> videoDatabaseOffThread(F work)
     using Box = detail::DatabaseAnswer<T>;
     // The result travels in a shared box: a future hands out copies, and a
     // copy of thousands of rows on this thread is what the move avoids.
-    QFuture<std::shared_ptr<Box>> done = QtConcurrent::run(
-        &videoDatabasePool(), [work = std::move(work)] { return std::make_shared<Box>(Box{work()}); });
+    QFuture<std::shared_ptr<Box>> done
+        = runOnWorker(videoDatabasePool(), [work = std::move(work)] { return std::make_shared<Box>(Box{work()}); });
     const std::shared_ptr<Box> box = co_await done;
     co_return std::move(box->value);
 }

@@ -1,6 +1,7 @@
 #include "frame/net/HttpClient.h"
 
 #include "frame/net/HttpClientPool.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 
 #include <QCoroFuture>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 namespace yj {
@@ -341,7 +341,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
             } else if (data.raw.size() >= kOffThreadDecodeBytes) {
                 // Large pages are decoded on a worker: a few of them arriving
                 // together would otherwise hold up the UI loop.
-                QFuture<QString> decoded = QtConcurrent::run([raw = data.raw] { return QString::fromUtf8(raw); });
+                QFuture<QString> decoded = runOnWorker(backgroundPool(), [raw = data.raw] { return QString::fromUtf8(raw); });
                 data.text = co_await decoded;
             } else {
                 data.text = QString::fromUtf8(data.raw);

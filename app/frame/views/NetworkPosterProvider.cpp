@@ -2,6 +2,7 @@
 
 #include "frame/core/FrameSettings.h"
 #include "frame/net/HttpClient.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -148,6 +149,9 @@ QCoro::Task<NetworkPosterProvider::Result> NetworkPosterProvider::fetch(const QS
 
 QQuickImageResponse *NetworkPosterProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
+    // Here on the image loader's thread, which also decodes the pictures the
+    // pages load from files: below the UI thread, as the other workers.
+    lowerThreadPriority();
     auto *response = new PosterResponse;
     // "rounded/<radius>/<encoded address>": the encoded address has no "/".
     QString encoded = id;

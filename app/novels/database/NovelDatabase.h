@@ -2,13 +2,13 @@
 
 #include "novels/core/NovelError.h"
 #include "novels/records/BookRecords.h"
+#include "platform/threads/WorkerPriority.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -118,7 +118,7 @@ QCoro::Task<std::invoke_result_t<F>> NovelDatabase::offThread(F work)
     using T = std::invoke_result_t<F>;
     connection();
     QFuture<std::pair<std::optional<T>, QString>> done
-        = QtConcurrent::run(&workerPool(), [work = std::move(work)]() -> std::pair<std::optional<T>, QString> {
+        = runOnWorker(workerPool(), [work = std::move(work)]() -> std::pair<std::optional<T>, QString> {
               try {
                   return {std::optional<T>(work()), QString()};
               } catch (const std::exception &e) {

@@ -3,12 +3,12 @@
 #include "novels/core/NovelError.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 
 #include <QCoroFuture>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace yj::novels {
 
@@ -69,14 +69,14 @@ QCoro::Task<std::optional<QList<BookChapterBean>>> ChapterListController::readSt
     // On the novel database thread: thousands of chapters take longer than a
     // frame. The error is told here, on the caller's thread.
     using Answer = std::pair<std::optional<QList<BookChapterBean>>, QString>;
-    QFuture<Answer> reading = QtConcurrent::run(&NovelDatabase::workerPool(),
-                                                [load = m_services.loadStored, bookId = m_bookId]() -> Answer {
-                                                    try {
-                                                        return {load(bookId), QString()};
-                                                    } catch (const std::exception &e) {
-                                                        return {std::nullopt, errorText(e)};
-                                                    }
-                                                });
+    QFuture<Answer> reading = runOnWorker(NovelDatabase::workerPool(),
+                                      [load = m_services.loadStored, bookId = m_bookId]() -> Answer {
+                                          try {
+                                              return {load(bookId), QString()};
+                                          } catch (const std::exception &e) {
+                                              return {std::nullopt, errorText(e)};
+                                          }
+                                      });
     Answer answer = co_await reading;
     if (!answer.first)
         qWarning().noquote() << "目录读取失败" << answer.second;

@@ -7,11 +7,11 @@
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderOrientation.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 
 #include <QCoroFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -190,14 +190,14 @@ QCoro::Task<void> ReaderController::startReader()
 QCoro::Task<QList<BookChapterBean>> ReaderController::readStoredChapters()
 {
     using Answer = std::pair<std::optional<QList<BookChapterBean>>, QString>;
-    QFuture<Answer> read = QtConcurrent::run(&NovelDatabase::workerPool(),
-                                             [load = m_services.loadStoredChapters, bookId = m_bookId]() -> Answer {
-                                                 try {
-                                                     return {load(bookId), QString()};
-                                                 } catch (const std::exception &e) {
-                                                     return {std::nullopt, errorText(e)};
-                                                 }
-                                             });
+    QFuture<Answer> read = runOnWorker(NovelDatabase::workerPool(),
+                                   [load = m_services.loadStoredChapters, bookId = m_bookId]() -> Answer {
+                                       try {
+                                           return {load(bookId), QString()};
+                                       } catch (const std::exception &e) {
+                                           return {std::nullopt, errorText(e)};
+                                       }
+                                   });
     Answer answer = co_await read;
     if (!answer.first)
         throw NovelError(answer.second); // as if read here

@@ -1,6 +1,7 @@
 #include "novels/reader/ReaderPageLayout.h"
 
 #include "platform/threads/SerialPool.h"
+#include "platform/threads/WorkerPriority.h"
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -8,7 +9,6 @@
 #include <QTextLine>
 #include <QTextOption>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -268,7 +268,7 @@ QThreadPool &readerLayoutPool()
 
 QFuture<std::vector<ReaderTextPage>> paginateChapterAsync(PaginationInput input, QString raw, DisplayConfig config)
 {
-    return QtConcurrent::run(&readerLayoutPool(), [input = std::move(input), raw = std::move(raw), config]() mutable {
+    return runOnWorker(readerLayoutPool(), [input = std::move(input), raw = std::move(raw), config]() mutable {
         input.body.text = normalizeParagraphs(raw, config);
         return paginateChapter(input);
     });

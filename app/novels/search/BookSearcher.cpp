@@ -8,10 +8,10 @@
 #include "novels/parser/RuleParserSession.h"
 #include "novels/requests/GbkText.h"
 #include "novels/requests/UrlTemplate.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QCoroTimer>
@@ -122,7 +122,7 @@ QCoro::Task<void> parseSearchResponse(QString page, BookSearchUrlBean request, H
     try {
         // The page is read on a worker (the page lock stays held meanwhile);
         // its hits are stored here, in the page's order.
-        QFuture<QList<BookInfoBean>> parsing = QtConcurrent::run([input] { return parseSearchResults(input); });
+        QFuture<QList<BookInfoBean>> parsing = runOnWorker(backgroundPool(), [input] { return parseSearchResults(input); });
         const QList<BookInfoBean> parsed = co_await parsing;
         novelLog(QStringLiteral("解析搜索返回内容结束：") + logId + QLatin1Char('|') + QString::number(started.elapsed()));
         novelLog(QStringLiteral("解析搜索返回内容完成：") + logId + QLatin1Char('|') + QString::number(started.elapsed()));

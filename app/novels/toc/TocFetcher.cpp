@@ -6,10 +6,10 @@
 #include "novels/parser/PageRules.h"
 #include "novels/parser/RuleParserSession.h"
 #include "novels/requests/RuleRequests.h"
+#include "platform/threads/WorkerPriority.h"
 #include "platform/time/WallClock.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 namespace yj::novels {
@@ -181,8 +181,8 @@ QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 book
             if (page.status == 200) {
                 novelLog(QStringLiteral("目录解析 ") + address);
                 // The page is read on a worker; the queue and the list stay here.
-                QFuture<TocPage> reading = QtConcurrent::run(
-                    [text = page.text, tocRules, address, bookId = book.id, sourceId = book.sourceId] {
+                QFuture<TocPage> reading = runOnWorker(
+                    backgroundPool(), [text = page.text, tocRules, address, bookId = book.id, sourceId = book.sourceId] {
                         return readTocPage(text, tocRules, address, bookId, sourceId);
                     });
                 TocPage read = co_await reading;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/threads/WorkerPriority.h"
+
 #include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -12,9 +13,9 @@ namespace yj {
 // freeing thousands of rows or records takes longer than a frame. Whatever
 // `value` holds must not be used by the caller after this.
 template <typename T>
-void freeOffThread(T value, QThreadPool &pool = *QThreadPool::globalInstance())
+void freeOffThread(T value, QThreadPool &pool = backgroundPool())
 {
-    const QFuture<void> freed = QtConcurrent::run(&pool, [value = std::move(value)]() mutable {
+    const QFuture<void> freed = runOnWorker(pool, [value = std::move(value)]() mutable {
         const T gone = std::move(value); // freed here, on the worker
     });
     Q_UNUSED(freed)
