@@ -147,7 +147,7 @@ FakeResponse answerToc(const QString &prefix, const QString &file)
     return html(listPage(body, QString()));
 }
 
-FakeResponse answerChapter(const QString &prefix, const QString &path)
+FakeResponse answerChapter(const QString &prefix, const QString &path, int slowPageMs)
 {
     // path: "B/M.html" or "B/M_P.html"
     const QStringList parts = path.split(QLatin1Char('/'));
@@ -172,7 +172,10 @@ FakeResponse answerChapter(const QString &prefix, const QString &path)
     if (!next.isNull())
         html += QStringLiteral("<a id=\"next\" href=\"%1\">下一页</a>").arg(next);
     html += QStringLiteral("</body></html>\n");
-    return FakeResponse::html(html.toUtf8());
+    FakeResponse answer = FakeResponse::html(html.toUtf8());
+    if (slowPageMs > 0 && book == 1 && pagesOf(book, chapter) > 10 && page > 1)
+        answer.withDelay(slowPageMs);
+    return answer;
 }
 
 QByteArray gbkPage(const QString &prefix, const RecordedRequest &request)
@@ -257,7 +260,7 @@ QByteArray bookSiteSourcesJson(const QString &base)
     return QByteArray::fromStdString(list.dump(2));
 }
 
-void installBookSite(test::LoopbackFake &fake, const QString &prefix)
+void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOptions options)
 {
     auto path = [&](const char *p) { return prefix + QLatin1String(p); };
     fake.route(path("/s.php"), [prefix](const RecordedRequest &r) {
@@ -287,8 +290,8 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix)
             return FakeResponse::code(404, "not found");
         return answerToc(prefix, file.chopped(5));
     });
-    fake.route(path("/c/*"), [prefix](const RecordedRequest &r) {
-        return answerChapter(prefix, QString::fromUtf8(r.path()).mid(prefix.size() + 3));
+    fake.route(path("/c/*"), [prefix, options](const RecordedRequest &r) {
+        return answerChapter(prefix, QString::fromUtf8(r.path()).mid(prefix.size() + 3), options.slowPageMs);
     });
     fake.route(path("/recommended-sources.json"), [prefix, &fake](const RecordedRequest &) {
         return FakeResponse::json(bookSiteSourcesJson(fake.url(prefix)));
