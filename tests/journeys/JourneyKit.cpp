@@ -185,8 +185,17 @@ Result fail(const QString &what)
 
 constexpr int PollMs = 40;
 
+// The ceiling of a wait: the test kit's, times YJ_JOURNEY_TIME_SCALE (a
+// whole number, 1 when unset) for a journey under a slow tool such as
+// valgrind, where every step takes tens of times longer.
+int ceilingMs()
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("YJ_JOURNEY_TIME_SCALE"));
+    return test::EventCeilingMs * scale;
+}
+
 // Spins the event loop, testing the condition every PollMs.
-bool pollUntil(const std::function<bool()> &done, int timeoutMs = test::EventCeilingMs)
+bool pollUntil(const std::function<bool()> &done, int timeoutMs = ceilingMs())
 {
     QElapsedTimer clock;
     clock.start();
@@ -436,7 +445,7 @@ Result Journey::waitUntil(const std::function<bool()> &done, const QString &what
     if (pollUntil(done))
         return ::testing::AssertionSuccess();
     shot(QStringLiteral("FAILED"));
-    return fail(QStringLiteral("waited %1 s for %2").arg(test::EventCeilingMs / 1000).arg(what));
+    return fail(QStringLiteral("waited %1 s for %2").arg(ceilingMs() / 1000).arg(what));
 }
 
 Result Journey::waitSeen(const QString &name, const QString &text)

@@ -2,6 +2,8 @@
 
 #include "platform/navigation/Navigator.h"
 
+#include <QTest>
+
 namespace yj::journey {
 
 Result searchAndPlay(Journey &j, const QString &title, const QString &line)
@@ -65,6 +67,80 @@ Result backToTab(Journey &j, int tab)
             return r;
     }
     return j.tap(QStringLiteral("tabItem%1").arg(tab));
+}
+
+// --- the novel section -------------------------------------------------------
+
+// A stack view takes no input while a page slides in or out: a person waits
+// for the page to come to rest before tapping it.
+Result novelPagesAtRest(Journey &j)
+{
+    return j.waitUntil(
+        [&] {
+            for (const char *stack : {"routeStack", "novelStack"}) {
+                QObject *view = j.object(QString::fromLatin1(stack));
+                if (view && view->property("busy").toBool())
+                    return false;
+            }
+            return true;
+        },
+        QStringLiteral("the pages to come to rest"));
+}
+
+Result novelTap(Journey &j, const QString &name, const QString &text)
+{
+    if (Result r = novelPagesAtRest(j); !r)
+        return r;
+    return j.tap(name, text);
+}
+
+Result novelTapText(Journey &j, const QString &text)
+{
+    if (Result r = novelPagesAtRest(j); !r)
+        return r;
+    return j.tapText(text);
+}
+
+// The reader's page, pressed at a point (fractions of its size), moved by
+// delta and released. The window's popup layer reports itself at every
+// point while the reader keeps its chapter drawer (closed, its edge area
+// live), so the page is checked on screen but not for cover.
+Result novelPressReader(Journey &j, QPointF from, QPointF delta)
+{
+    if (Result r = novelPagesAtRest(j); !r)
+        return r;
+    if (Result r = j.waitSeen(QStringLiteral("readerPager")); !r)
+        return r;
+    QQuickItem *pager = j.seen(QStringLiteral("readerPager"));
+    QQuickWindow *w = j.window();
+    const QPointF start = pager->mapToScene(QPointF(pager->width() * from.x(), pager->height() * from.y()));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, start.toPoint());
+    if (!delta.isNull())
+        for (int i = 1; i <= 12; ++i)
+            QTest::mouseMove(w, (start + delta * (i / 12.0)).toPoint(), 16);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, (start + delta).toPoint(), delta.isNull() ? 0 : 16);
+    return ::testing::AssertionSuccess();
+}
+
+QString novelChapterShown(Journey &j)
+{
+    QObject *reader = j.object(QStringLiteral("readerPage"));
+    return reader ? reader->property("chapterTitle").toString() : QString();
+}
+
+Result novelWaitChapter(Journey &j, const QString &chapter)
+{
+    return j.waitUntil([&] { return novelChapterShown(j) == chapter; }, QStringLiteral("the reader on \"%1\"").arg(chapter));
+}
+
+// The reader's menus come up with a tap in the middle of the page.
+Result novelShowReaderMenus(Journey &j, const QString &control)
+{
+    if (j.tappable(control))
+        return ::testing::AssertionSuccess();
+    if (Result r = novelPressReader(j, {0.5, 0.5}, {}); !r)
+        return r;
+    return j.waitSeen(control);
 }
 
 } // namespace yj::journey

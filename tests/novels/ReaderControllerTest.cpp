@@ -9,10 +9,12 @@
 #include "novels/database/NovelDatabase.h"
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderController.h"
+#include "novels/reader/ReaderPageLayout.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QCoroSignal>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
@@ -504,6 +506,76 @@ TEST_F(ReaderControllerTest, TheStoredChapterListIsReadOffTheLoopAndAStopMeanwhi
         }
         view.reset();
     }
+}
+
+// A book with no stored chapter list (a new source, as after 换源): the view
+// fetches the list and hands the fetch a callback that holds a guard of the
+// view (a QPointer). Every guard is counted once. GCC 12 built the callback,
+// a lambda written inside the co_await expression, twice over and destroyed
+// both: the guards' shared count fell one short, was freed while the view
+// still pointed at it, and deleting the view then wrote into freed memory
+// from Qt's code, where AddressSanitizer does not look: glibc found its heap
+// broken later ("malloc_consolidate(): unaligned fastbin chunk detected",
+// the long session journey's crash after the reader's 换源).
+TEST_F(ReaderControllerTest, AViewThatFetchesItsChapterListGivesBackEveryGuardOnce)
+{
+    FakeBook book(4);
+    book.row.lastReadChapter = QStringLiteral("第1章");
+    book.fetched = book.chapters;
+    book.chapters.clear(); // nothing stored: the list is fetched
+    QStringList cancelled;
+    // Shaped as the application's service: the callback is kept with the
+    // fetch's options while a coroutine of its own does the fetching.
+    std::function<void(const QString &)> kept;
+    auto fetching = [&]() -> QCoro::Task<QList<BookChapterBean>> {
+        kept(QStringLiteral("task-1"));
+        co_await qCoro(&book.gate, &Gate::opened);
+        co_return book.fetched;
+    };
+    view = std::make_unique<ReaderController>(book.row.id, std::nullopt, [&] {
+        ReaderServices s = book.services();
+        s.fetchChapters = [&](qint64, std::function<void(const QString &)> onTaskId) {
+            kept = std::move(onTaskId);
+            return fetching();
+        };
+        s.cancelFetch = [&](const QString &id) { cancelled << id; };
+        return s;
+    }());
+    view->setPageAreaSize(390, 800);
+    view->start();
+    QPointer<ReaderController> watch(view.get());
+    ASSERT_TRUE(spinUntil([&] { return view->statusText().contains(QStringLiteral("正在获取网络数据")); }));
+    emit book.gate.opened(); // the fetch answers
+    ASSERT_TRUE(spinUntil([&] { return !book.progress.isEmpty(); }));
+    EXPECT_EQ(view->chapters().size(), 4);
+    // Every coroutine of the view and the fetch ends (the layouts too) and
+    // lets go of its guard.
+    for (int turn = 0; turn < 50; ++turn) {
+        readerLayoutPool().waitForDone();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(watch.isNull());
+    // The guards of the view that are alive: the view's own hold on their
+    // shared count, `watch` and the callback the fetch keeps. The count says
+    // how many it knows of (read through one more guard, given back at once).
+    QtSharedPointer::ExternalRefCountData *count = QtSharedPointer::ExternalRefCountData::getAndRef(view.get());
+    const int counted = count->weakref.loadRelaxed() - 1;
+    count->weakref.deref();
+    if (counted != 3) {
+        ADD_FAILURE() << "the view's guards count " << counted << " holders, not 3: one was given back twice";
+        // The count would be freed while the view still points at it, and
+        // deleting the view would write into freed memory: both are kept.
+        view->stop();
+        (void)view.release();
+        new std::function<void(const QString &)>(std::move(kept));
+        return;
+    }
+    // The fetch's callback reached the view: its task is cancelled as the view stops.
+    view->stop();
+    EXPECT_EQ(cancelled, QStringList{QStringLiteral("task-1")});
+    kept = nullptr; // the fetch's options go
+    view.reset();
+    EXPECT_TRUE(watch.isNull()) << "a guard of the view outlived it unaware";
 }
 
 TEST(ReaderPageCacheTest, EvictsTheOlderHalfOnceMoreThanTwentyBatchesAreListed)

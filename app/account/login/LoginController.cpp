@@ -91,7 +91,9 @@ QCoro::Task<void> LoginController::logInTask(QString userName, QString password)
     QPointer<AccountController> account = ControllerRegistry::instance().findOrCreate<AccountController>();
     if (co_await isFirstLoginRewardPending()) {
         qInfo("===== 检测到首次登录，开始抽奖 =====");
-        const int days = account ? co_await account->grantFirstLoginReward() : -1;
+        int days = -1; // (no co_await inside a conditional: scripts/check-coawait-temporaries.py)
+        if (account)
+            days = co_await account->grantFirstLoginReward();
         if (days > 0 && self && self->mounted())
             DialogService::instance().open(QUrl(QString::fromLatin1(LotteryResultDialogUrl)),
                                            {{QStringLiteral("days"), days}, {QStringLiteral("dismissible"), false}});

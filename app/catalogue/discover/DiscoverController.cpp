@@ -107,8 +107,9 @@ void DiscoverController::toggleHomeSearch()
     emit homeSearchChanged();
     QPointer<DiscoverController> self(this);
     [](QPointer<DiscoverController> self, bool next) -> QCoro::Task<void> {
-        co_await JsonFileStore::write(QStringLiteral("homesearch"),
-                                      next ? QStringLiteral("true") : QStringLiteral("false"));
+        // (named: scripts/check-coawait-temporaries.py)
+        const QString value = next ? QStringLiteral("true") : QStringLiteral("false");
+        co_await JsonFileStore::write(QStringLiteral("homesearch"), value);
         if (self)
             co_await self->loadHomeSearchSwitch();
     }(self, next);

@@ -156,6 +156,7 @@ Item {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: Rectangle {
                 id: row
+                objectName: "changeSourceRow"
                 required property int index
                 required property string name
                 required property string latestChapter

@@ -213,10 +213,17 @@ QCoro::Task<void> ReaderController::openStartChapter()
         QList<BookChapterBean> fetched;
         bool failed = false;
         try {
-            fetched = co_await m_services.fetchChapters(m_bookId, [self](const QString &id) {
+            // Named, not a temporary of the co_await expression: GCC 12 made
+            // a second copy of such a lambda that it moves from and destroys
+            // besides the first, so the guard it captured was given back
+            // twice (or a stray pointer beside it was): a count freed while
+            // this view still pointed at it, written into by Qt when the view
+            // went (scripts/check-coawait-temporaries.py).
+            std::function<void(const QString &)> onTaskId = [self](const QString &id) {
                 if (self)
                     self->m_tocTaskId = id;
-            });
+            };
+            fetched = co_await m_services.fetchChapters(m_bookId, std::move(onTaskId));
         } catch (const std::exception &e) {
             qWarning().noquote() << "目录加载失败" << errorText(e);
             failed = true;

@@ -421,9 +421,9 @@ Rectangle {
                             id: cacheMenu
                             objectName: "readerCacheMenu"
                             y: 48
-                            MenuItem { text: "缓存全部"; onTriggered: pageCtl.cache(0, page.currentChapterId) }
-                            MenuItem { text: "当前开始缓存"; onTriggered: pageCtl.cache(1, page.currentChapterId) }
-                            MenuItem { text: "缓存后十章"; onTriggered: pageCtl.cache(2, page.currentChapterId) }
+                            MenuItem { objectName: "readerCacheEntry0"; text: "缓存全部"; onTriggered: pageCtl.cache(0, page.currentChapterId) }
+                            MenuItem { objectName: "readerCacheEntry1"; text: "当前开始缓存"; onTriggered: pageCtl.cache(1, page.currentChapterId) }
+                            MenuItem { objectName: "readerCacheEntry2"; text: "缓存后十章"; onTriggered: pageCtl.cache(2, page.currentChapterId) }
                         }
                     }
                     MenuButton {

@@ -15,6 +15,7 @@ Column {
 
     component SettingRow: Rectangle {
         id: row
+        objectName: "settingRow_" + field
         property string title
         property string subtitle
         property string field

@@ -5,7 +5,8 @@ namespace yj::novels {
 QCoro::Task<void> AsyncFifoLock::lock()
 {
     const quint64 ticket = m_next++;
-    co_await Turn{this, ticket};
+    Turn turn{this, ticket}; // (named: scripts/check-coawait-temporaries.py)
+    co_await turn;
 }
 
 void AsyncFifoLock::unlock()

@@ -71,8 +71,12 @@ QCoro::Task<void> ParseInterfaceListController::reloadParseInterfaces()
 QCoro::Task<void> ParseInterfaceListController::deleteParseInterface(ParseInterface row, QString origin)
 {
     QPointer<ParseInterfaceListController> self(this);
-    const bool deleted = origin == UserOrigin ? co_await UserParseInterfaceStore().deleteUserParseInterface(row)
-                                              : co_await RemoteParseInterfaceStore().deleteRemoteParseInterfacesByCode(row.bianma);
+    // (no co_await inside a conditional: scripts/check-coawait-temporaries.py)
+    bool deleted = false;
+    if (origin == UserOrigin)
+        deleted = co_await UserParseInterfaceStore().deleteUserParseInterface(row);
+    else
+        deleted = co_await RemoteParseInterfaceStore().deleteRemoteParseInterfacesByCode(row.bianma);
     if (self && !self->isClosed())
         self->reloadParseInterfaces(); // not awaited
     showTextToast(deleted ? QStringLiteral("删除成功") : QStringLiteral("删除失败，请重试"));

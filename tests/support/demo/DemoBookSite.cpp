@@ -152,7 +152,7 @@ FakeResponse answerToc(const QString &prefix, const QString &file)
     return html(listPage(body, QString()));
 }
 
-FakeResponse answerChapter(const QString &prefix, const QString &path)
+FakeResponse answerChapter(const QString &prefix, const QString &path, int slowPageMs)
 {
     // path: "B/M.html" or "B/M_P.html"
     const QStringList parts = path.split(QLatin1Char('/'));
@@ -177,7 +177,10 @@ FakeResponse answerChapter(const QString &prefix, const QString &path)
     if (!next.isNull())
         html += QStringLiteral("<a id=\"next\" href=\"%1\">下一页</a>").arg(next);
     html += QStringLiteral("</body></html>\n");
-    return FakeResponse::html(html.toUtf8());
+    FakeResponse answer = FakeResponse::html(html.toUtf8());
+    if (slowPageMs > 0 && book == 1 && pagesOf(book, chapter) > 10 && page > 1)
+        answer.withDelay(slowPageMs);
+    return answer;
 }
 
 QByteArray gbkPage(const QString &prefix, const RecordedRequest &request)
@@ -262,7 +265,7 @@ QByteArray bookSiteSourcesJson(const QString &base)
     return QByteArray::fromStdString(list.dump(2));
 }
 
-void installBookSite(test::LoopbackFake &fake, const QString &prefix)
+void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOptions options)
 {
     auto path = [&](const char *p) { return prefix + QLatin1String(p); };
     fake.route(path("/s.php"), [prefix](const RecordedRequest &r) {
@@ -296,8 +299,8 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix)
                 return FakeResponse::code(404, "not found");
             return answerToc(site, file.chopped(5));
         });
-        fake.route(site + QStringLiteral("/c/*"), [site](const RecordedRequest &r) {
-            return answerChapter(site, QString::fromUtf8(r.path()).mid(site.size() + 3));
+        fake.route(site + QStringLiteral("/c/*"), [site, options](const RecordedRequest &r) {
+            return answerChapter(site, QString::fromUtf8(r.path()).mid(site.size() + 3), options.slowPageMs);
         });
     }
     fake.route(path("/recommended-sources.json"), [prefix, &fake](const RecordedRequest &) {

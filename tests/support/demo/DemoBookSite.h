@@ -30,6 +30,12 @@
 // - 5 长夜 / 佚名: 3,000 one-page chapters on one list page (/toc/5.html), or
 //   on 30 linked pages of 100 (/toc/5_30.html, then /toc/5_30_pN.html).
 // Chapter text: <div id="content">; next page: a#next@href.
+// Covers (/cover/N.html, as the result rows name them) are not served: 404.
+//
+// BookSiteOptions::slowPageMs > 0 (the demo's setting) answers every page
+// after the first of book 1's chapter 3 (the one past ten pages) that much
+// later: a cache run over the book then stays busy for ten times that, long
+// enough for a person to leave the reader while it runs.
 //
 // Sources (sourcesJson): "UTF-8书源" (GET /s.php), "GBK书源" (GET /gbk/s.php,
 // charset gbk) and a legacy source "旧版书源" (POST /s/search.php behind the
@@ -46,7 +52,14 @@
 
 namespace yj::demo {
 
-void installBookSite(test::LoopbackFake &fake, const QString &prefix);
+struct BookSiteOptions {
+    int slowPageMs = 0; // delay of chapter 3's later pages (book 1)
+};
+
+void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOptions options = {});
+
+// The demo's delay of chapter 3's later pages.
+inline constexpr int DemoSlowPageMs = 1200;
 
 // The three sources of the site as a JSON list; `base` is
 // "http://127.0.0.1:<port>" + prefix.

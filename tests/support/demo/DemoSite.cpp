@@ -170,7 +170,7 @@ DemoSite::DemoSite(const QStringList &roots, quint16 port) : m_fake(test::Loopba
     });
     for (const QString &path : {QStringLiteral("/parse/"), QStringLiteral("/parse2/")})
         m_fake.route(path, [this](const RecordedRequest &request) { return answerParse(*this, request); });
-    installBookSite(m_fake, QStringLiteral("/novels"));
+    installBookSite(m_fake, QStringLiteral("/novels"), {.slowPageMs = DemoSlowPageMs});
     m_publishing.install(m_fake, base());
     // The account service over content/account/account-service/accounts.json.
     if (const auto accounts = fileForPath(QStringLiteral("/account-service/accounts.json")))
