@@ -147,10 +147,12 @@ RoutePage {
                                 anchors.centerIn: parent
                                 width: parent.width - 16
                                 spacing: 8
-                                WelfareCellImage {
+                                Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    width: Math.min(parent.width * 0.62, 88); height: width
-                                    url: modelData.image
+                                    width: Math.min(parent.width * 0.62, 88); height: width; radius: width / 2
+                                    color: Theme.chip
+                                    clip: true
+                                    NetworkPoster { anchors.fill: parent; url: modelData.image }
                                 }
                                 Text {
                                     width: parent.width

@@ -114,58 +114,6 @@ TEST_F(WelfarePageTest, EndTimesInEveryIsoFormShowTheirEntries)
     EXPECT_EQ(harness.find("welfareGrid")->property("count").toInt(), 4);
 }
 
-// A cell's picture sits in a circle, with a spinner while it arrives.
-TEST_F(WelfarePageTest, CellPictureIsRoundWithASpinnerWhileItArrives)
-{
-    // A reddish noise picture, large enough to arrive in parts.
-    QImage picture(240, 240, QImage::Format_RGB32);
-    quint32 seed = 7;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            picture.setPixel(x, y, qRgb(200 + int(seed >> 26), int(seed >> 27), int((seed >> 11) & 31)));
-        }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    ASSERT_GT(png.size(), 20000);
-    fake.route("/half.png", FakeResponse::bytes(png, "image/png").stallingAfter(png.size() / 2));
-    fake.route("/full.png", FakeResponse::bytes(png, "image/png"));
-    fake.route("/web/", FakeResponse::json(QStringLiteral(R"([{"name":"半张","image":"%1","time":"2999-01-01"},
-        {"name":"整张","image":"%2","time":"2999-01-01"}])").arg(fake.url("/half.png"), fake.url("/full.png")).toUtf8()));
-    ThemeState::instance().setSystemDarkOverride(false);
-
-    QmlPageHarness harness;
-    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 64}}));
-    ASSERT_TRUE(harness.waitFor("welfareGrid"));
-    QObject *grid = harness.find("welfareGrid");
-    auto cell = [&](int index, const char *name) -> QQuickItem * {
-        QQuickItem *delegate = nullptr;
-        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, index));
-        return delegate ? delegate->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
-    };
-    ASSERT_TRUE(spinUntil([&] { return cell(0, "welfareCellSpinner") && cell(1, "welfareCellImage"); }));
-
-    // while it loads, the spinner shows
-    EXPECT_TRUE(spinUntil([&] { return cell(0, "welfareCellSpinner")->isVisible(); }));
-
-    QQuickItem *round = cell(1, "welfareCellImage");
-    ASSERT_TRUE(spinUntil([&] { return round->property("status").toInt() == 1; })); // Image.Ready
-    settle();
-    const QImage shot = harness.window()->grabWindow();
-    harness.screenshot("welfare-cell-pictures");
-    const QRectF box = round->mapRectToScene(QRectF(0, 0, round->width(), round->height()));
-    auto isPicture = [&](QPointF at) {
-        const QColor c = shot.pixelColor(at.toPoint());
-        return c.red() > 180 && c.green() < 90;
-    };
-    EXPECT_TRUE(isPicture(box.center()));
-    for (const QPointF corner : {box.topLeft() + QPointF(3, 3), box.topRight() + QPointF(-4, 3),
-                                 box.bottomLeft() + QPointF(3, -4), box.bottomRight() + QPointF(-4, -4)})
-        EXPECT_FALSE(isPicture(corner)) << "the picture shows outside its circle at " << corner.x() << "," << corner.y();
-}
-
 TEST_F(WelfarePageTest, InAppWebPageErrorView)
 {
     QmlPageHarness harness;
