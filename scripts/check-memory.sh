@@ -25,10 +25,13 @@
 # reports Mesa and fontconfig) and --leak-check=no, follows no child process
 # (the web engine's processes stay out of it, as do the tools the journey
 # starts) and reads tests/support/valgrind.supp. Every finding fails the run
-# with its stack in <build>/memory/<journey>-<n>.log. The journey's waits are
+# with its stack in <build>/memory/<mode>/<journey>-<n>.log. The journey's waits are
 # stretched (YJ_JOURNEY_TIME_SCALE, default 20 under memcheck); the player
 # keeps Mesa's OpenGL (the video picture is drawn with it), with one
-# rasteriser thread.
+# rasteriser thread. valgrind 3.19 stops at the rdtscp instruction of libhwy
+# (loaded with libavcodec): the runs load a copy with rdtsc in its place.
+# glibc mode flags a run whose log holds one of glibc's heap messages
+# ("malloc(): ...", "free(): ...", "malloc_consolidate(): ...", "double free").
 #
 # Exit status: 0 clean, 1 a finding or a failed journey, 2 usage or setup.
 set -euo pipefail
@@ -81,9 +84,29 @@ if [[ ${#journeys[@]} -eq 0 ]]; then
   exit 2
 fi
 
-out="$build/memory"
+out="$build/memory/$mode"
 mkdir -p "$out"
 : >"$out/summary.txt"
+
+# valgrind 3.19 (Debian 12) does not know rdtscp, which libhwy's start-up
+# code runs (libhwy comes with libavcodec, libmpv's): a copy of libhwy with
+# rdtsc in its place (the timer it calibrates has no use here) goes first
+# on the library path of the memcheck runs.
+preload_dir="$out/lib"
+if [[ "$mode" == memcheck ]]; then
+  hwy="$(ldd "$binary" | awk '/libhwy\.so/ { print $3 }')"
+  if [[ -n "$hwy" ]]; then
+    mkdir -p "$preload_dir"
+    python3 - "$hwy" "$preload_dir/$(basename "$hwy")" <<'PATCH'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+rdtscp, rdtsc_nop = b'\x0f\x01\xf9', b'\x0f\x31\x90'
+count = data.count(rdtscp)
+open(sys.argv[2], 'wb').write(bytes(data).replace(rdtscp, rdtsc_nop))
+print(f"check-memory: libhwy with {count} rdtscp replaced for valgrind")
+PATCH
+  fi
+fi
 export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 YJ_REQUIRE_DISPLAY=1
 export YJ_SCREENSHOT_DIR="$out/screenshots"
 export QT_LOGGING_RULES="qt.qpa.*=false"
@@ -104,6 +127,7 @@ run_one() {
   local status=0
   if [[ "$mode" == memcheck ]]; then
     HOME="$home" YJ_JOURNEY_TIME_SCALE="${YJ_JOURNEY_TIME_SCALE:-20}" \
+      LD_LIBRARY_PATH="$preload_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
       "${pin[@]}" xvfb-run -a -s "-screen 0 1280x900x24" \
       valgrind --tool=memcheck --error-exitcode=99 --trace-children=no --undef-value-errors=no \
                --leak-check=no --num-callers=40 --smc-check=all-non-file --fair-sched=yes \

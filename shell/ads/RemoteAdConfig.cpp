@@ -3,7 +3,7 @@
 #include "host/HostSettings.h"
 #include "host/UserDefaults.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -55,7 +55,7 @@ bool RemoteAdConfig::apply(const QByteArray &body, UserDefaults &defaults)
     return true;
 }
 
-QCoro::Task<bool> RemoteAdConfig::fetchAndApply(QString url, std::shared_ptr<UserDefaults> defaults)
+QCoro::Task<bool> RemoteAdConfig::fetchAndApply(QString url, std::shared_ptr<UserDefaults> defaults, int timeoutMs)
 {
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
@@ -63,21 +63,30 @@ QCoro::Task<bool> RemoteAdConfig::fetchAndApply(QString url, std::shared_ptr<Use
         qInfo().noquote() << "广告配置地址无效:" << url;
         co_return false;
     }
-    QNetworkAccessManager manager;
+    // The manager (and with it its reply) goes with deleteLater, from the
+    // event loop: a reply that times out emits finished from inside its own
+    // handling and goes on using itself after the signal returns. Deleted
+    // right after the await, inside that emission, Qt's network code wrote
+    // into the freed reply (valgrind, scripts/check-memory.sh).
+    struct DeleteLater {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
     QNetworkRequest request(address);
-    request.setTransferTimeout(kTimeoutMs);
+    request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    bool oversized = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&oversized, r = reply.get()](qint64 received, qint64) {
-                         if (received > kMaxBodyBytes && !oversized) {
-                             oversized = true;
-                             r->abort();
-                         }
-                     });
-    co_await reply.get();
-    if (oversized) {
+    QNetworkReply *reply = manager->get(request); // a child of the manager
+    auto oversized = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [oversized, reply](qint64 received, qint64) {
+        if (received > kMaxBodyBytes && !*oversized) {
+            *oversized = true;
+            reply->abort();
+        }
+    });
+    // (the signal's awaiter resumes from the event loop, after the emission)
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    if (*oversized) {
         qInfo() << "广告配置过大，已忽略";
         co_return false;
     }

@@ -26,9 +26,12 @@ public:
     static bool apply(const QByteArray &body, UserDefaults &defaults);
 
     // GET of the address (http or https only) and apply() of its body,
-    // whatever the HTTP status. A transport failure, a time-out, an oversized
-    // body or any other address changes nothing and gives false.
-    static QCoro::Task<bool> fetchAndApply(QString url, std::shared_ptr<UserDefaults> defaults);
+    // whatever the HTTP status. A transport failure, a time-out (timeoutMs
+    // without progress), an oversized body or any other address changes
+    // nothing and gives false. The request's objects are let go of from the
+    // event loop once it ends.
+    static QCoro::Task<bool> fetchAndApply(QString url, std::shared_ptr<UserDefaults> defaults,
+                                           int timeoutMs = kTimeoutMs);
 };
 
 } // namespace yj

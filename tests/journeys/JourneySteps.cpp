@@ -2,6 +2,10 @@
 
 #include "platform/navigation/Navigator.h"
 
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <algorithm>
 #include <QTest>
 
 namespace yj::journey {
@@ -58,8 +62,12 @@ Result backToTab(Journey &j, int tab)
     auto &nav = Navigator::instance();
     while (!j.seen(QStringLiteral("tabItem%1").arg(tab))) {
         const qsizetype depth = nav.stackNames().size();
-        if (depth <= 1)
-            return ::testing::AssertionFailure() << "the main tabs are not on screen";
+        if (depth <= 1) {
+            // The main tabs are the last page: they may still be sliding in.
+            if (Result r = j.waitSeen(QStringLiteral("tabItem%1").arg(tab)); !r)
+                return ::testing::AssertionFailure() << "the main tabs are not on screen";
+            break;
+        }
         if (Result r = j.back(); !r)
             return r;
         if (Result r = j.waitUntil([&] { return nav.stackNames().size() < depth; }, QStringLiteral("back to close the page"));
@@ -133,14 +141,26 @@ Result novelWaitChapter(Journey &j, const QString &chapter)
     return j.waitUntil([&] { return novelChapterShown(j) == chapter; }, QStringLiteral("the reader on \"%1\"").arg(chapter));
 }
 
-// The reader's menus come up with a tap in the middle of the page.
+// The reader's menus come up with a tap in the middle of the page (which
+// hides them when they show). A tap while a new view replaces the old one
+// (after 换源 or the settings page) is lost: a person taps again once the
+// menus have had time to come.
 Result novelShowReaderMenus(Journey &j, const QString &control)
 {
-    if (j.tappable(control))
-        return ::testing::AssertionSuccess();
-    if (Result r = novelPressReader(j, {0.5, 0.5}, {}); !r)
-        return r;
-    return j.waitSeen(control);
+    // (a slow tool stretches the wait before the next tap too)
+    const qint64 patienceMs = 3000 * std::max(1, qEnvironmentVariableIntValue("YJ_JOURNEY_TIME_SCALE"));
+    QElapsedTimer sinceTap;
+    return j.waitUntil(
+        [&] {
+            if (j.tappable(control))
+                return true;
+            if (sinceTap.isValid() && sinceTap.elapsed() < patienceMs)
+                return false;
+            sinceTap.start();
+            (void)novelPressReader(j, {0.5, 0.5}, {});
+            return false;
+        },
+        QStringLiteral("the reader's menus with \"%1\"").arg(control));
 }
 
 } // namespace yj::journey

@@ -3,8 +3,12 @@
 #include "fake/LoopbackFake.h"
 #include "host/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
 #include <optional>
 
@@ -107,6 +111,37 @@ TEST_F(RemoteAdConfigTest, UnreachableForeignOrOversizedConfigurationChangesNoth
         EXPECT_FALSE(yj::test::await(RemoteAdConfig::fetchAndApply(url, defaults))) << url.toStdString();
         EXPECT_EQ(stored(), before) << url.toStdString();
     }
+}
+
+// A request that times out: its reply emits finished from inside its own
+// time-out handling and goes on using itself once the signal returns. The
+// reply and its manager go from the event loop (deleteLater), never inside
+// that emission: deleted there, Qt's network code wrote into the freed reply,
+// which AddressSanitizer does not see (valgrind did, in every journey whose
+// launch timed out on the advertising configuration).
+TEST_F(RemoteAdConfigTest, ATimedOutRequestIsLetGoOfFromTheEventLoop)
+{
+    LoopbackFake fake;
+    auto never = std::make_shared<std::atomic_bool>(false);
+    fake.route("/slow.json", FakeResponse::json("{}").heldUntil(never));
+    // Which objects the event loop deletes (deleteLater) while the request runs.
+    struct DeferredDeletes : QObject {
+        QStringList classes;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::DeferredDelete)
+                classes << QString::fromLatin1(watched->metaObject()->className());
+            return false;
+        }
+    } deletes;
+    QCoreApplication::instance()->installEventFilter(&deletes);
+    const Stored before = stored();
+    EXPECT_FALSE(yj::test::await(RemoteAdConfig::fetchAndApply(fake.url("/slow.json"), defaults, 200)));
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(yj::test::spinUntil([&] { return deletes.classes.contains(QStringLiteral("QNetworkAccessManager")); }, 5000))
+        << "the manager was not let go of from the event loop: " << deletes.classes.join(u',').toStdString();
+    QCoreApplication::instance()->removeEventFilter(&deletes);
+    never->store(true);
 }
 
 } // namespace
