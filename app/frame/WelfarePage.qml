@@ -152,7 +152,9 @@ RoutePage {
                                     width: Math.min(parent.width * 0.62, 88); height: width; radius: width / 2
                                     color: Theme.chip
                                     clip: true
-                                    NetworkPoster { anchors.fill: parent; url: modelData.image }
+                                    // cut to the circle by the poster provider (a clip cuts
+                                    // only to the square box)
+                                    NetworkPoster { anchors.fill: parent; url: modelData.image; radius: width / 2 }
                                 }
                                 Text {
                                     width: parent.width

@@ -1,12 +1,10 @@
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include "StartupTestSupport.h"
 
 #include "frame/database/VideoSchema.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/tabs/MainTabsController.h"
 #include "frame/theme/ThemeState.h"
+#include "support/LeakCheckPause.h"
 #include "support/QmlPageHarness.h"
 
 #include <QQuickItem>
@@ -125,14 +123,8 @@ TEST_P(MainTabsPageTest, TheBarStaysUsableWhileTheAnnouncementShows)
 // The home tab's ⋮ menu closes on Escape, and a tap outside it only closes it.
 TEST_P(MainTabsPageTest, HomeMenuClosesOnEscapeAndKeepsTheOutsideTap)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The pictures the home and welfare tabs show while this test dwells on
-    // the root leave their software-renderer textures to Qt's teardown, which
-    // the leak check at exit reports now and then; what is made here is not
-    // counted.
-    __lsan_disable();
-    const auto countAgain = qScopeGuard([] { __lsan_enable(); });
-#endif
+    // The menu's item images leave their textures to no window (see LeakCheckPause.h).
+    const test::LeakCheckPause menuTextures;
     ASSERT_TRUE(harness.loadRoot());
     harness.window()->resize(GetParam());
     ASSERT_TRUE(harness.waitFor("announcementCard"));

@@ -112,6 +112,18 @@ TEST_F(WelfarePageTest, EndTimesInEveryIsoFormShowTheirEntries)
     ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
     ASSERT_TRUE(harness.waitFor("welfareGrid"));
     EXPECT_EQ(harness.find("welfareGrid")->property("count").toInt(), 4);
+
+    // Each entry's picture is cut to its circle.
+    QObject *grid = harness.find("welfareGrid");
+    QQuickItem *cell = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 0));
+        return cell != nullptr;
+    }));
+    auto *poster = cell->findChild<QQuickItem *>("networkPoster");
+    ASSERT_TRUE(poster);
+    EXPECT_GT(poster->width(), 0);
+    EXPECT_DOUBLE_EQ(poster->property("radius").toDouble(), poster->width() / 2);
 }
 
 TEST_F(WelfarePageTest, InAppWebPageErrorView)

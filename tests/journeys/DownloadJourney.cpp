@@ -5,31 +5,6 @@
 using namespace yj;
 using namespace yj::journey;
 
-namespace {
-
-// The offline player's position passes its first playing value by a second.
-Result offlinePlays(Journey &j)
-{
-    if (Result r = j.waitSeen(QStringLiteral("offlinePlayerPage")); !r)
-        return r;
-    QObject *player = j.object(QStringLiteral("offlinePlayer"));
-    if (!player)
-        return ::testing::AssertionFailure() << "no offline player";
-    qint64 start = -1;
-    return j.waitUntil(
-        [&] {
-            if (!player->property("playing").toBool())
-                return false;
-            const qint64 at = player->property("positionMs").toLongLong();
-            if (start < 0 || at < start)
-                start = at;
-            return at >= start + 1000;
-        },
-        QStringLiteral("the offline episode to play"));
-}
-
-} // namespace
-
 TEST_F(JourneyTest, DownloadAnEpisodeAndPlayItOfflineAlsoWithoutTheSite)
 {
     Journey j(QStringLiteral("download"));
@@ -52,7 +27,7 @@ TEST_F(JourneyTest, DownloadAnEpisodeAndPlayItOfflineAlsoWithoutTheSite)
     ASSERT_TRUE(j.waitFile(QStringLiteral("*.ts")));
     j.shot(QStringLiteral("completed"));
     ASSERT_TRUE(j.tap(QStringLiteral("playGroup")));
-    ASSERT_TRUE(offlinePlays(j));
+    ASSERT_TRUE(offlineEpisodePlays(j));
     j.shot(QStringLiteral("offline-playing"));
 
     // Without the site: the stored files are all it needs.
@@ -60,6 +35,6 @@ TEST_F(JourneyTest, DownloadAnEpisodeAndPlayItOfflineAlsoWithoutTheSite)
     ASSERT_TRUE(j.back());
     ASSERT_TRUE(j.waitGone(QStringLiteral("offlinePlayerPage")));
     ASSERT_TRUE(j.tap(QStringLiteral("playGroup")));
-    ASSERT_TRUE(offlinePlays(j));
+    ASSERT_TRUE(offlineEpisodePlays(j));
     j.shot(QStringLiteral("offline-without-site"));
 }

@@ -163,4 +163,25 @@ Result novelShowReaderMenus(Journey &j, const QString &control)
         QStringLiteral("the reader's menus with \"%1\"").arg(control));
 }
 
+// The offline player's position passes its first playing value by a second.
+Result offlineEpisodePlays(Journey &j)
+{
+    if (Result r = j.waitSeen(QStringLiteral("offlinePlayerPage")); !r)
+        return r;
+    QObject *player = j.object(QStringLiteral("offlinePlayer"));
+    if (!player)
+        return ::testing::AssertionFailure() << "no offline player";
+    qint64 start = -1;
+    return j.waitUntil(
+        [&] {
+            if (!player->property("playing").toBool())
+                return false;
+            const qint64 at = player->property("positionMs").toLongLong();
+            if (start < 0 || at < start)
+                start = at;
+            return at >= start + 1000;
+        },
+        QStringLiteral("the offline episode to play"));
+}
+
 } // namespace yj::journey

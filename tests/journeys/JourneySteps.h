@@ -40,4 +40,7 @@ Result novelWaitChapter(Journey &j, const QString &chapter);
 // control is tappable already.
 Result novelShowReaderMenus(Journey &j, const QString &control);
 
+// The offline player's position passes its first playing value by a second.
+Result offlineEpisodePlays(Journey &j);
+
 } // namespace yj::journey

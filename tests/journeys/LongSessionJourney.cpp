@@ -51,27 +51,6 @@ Result sessionDialogButton(Journey &j, const QString &text)
         QStringLiteral("the dialog's button \"%1\"").arg(text));
 }
 
-// The offline player's position passes its first playing value by a second.
-Result sessionOfflinePlays(Journey &j)
-{
-    if (Result r = j.waitSeen(QStringLiteral("offlinePlayerPage")); !r)
-        return r;
-    QObject *player = j.object(QStringLiteral("offlinePlayer"));
-    if (!player)
-        return ::testing::AssertionFailure() << "no offline player";
-    qint64 start = -1;
-    return j.waitUntil(
-        [&] {
-            if (!player->property("playing").toBool())
-                return false;
-            const qint64 at = player->property("positionMs").toLongLong();
-            if (start < 0 || at < start)
-                start = at;
-            return at >= start + 1000;
-        },
-        QStringLiteral("the offline episode to play"));
-}
-
 // The change-source sheet (opened by `opener`): a source that is not the one
 // in use, tapped; the sheet closes. Returns the chosen source's name.
 Result sessionChangeSource(Journey &j, const std::function<Result()> &opener, QString *chosen)
@@ -160,7 +139,7 @@ TEST_F(JourneyTest, LongSessionEndsOnDiscoverWhileTheCacheRuns)
     ASSERT_TRUE(j.waitSeen(QStringLiteral("playGroup")));
     ASSERT_TRUE(j.waitFile(QStringLiteral("*.ts")));
     ASSERT_TRUE(j.tap(QStringLiteral("playGroup")));
-    ASSERT_TRUE(sessionOfflinePlays(j));
+    ASSERT_TRUE(offlineEpisodePlays(j));
     j.shot(QStringLiteral("offline-playing"));
     ASSERT_TRUE(j.back());
     ASSERT_TRUE(j.waitGone(QStringLiteral("offlinePlayerPage")));

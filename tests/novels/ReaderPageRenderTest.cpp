@@ -3,6 +3,7 @@
 // menu, double-page mode and a dark preset, with screenshots at phone and
 // tablet sizes.
 
+#include "LeakCheckPause.h"
 #include "AsyncTest.h"
 #include "NovelTestKit.h"
 #include "QmlPageHarness.h"
@@ -524,6 +525,8 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
 // every colour swatch, and 关闭 with and without the book on the shelf.
 TEST(ReaderPageRenderTest, TheMenuButtonsByTouch)
 {
+    // The 缓存 menu's item images leave their textures to no window (see LeakCheckPause.h).
+    const test::LeakCheckPause menuTextures;
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
     const QFont savedFont = QGuiApplication::font();

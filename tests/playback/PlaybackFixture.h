@@ -13,6 +13,7 @@
 #include "frame/config/ConfigGlobals.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
 #include "platform/overlays/ToastService.h"
@@ -27,6 +28,7 @@
 #include "sources/store/UserParseInterfaceStore.h"
 
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,6 +68,13 @@ protected:
         ControllerRegistry::instance().closeAll();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closing the controllers saves the watch record on the database
+        // thread: let each of its steps finish and its continuation run, so
+        // that no save is left suspended when the test's process ends.
+        for (int step = 0; step < 4; ++step) {
+            QtConcurrent::run(&videoDatabasePool(), [] {}).waitForFinished();
+            QCoreApplication::processEvents();
+        }
         await(VideoDatabase::close());
         SystemUi::setCurrent(nullptr);
         ConfigGlobals::instance().setUserAgentRules({});
