@@ -36,6 +36,19 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// A finger pulls down 180 px from `start` in twelve moves, one a frame.
+void pullDownWithAFinger(QQuickWindow *window, QPoint start)
+{
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    QTest::touchEvent(window, finger).press(0, start);
+    for (int step = 1; step <= 12; ++step) {
+        QTest::qWait(16);
+        QTest::touchEvent(window, finger).move(0, start + QPoint(0, 15 * step));
+    }
+    QTest::touchEvent(window, finger).release(0, start + QPoint(0, 180));
+}
+
+
 class HomePagesTest : public HomeFixture {
 protected:
     void SetUp() override
@@ -333,14 +346,7 @@ TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
     ASSERT_TRUE(empty && indicator);
     EXPECT_FALSE(indicator->isVisible());
     // a finger, as on a phone
-    static QPointingDevice *finger = QTest::createTouchDevice();
-    const QPoint start = empty->mapToScene(QPointF(empty->width() / 2, 0)).toPoint();
-    QTest::touchEvent(harness.window(), finger).press(0, start);
-    for (int step = 1; step <= 12; ++step) {
-        QTest::qWait(16);
-        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
-    }
-    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
+    pullDownWithAFinger(harness.window(), empty->mapToScene(QPointF(empty->width() / 2, 0)).toPoint());
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     harness.screenshot("discover-pull-light-390");
@@ -377,14 +383,7 @@ TEST_F(HomePagesTest, APullOverTheFullDiscoverGridRefreshesAsOverTheEmptyColumn)
     ASSERT_TRUE(grid && indicator);
     EXPECT_FALSE(indicator->isVisible());
     // a finger on the grid, as on a phone
-    static QPointingDevice *finger = QTest::createTouchDevice();
-    const QPoint start = grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint();
-    QTest::touchEvent(harness.window(), finger).press(0, start);
-    for (int step = 1; step <= 12; ++step) {
-        QTest::qWait(16);
-        QTest::touchEvent(harness.window(), finger).move(0, start + QPoint(0, 15 * step));
-    }
-    QTest::touchEvent(harness.window(), finger).release(0, start + QPoint(0, 180));
+    pullDownWithAFinger(harness.window(), grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint());
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     ASSERT_TRUE(spinUntil([&] { return !discover->refreshing(); }));
