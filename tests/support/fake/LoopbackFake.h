@@ -114,6 +114,13 @@ struct FakeResponse {
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest &)>;
 
+// Media bodies that pass a downloader's look at their first bytes: a
+// transport-stream segment (the sync byte 0x47, then `payload`) and an MP4
+// of `size` bytes (at least 36: an "ftyp" and an empty "moov" box, then an
+// "mdat" box filled with `fill`). Neither plays.
+QByteArray fakeTsSegment(const QByteArray &payload);
+QByteArray fakeMp4(qsizetype size, char fill = 'm');
+
 class LoopbackFake : public QTcpServer {
     Q_OBJECT
 public:
