@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QQuickItem>
+#include <functional>
 #include <QSqlQuery>
 #include <QStyleHints>
 #include <QTest>
@@ -516,6 +517,80 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
         WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
         EXPECT_EQ(page->property("chapterTitle").toString(), fourth);
     }
+    defaultDisplayConfig() = savedConfig;
+    QGuiApplication::setFont(savedFont);
+}
+
+// The book opens at a chapter whose text fails, then a change of look: the
+// application's dark theme, then a dark colour preset (the view starts over).
+// Each time the failed page shows with its 重新加载 in the page's colours,
+// which then loads the chapter.
+TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const QFont savedFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    defaultDisplayConfig().isSinglePage = 1;
+    const auto restoreTheme = qScopeGuard([] { ThemeState::instance().setMode(ThemeState::Mode::System); });
+    test::LoopbackFake site;
+    std::atomic<bool> down{true};
+    site.route(QStringLiteral("/c/3"), [&down](const test::RecordedRequest &) {
+        return down ? test::FakeResponse::code(500, "down")
+                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">第四章，雨停了。</div></body></html>")
+                                                   .toUtf8());
+    });
+    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第4章 山路"), 1);
+    const QSize size(820, 1180);
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
+                                     {{"bookId", double(bookId)}}, size);
+    ASSERT_NE(page, nullptr);
+    QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+    WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+    WAIT_TRUE(shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
+    QTest::qWait(100);
+    harness.screenshot(QStringLiteral("reader-failed-before"));
+
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"dark theme", [] { ThemeState::instance().setMode(ThemeState::Mode::Dark); }},
+        {"a colour preset",
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+             ASSERT_TRUE(page->property("stylePanelVisible").toBool());
+             auto *swatches = harness.findAs<QQuickItem>(QStringLiteral("readerSwatches"));
+             ASSERT_NE(swatches, nullptr);
+             const int key = page->property("readerKey").toInt();
+             QTest::mouseClick(window, Qt::LeftButton, {}, swatches->mapToScene(QPointF(20 + 7 * 50, swatches->height() / 2)).toPoint());
+             ASSERT_EQ(page->property("readerKey").toInt(), key + 1);
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+        QQuickItem *retry = nullptr;
+        WAIT_TRUE((retry = shownItem(window->contentItem(), QStringLiteral("readerRetry"))), 5000);
+        // Drawn in the page's colours, whatever the application's theme.
+        QQuickItem *label = shownItem(retry, QStringLiteral("readerRetryLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->property("color").value<QColor>(), QColor::fromRgba(QRgb(quint32(defaultDisplayConfig().textColor))));
+        QTest::qWait(100); // one frame with the page drawn
+        harness.screenshot(QStringLiteral("reader-failed-after-") + QString::fromLatin1(change.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+    // A tap beside the menus puts them away; 重新加载 then loads the chapter.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() / 2, 300));
+    ASSERT_FALSE(page->property("menuShown").toBool());
+    down = false;
+    clickItem(window, shownItem(window->contentItem(), QStringLiteral("readerRetry")));
+    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
     defaultDisplayConfig() = savedConfig;
     QGuiApplication::setFont(savedFont);
 }
