@@ -154,6 +154,35 @@ QRectF sceneRect(QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// A book whose 第4章 text comes from a site that answers 500 while `down`
+// (else `text` as the chapter page), with the reader's CJK font and
+// single-page mode for as long as it lives.
+struct FailingFourthChapter {
+    explicit FailingFourthChapter(const QString &text)
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+        defaultDisplayConfig().isSinglePage = 1;
+        site.route(QStringLiteral("/c/3"), [this, text](const test::RecordedRequest &) {
+            return down ? test::FakeResponse::code(500, "down")
+                        : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">%1</div></body></html>")
+                                                       .arg(text)
+                                                       .toUtf8());
+        });
+        bookId = storeDemoBook(site.url(QString()), 120);
+    }
+    ~FailingFourthChapter()
+    {
+        defaultDisplayConfig() = savedConfig;
+        QGuiApplication::setFont(savedFont);
+    }
+
+    const QFont savedFont = QGuiApplication::font();
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    test::LoopbackFake site;
+    std::atomic<bool> down{true};
+    qint64 bookId = -1;
+};
+
 } // namespace
 
 TEST(ReaderPageRenderTest, PagesThroughAStoredBookAtPhoneAndTabletSizes)
@@ -366,22 +395,12 @@ TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
-    const QFont savedFont = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const DisplayConfig savedConfig = defaultDisplayConfig();
-    defaultDisplayConfig().isSinglePage = 1;
-    test::LoopbackFake site;
-    std::atomic<bool> down{true};
     QString body;
     for (int p = 0; p < 200; ++p)
         body += QStringLiteral("第四章，第%1段。雨停了，山门外的石狮子湿漉漉的，他站在檐下等天亮。").arg(p + 1);
-    site.route(QStringLiteral("/c/3"), [&down, body](const test::RecordedRequest &) {
-        return down ? test::FakeResponse::code(500, "down")
-                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">%1</div></body></html>")
-                                                   .arg(body)
-                                                   .toUtf8());
-    });
-    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    FailingFourthChapter book(body);
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
     NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第3章 山路"), 3);
     const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
     ScreenMetrics::instance().setSafeArea(QMarginsF(0, 40, 0, 0)); // a status bar 40 high
@@ -438,8 +457,6 @@ TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
         EXPECT_EQ(qint64(reader()->viewPage()), Base);
         WAIT_TRUE(!shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
     }
-    defaultDisplayConfig() = savedConfig;
-    QGuiApplication::setFont(savedFont);
 }
 
 // 下一章 from the middle of the book while the site fails: the error page at
@@ -451,18 +468,9 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
-    const QFont savedFont = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const DisplayConfig savedConfig = defaultDisplayConfig();
-    defaultDisplayConfig().isSinglePage = 1;
-    test::LoopbackFake site;
-    std::atomic<bool> down{true};
-    site.route(QStringLiteral("/c/3"), [&down](const test::RecordedRequest &) {
-        return down ? test::FakeResponse::code(500, "down")
-                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">第四章，雨停了。</div></body></html>")
-                                                   .toUtf8());
-    });
-    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    FailingFourthChapter book(QStringLiteral("第四章，雨停了。"));
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
     const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
     const QPoint middle(size.width() / 2, size.height() / 2);
     const qint64 Base = ReaderController::BaseIndex;
@@ -517,8 +525,6 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
         WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
         EXPECT_EQ(page->property("chapterTitle").toString(), fourth);
     }
-    defaultDisplayConfig() = savedConfig;
-    QGuiApplication::setFont(savedFont);
 }
 
 // The book opens at a chapter whose text fails, then a change of look: the
@@ -529,19 +535,10 @@ TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
-    const QFont savedFont = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const DisplayConfig savedConfig = defaultDisplayConfig();
-    defaultDisplayConfig().isSinglePage = 1;
     const auto restoreTheme = qScopeGuard([] { ThemeState::instance().setMode(ThemeState::Mode::System); });
-    test::LoopbackFake site;
-    std::atomic<bool> down{true};
-    site.route(QStringLiteral("/c/3"), [&down](const test::RecordedRequest &) {
-        return down ? test::FakeResponse::code(500, "down")
-                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">第四章，雨停了。</div></body></html>")
-                                                   .toUtf8());
-    });
-    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    FailingFourthChapter book(QStringLiteral("第四章，雨停了。"));
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
     NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第4章 山路"), 1);
     const QSize size(820, 1180);
     const QPoint middle(size.width() / 2, size.height() / 2);
@@ -591,8 +588,6 @@ TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
     down = false;
     clickItem(window, shownItem(window->contentItem(), QStringLiteral("readerRetry")));
     WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
-    defaultDisplayConfig() = savedConfig;
-    QGuiApplication::setFont(savedFont);
 }
 
 // The menus' buttons by touch: 缓存 (its tooltip gives way to the menu, and

@@ -185,7 +185,7 @@ TEST_F(SourcePagesScreenTest, ALongImportLinkLeavesTheChoiceOnTheScreen)
 // first line says which source and why, ahead of the parse's log.
 TEST_F(SourcePagesScreenTest, ABrokenListLeadsTheImportDialogWithTheReason)
 {
-    ScopedClockScale fast(0.01);
+    // (No faster clock: the fetch of the long list keeps its whole 30 s bound.)
     const nlohmann::ordered_json good = nlohmann::ordered_json::parse(site.singleSourceJson().toStdString());
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; i < 2000; ++i) {
