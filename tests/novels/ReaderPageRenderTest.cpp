@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QQuickItem>
+#include <functional>
 #include <QSqlQuery>
 #include <QStyleHints>
 #include <QTest>
@@ -152,6 +153,35 @@ QRectF sceneRect(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
+
+// A book whose 第4章 text comes from a site that answers 500 while `down`
+// (else `text` as the chapter page), with the reader's CJK font and
+// single-page mode for as long as it lives.
+struct FailingFourthChapter {
+    explicit FailingFourthChapter(const QString &text)
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+        defaultDisplayConfig().isSinglePage = 1;
+        site.route(QStringLiteral("/c/3"), [this, text](const test::RecordedRequest &) {
+            return down ? test::FakeResponse::code(500, "down")
+                        : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">%1</div></body></html>")
+                                                       .arg(text)
+                                                       .toUtf8());
+        });
+        bookId = storeDemoBook(site.url(QString()), 120);
+    }
+    ~FailingFourthChapter()
+    {
+        defaultDisplayConfig() = savedConfig;
+        QGuiApplication::setFont(savedFont);
+    }
+
+    const QFont savedFont = QGuiApplication::font();
+    const DisplayConfig savedConfig = defaultDisplayConfig();
+    test::LoopbackFake site;
+    std::atomic<bool> down{true};
+    qint64 bookId = -1;
+};
 
 } // namespace
 
@@ -365,22 +395,12 @@ TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
-    const QFont savedFont = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const DisplayConfig savedConfig = defaultDisplayConfig();
-    defaultDisplayConfig().isSinglePage = 1;
-    test::LoopbackFake site;
-    std::atomic<bool> down{true};
     QString body;
     for (int p = 0; p < 200; ++p)
         body += QStringLiteral("第四章，第%1段。雨停了，山门外的石狮子湿漉漉的，他站在檐下等天亮。").arg(p + 1);
-    site.route(QStringLiteral("/c/3"), [&down, body](const test::RecordedRequest &) {
-        return down ? test::FakeResponse::code(500, "down")
-                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">%1</div></body></html>")
-                                                   .arg(body)
-                                                   .toUtf8());
-    });
-    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    FailingFourthChapter book(body);
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
     NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第3章 山路"), 3);
     const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
     ScreenMetrics::instance().setSafeArea(QMarginsF(0, 40, 0, 0)); // a status bar 40 high
@@ -437,8 +457,6 @@ TEST(ReaderPageRenderTest, AChapterCommandThatFailsShowsItsErrorAndRetry)
         EXPECT_EQ(qint64(reader()->viewPage()), Base);
         WAIT_TRUE(!shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
     }
-    defaultDisplayConfig() = savedConfig;
-    QGuiApplication::setFont(savedFont);
 }
 
 // 下一章 from the middle of the book while the site fails: the error page at
@@ -450,18 +468,9 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
 {
     test::NovelFixture fixture;
     test::ScopedClockScale fast(0.01);
-    const QFont savedFont = QGuiApplication::font();
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const DisplayConfig savedConfig = defaultDisplayConfig();
-    defaultDisplayConfig().isSinglePage = 1;
-    test::LoopbackFake site;
-    std::atomic<bool> down{true};
-    site.route(QStringLiteral("/c/3"), [&down](const test::RecordedRequest &) {
-        return down ? test::FakeResponse::code(500, "down")
-                    : test::FakeResponse::html(QStringLiteral("<html><body><div id=\"content\">第四章，雨停了。</div></body></html>")
-                                                   .toUtf8());
-    });
-    const qint64 bookId = storeDemoBook(site.url(QString()), 120);
+    FailingFourthChapter book(QStringLiteral("第四章，雨停了。"));
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
     const QSize size(820, 1180); // wide enough for the top bar's chapter buttons
     const QPoint middle(size.width() / 2, size.height() / 2);
     const qint64 Base = ReaderController::BaseIndex;
@@ -516,8 +525,69 @@ TEST(ReaderPageRenderTest, AFailedNextChapterInTheMiddleOfTheBookKeepsTheChapter
         WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
         EXPECT_EQ(page->property("chapterTitle").toString(), fourth);
     }
-    defaultDisplayConfig() = savedConfig;
-    QGuiApplication::setFont(savedFont);
+}
+
+// The book opens at a chapter whose text fails, then a change of look: the
+// application's dark theme, then a dark colour preset (the view starts over).
+// Each time the failed page shows with its 重新加载 in the page's colours,
+// which then loads the chapter.
+TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
+{
+    test::NovelFixture fixture;
+    test::ScopedClockScale fast(0.01);
+    const auto restoreTheme = qScopeGuard([] { ThemeState::instance().setMode(ThemeState::Mode::System); });
+    FailingFourthChapter book(QStringLiteral("第四章，雨停了。"));
+    std::atomic<bool> &down = book.down;
+    const qint64 bookId = book.bookId;
+    NovelDatabase::instance().saveReadingProgress(bookId, QStringLiteral("第4章 山路"), 1);
+    const QSize size(820, 1180);
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    test::QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReaderPage.qml")),
+                                     {{"bookId", double(bookId)}}, size);
+    ASSERT_NE(page, nullptr);
+    QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
+    WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+    WAIT_TRUE(shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
+    QTest::qWait(100);
+    harness.screenshot(QStringLiteral("reader-failed-before"));
+
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"dark theme", [] { ThemeState::instance().setMode(ThemeState::Mode::Dark); }},
+        {"a colour preset",
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+             ASSERT_TRUE(page->property("stylePanelVisible").toBool());
+             auto *swatches = harness.findAs<QQuickItem>(QStringLiteral("readerSwatches"));
+             ASSERT_NE(swatches, nullptr);
+             const int key = page->property("readerKey").toInt();
+             QTest::mouseClick(window, Qt::LeftButton, {}, swatches->mapToScene(QPointF(20 + 7 * 50, swatches->height() / 2)).toPoint());
+             ASSERT_EQ(page->property("readerKey").toInt(), key + 1);
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+        QQuickItem *retry = nullptr;
+        WAIT_TRUE((retry = shownItem(window->contentItem(), QStringLiteral("readerRetry"))), 5000);
+        // Drawn in the page's colours, whatever the application's theme.
+        QQuickItem *label = shownItem(retry, QStringLiteral("readerRetryLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->property("color").value<QColor>(), QColor::fromRgba(QRgb(quint32(defaultDisplayConfig().textColor))));
+        QTest::qWait(100); // one frame with the page drawn
+        harness.screenshot(QStringLiteral("reader-failed-after-") + QString::fromLatin1(change.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+    // A tap beside the menus puts them away; 重新加载 then loads the chapter.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(size.width() / 2, 300));
+    ASSERT_FALSE(page->property("menuShown").toBool());
+    down = false;
+    clickItem(window, shownItem(window->contentItem(), QStringLiteral("readerRetry")));
+    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
 }
 
 // The menus' buttons by touch: 缓存 (its tooltip gives way to the menu, and

@@ -285,10 +285,31 @@ Rectangle {
                             color: pageCtl.textColor
                             font.pixelSize: 16
                         }
+                        // In the page's own colours, like the text above it:
+                        // the application's theme (light or dark) would
+                        // draw it for its own background, not the page's.
                         Button {
+                            id: retryButton
                             objectName: "readerRetry"
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: "重新加载"
+                            padding: 10
+                            leftPadding: 22; rightPadding: 22
+                            contentItem: Text {
+                                objectName: "readerRetryLabel"
+                                text: retryButton.text
+                                textFormat: Text.PlainText
+                                color: pageCtl.textColor
+                                font.pixelSize: 15
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: height / 2
+                                color: retryButton.down ? Qt.rgba(pageCtl.textColor.r, pageCtl.textColor.g, pageCtl.textColor.b, 0.12) : "transparent"
+                                border.width: 1
+                                border.color: pageCtl.textColor
+                            }
                             onClicked: ReaderCommandBus.sendReload(slot.info.startIndex)
                         }
                     }
@@ -428,7 +449,7 @@ Rectangle {
                     }
                     MenuButton {
                         objectName: "readerStyleButton"
-                        glyph: "Aa"; tip: "阅读样式"; iconSize: 17
+                        glyph: "Aa"; tip: "阅读样式"
                         onClicked: page.stylePanelVisible = !page.stylePanelVisible
                     }
                     MenuButton {

@@ -262,6 +262,8 @@ QCoro::Task<int> runBookSearchRounds(BookSearcher &searcher, QString keyword, QS
         co_return -1;
     }
     searcher.tokens.append(token);
+    if (options.onStarted)
+        options.onStarted();
 
     UrlTemplateFiller filler;
     filler.variables.insert(QStringLiteral("page"), qint64(1));
