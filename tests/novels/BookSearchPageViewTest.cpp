@@ -99,7 +99,7 @@ TEST_F(BookSearchPageViewTest, AddSourcesInTheFailureDialogShowsTheImportPageAbo
     settle();
     ASSERT_TRUE(item("searchFailedAddSources"));
     tap(item("searchFailedAddSources"));
-    ASSERT_TRUE(harness->waitFor("bookSourceImportPage", 5000));
+    ASSERT_TRUE(harness->waitFor("bookSourceImportPage"));
     EXPECT_EQ(Navigator::instance().stackNames().mid(Navigator::instance().depth() - 2),
               QStringList({"dialog", "BookSourceImportPage"}));
     EXPECT_TRUE(DialogService::instance().isOpen(dialog->id)) << "the dialog stays beneath";
