@@ -79,11 +79,17 @@ TEST_F(RemoteConfigLoadersTest, NovelLinksMemberByMember)
     await(loadNovelLinks());
     EXPECT_EQ(links.fanGroupUrl, "https://t/g");
     EXPECT_EQ(links.communityUrl, "https://s/");
+    EXPECT_EQ(links.recommendedSourcesUrl, "https://r/l.json") << "members after the wrong type are not read";
+    // A wrong type just before it: what came before is taken, it is not.
+    serve("novel", R"({"shequurl":"https://s2/","ysappurl":5,"tuijianyuanurl":"https://new/"})");
+    await(loadNovelLinks());
+    EXPECT_EQ(links.communityUrl, "https://s2/");
+    EXPECT_EQ(links.recommendedSourcesUrl, "https://r/l.json");
 
     serve("novel", R"x({"telegramurl":"https://t2/","shequurl":"javascript:alert(1)"})x");
     await(loadNovelLinks());
     EXPECT_EQ(links.fanGroupUrl, "https://t2/");
-    EXPECT_EQ(links.communityUrl, "https://s/"); // not http(s): ignored
+    EXPECT_EQ(links.communityUrl, "https://s2/"); // not http(s): ignored
 
     for (const QByteArray body : {QByteArray(""), QByteArray("garbage"), QByteArray("[]")}) {
         serve("novel", body);

@@ -167,15 +167,21 @@ TEST_F(SourceImportFlowTest, ASaveThatStopsIsReportedAsAFailure)
     EXPECT_EQ(run.done, (QList<bool>{false, true}));
 }
 
-// A link caught on a web page is fetched as it came: a blank around it is
-// not taken off, and such an address is no fetchable link.
+// A link caught on a web page is fetched as it came. A blank after it is not
+// taken off but sent as part of the address (no such list on the site); with
+// a blank before it the address is no fetchable link and nothing is asked.
 TEST_F(SourceImportFlowTest, ACaughtLinkIsFetchedUnchanged)
 {
     const QString link = site.url(QStringLiteral("/list.json")) + QLatin1Char(' ');
-    const Run run = import(QLatin1Char(' ') + link, false);
-    EXPECT_EQ(run.texts, (QStringList{q("请求网络..."), q("网络异常 不支持的链接: ") + link}));
+    const Run trailing = import(link, false);
+    EXPECT_EQ(trailing.texts, (QStringList{q("请求网络..."), q("网络异常 服务器返回错误（状态码：404）")}));
+    ASSERT_EQ(site.fake.requests().size(), 1);
+    EXPECT_EQ(site.fake.requests().first().target, "/list.json%20");
+
+    const Run leading = import(QLatin1Char(' ') + link, false);
+    EXPECT_EQ(leading.texts, (QStringList{q("请求网络..."), q("网络异常 不支持的链接: ") + link}));
+    EXPECT_EQ(site.fake.requests().size(), 1) << "nothing more was asked";
     EXPECT_EQ(storedSources(), 0);
-    EXPECT_TRUE(site.fake.requestsTo(QStringLiteral("/list.json")).isEmpty());
 }
 
 TEST_F(SourceImportFlowTest, ValidationSearchesTwiceReadsTheFirstChapterAndStoresNothing)

@@ -83,9 +83,13 @@ protected:
                                       .arg(GetParam().size.width())
                                       .arg(GetParam().dark ? "dark" : "light"));
     }
+    // Taps the tab's button in the strip, as a user does; the pages follow.
     void showTab(int index)
     {
-        harness.find("hubTabs")->setProperty("currentIndex", index);
+        clickItem(harness.window(), harness.find(QStringLiteral("hubTab%1").arg(index)));
+        EXPECT_TRUE(spinUntil([&] { return harness.find("hubSwipe")->property("currentIndex").toInt() == index; }))
+            << "the tap on tab " << index << " did not change the page";
+        EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), index);
         EXPECT_TRUE(tabRests(index)) << index;
         spinUntil([] { return false; }, 400);
     }
@@ -331,10 +335,19 @@ TEST_P(SourceHubPageTest, DetailsAndPublishResult)
     local->openGenerateDialog();
     ASSERT_TRUE(waitDialogShown("generateSubscriptionDialog"));
     EXPECT_FALSE(shot("dialog-generate").isEmpty());
-    local->setPublishName("我的订阅");
-    local->setPublishEmail("me@example.com");
-    local->publish();
+    // Typed into the fields and sent with the button, as a user does.
+    harness.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+    typeInto(harness.window(), harness.find("publishNameInput"), QStringLiteral("我的订阅"));
+    typeInto(harness.window(), harness.find("publishEmailInput"), QStringLiteral("me@example.com"));
+    EXPECT_EQ(local->publishName(), "我的订阅");
+    EXPECT_EQ(local->publishEmail(), "me@example.com");
+    clickItem(harness.window(), harness.find("publishButton"));
     ASSERT_TRUE(waitDialogShown("publishResultDialog"));
+    const auto posts = fake.requestsTo("/publish.php");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_TRUE(posts.first().body.contains("我的订阅")) << posts.first().body.toStdString();
+    EXPECT_TRUE(posts.first().body.contains("me@example.com")) << posts.first().body.toStdString();
     EXPECT_EQ(harness.find("publishResultUrl")->property("text").toString(), "http://127.0.0.1:8080/dy/1a2b3c.json");
     EXPECT_FALSE(shot("publish-result").isEmpty());
     QMetaObject::invokeMethod(harness.find("resultCopyButton"), "clicked");

@@ -541,6 +541,9 @@ void LoopbackFake::incomingConnection(qintptr socketDescriptor)
     }
     case Mode::Silent: {
         auto *socket = new QTcpSocket(this);
+        // Takes no more than a byte off the connection: what the client
+        // sends stays in the kernel's buffers, which fill up.
+        socket->setReadBufferSize(1);
         socket->setSocketDescriptor(socketDescriptor);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         break;

@@ -41,7 +41,8 @@
 //   Clients trust it only inside a ScopedTestTrust.
 // - Silent: accepts TCP connections and never reads or writes. Over http a
 //   request then hits the receive time-out; over https the TLS handshake
-//   never completes, which counts as a connect time-out.
+//   never completes, which counts as a connect time-out. A request body of a
+//   few megabytes fills the connection's buffers: its send stalls.
 //
 // Addresses that refuse connections: closedPort() gives a port on 127.0.0.1
 // with nothing listening.
