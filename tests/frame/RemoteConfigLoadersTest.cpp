@@ -59,6 +59,13 @@ TEST_F(RemoteConfigLoadersTest, UserAgentRules)
     EXPECT_TRUE(await(loadUserAgentRules()));
     EXPECT_EQ(ruleNames().size(), 2);
 
+    // A rule with an empty name matches every address; the first match wins.
+    serve("useranget", R"([{"name":"vod.a","ua":"UA-A"},{"name":"","ua":"UA-ALL"},{"name":"b","ua":"UA-B"}])");
+    EXPECT_TRUE(await(loadUserAgentRules()));
+    EXPECT_EQ(ConfigGlobals::instance().userAgentFor("https://vod.a/x.m3u8")->ua, "UA-A");
+    EXPECT_EQ(ConfigGlobals::instance().userAgentFor("https://c/x.m3u8")->ua, "UA-ALL");
+    EXPECT_EQ(ConfigGlobals::instance().userAgentFor("https://b/x.m3u8")->ua, "UA-ALL");
+
     // An empty list empties it.
     serve("useranget", "[]");
     EXPECT_TRUE(await(loadUserAgentRules()));
