@@ -264,6 +264,26 @@ TEST_F(SearchEngineTest, RowsComeFromTheStoredListWhenNoneAreFound)
     EXPECT_TRUE(text->contains("\"local\""));
 }
 
+// The API list of a stored value whose web list is unusable is still
+// searched; the run counts no source.
+TEST_F(SearchEngineTest, APartlyUsableStoredListSearchesItsApiRowsAndCountsNone)
+{
+    fake.route("/stored", FakeResponse::text(provideJson("缓存源")));
+    const Json row = {{"name", "s"}, {"searchurl", fake.url("/stored?wd=").toStdString()}};
+    for (const Json &stored : {Json::array({Json::array({row}), "web"}), Json::array({Json::array({row})})}) {
+        SCOPED_TRACE(stored.dump());
+        ASSERT_TRUE(await(JsonFileStore::write("search", QString::fromStdString(stored.dump()))));
+        const auto before = fake.requestsTo("/stored").size();
+        state().setSearchKeyword("k");
+        await(controller->runVideoSearch());
+        ASSERT_TRUE(test::spinUntil([&] { return controller->done() == 1; }));
+        EXPECT_EQ(fake.requestsTo("/stored").size(), before + 1);
+        EXPECT_EQ(titles(), QStringList({"缓存源"}));
+        EXPECT_EQ(controller->total(), 0);
+        EXPECT_TRUE(controller->searching());
+    }
+}
+
 TEST_F(SearchEngineTest, AnOlderRunsLateAnswersAreDropped)
 {
     fake.route("/slow", [](const test::RecordedRequest &r) {

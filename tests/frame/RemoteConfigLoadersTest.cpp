@@ -59,6 +59,17 @@ TEST_F(RemoteConfigLoadersTest, UserAgentRules)
     EXPECT_TRUE(await(loadUserAgentRules()));
     EXPECT_EQ(ruleNames().size(), 2);
 
+    // A rule with an empty name matches every address; the first match wins.
+    serve("useranget", R"([{"name":"vod.a","ua":"UA-A"},{"name":"","ua":"UA-ALL"},{"name":"b","ua":"UA-B"}])");
+    EXPECT_TRUE(await(loadUserAgentRules()));
+    const auto uaFor = [](const QString &address) {
+        const auto rule = ConfigGlobals::instance().userAgentFor(address);
+        return rule ? rule->ua : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(uaFor("https://vod.a/x.m3u8"), "UA-A");
+    EXPECT_EQ(uaFor("https://c/x.m3u8"), "UA-ALL");
+    EXPECT_EQ(uaFor("https://b/x.m3u8"), "UA-ALL");
+
     // An empty list empties it.
     serve("useranget", "[]");
     EXPECT_TRUE(await(loadUserAgentRules()));

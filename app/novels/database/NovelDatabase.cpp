@@ -3,6 +3,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
 #include "frame/database/ThreadConnection.h"
+#include "frame/database/UnreadableDatabases.h"
 #include "novels/core/NovelError.h"
 #include "novels/core/NovelLog.h"
 #include "novels/database/NovelSchema.h"
@@ -30,6 +31,8 @@ namespace {
 
 bool g_open = false;
 bool g_loggedOpen = false;
+// What the user loses sight of while yuedu.db cannot be read.
+const QString NovelUnreadableData = QStringLiteral("小说数据（书架、书源、阅读进度、章节缓存）");
 // Bumped by closeForTests: the database thread drops its connection and
 // opens the (possibly other) file again.
 std::atomic<int> g_epoch{0};
@@ -285,11 +288,22 @@ bool NovelDatabase::openFile(const QString &name)
     const QString dir = FrameSettings::instance().databasesDir();
     if (dir.isEmpty() || (!QDir(dir).exists() && !QDir().mkpath(dir)))
         return false;
+    // A file that cannot be read is left exactly as it is (no schema is
+    // created in it); every operation fails until it reads again.
+    if (UnreadableDatabases::fileIsDamaged(filePath())) {
+        UnreadableDatabases::instance().report(NovelUnreadableData, filePath());
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(filePath());
     if (!db.isOpen() && !db.open())
         return false;
+    if (!UnreadableDatabases::schemaReadable(db)) {
+        db.close();
+        UnreadableDatabases::instance().report(NovelUnreadableData, filePath());
+        return false;
+    }
     try {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
