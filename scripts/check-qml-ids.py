@@ -23,34 +23,13 @@ import os
 import re
 import sys
 
+import sourcetext
+
 
 def blank_comments_and_strings(text):
     """The text with comments and string literals blanked (same length,
     newlines kept), so that their braces and words do not count."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            out.append(' ' * (j - i))
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif text[i] in '"\'`':
-            quote = text[i]
-            j = i + 1
-            while j < n and text[j] != quote:
-                j += 2 if text[j] == '\\' else 1
-            out.append(quote + re.sub(r'[^\n]', ' ', text[i + 1:j]) + (quote if j < n else ''))
-            i = j + 1
-        else:
-            out.append(text[i])
-            i += 1
-    return ''.join(out)
+    return sourcetext.blank_comments_and_literals(text, quotes='"\'`', multiline_strings=True)
 
 
 def matching_brace(text, opening):
