@@ -3,22 +3,13 @@
 // manager a row's switch stores its flag, a row's tick moves the footer's
 // count and a tap on a row opens its menu there.
 
-#include "NovelTestKit.h"
 #include "LeakCheckPause.h"
+#include "NovelPagesKit.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
-#include "frame/config/ConfigGlobals.h"
-#include "novels/database/NovelDatabase.h"
-#include "novels/importer/BookSourceImporter.h"
 #include "novels/sources/BookSourceImportState.h"
 #include "novels/sources/BookSourceManagerState.h"
-#include "platform/channels/MessageChannelRegistry.h"
-#include "platform/device/ClipboardChannel.h"
-#include "platform/navigation/Navigator.h"
-#include "platform/overlays/ToastService.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,25 +23,18 @@ using namespace yj::test;
 
 namespace {
 
-class SourcePagesTouchTest : public ::testing::Test {
+class SourcePagesTouchTest : public NovelPagesFixture {
 protected:
     void SetUp() override
     {
-        auto &channels = MessageChannelRegistry::instance();
-        if (!channels.hasChannel("clipboard"))
-            ClipboardChannel::registerWith(channels);
-        QGuiApplication::clipboard()->clear();
-        ToastService::instance().clearHistory();
-        site.install();
-        site.serve(QStringLiteral("/list.json"), site.sourcesJson());
+        NovelPagesFixture::SetUp();
+        site.route(QStringLiteral("/list.json"), FakeResponse::text(demo::bookSiteSourcesJson(site.url(QString()))));
         ConfigGlobals::instance().novelLinksRef().recommendedSourcesUrl = site.url(QStringLiteral("/list.json"));
-        NovelDatabase::instance().connection().exec(QStringLiteral("DELETE FROM book_sources"));
     }
     void TearDown() override
     {
         harness.reset();
-        ConfigGlobals::instance().novelLinksRef().recommendedSourcesUrl.clear();
-        Navigator::instance().reset();
+        NovelPagesFixture::TearDown();
     }
 
     QObject *loadImportPage(QSize size = {390, 844})
@@ -80,15 +64,15 @@ protected:
         ASSERT_TRUE(target);
         clickItem(harness->window(), target);
     }
-    void tapAt(QQuickItem *target, QPointF local)
+    // A tap at a point of an item; the point in the window.
+    QPoint tapAt(QQuickItem *target, QPointF local)
     {
-        ASSERT_TRUE(target);
-        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+        const QPoint at = target->mapToScene(local).toPoint();
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at);
+        return at;
     }
     static qsizetype storedCount() { return NovelDatabase::instance().loadSources().size(); }
 
-    NovelFixture fixture;
-    FakeBookSite site;
     std::unique_ptr<QmlPageHarness> harness;
 };
 
@@ -189,8 +173,7 @@ protected:
     void SetUp() override
     {
         SourcePagesTouchTest::SetUp();
-        auto &importer = BookSourceImporter::instance();
-        importer.saveBookSources(importer.parseBookSourceJson(QString::fromUtf8(site.sourcesJson())));
+        storeSiteSources();
         harness = std::make_unique<QmlPageHarness>();
         ASSERT_TRUE(harness->loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/BookSourceManagerPage.qml")), {}, {390, 844}));
         manager = harness->findAs<BookSourceManagerState>(QStringLiteral("bookSourceManagerState"));
@@ -273,12 +256,11 @@ TEST_F(SourceManagerTouchTest, ARowTapOpensItsMenuThere)
     const LeakCheckPause menuTextures;
     QQuickItem *second = row(1);
     ASSERT_TRUE(second);
-    const QPointF touch(second->width() / 2, second->height() / 2);
-    tapAt(second, touch);
+    const QPoint touched = tapAt(second, QPointF(second->width() / 2, second->height() / 2));
     ASSERT_TRUE(harness->waitFor(QStringLiteral("sourceRowMenu")));
     auto *menu = harness->find(QStringLiteral("sourceRowMenu"));
     QQuickItem *page = harness->findAs<QQuickItem>(QStringLiteral("bookSourceManagerPage"));
-    const QPointF atPage = second->mapToItem(page, touch);
+    const QPointF atPage = page->mapFromScene(touched);
     EXPECT_NEAR(manager->menuPosition().x(), atPage.x(), 1);
     EXPECT_NEAR(manager->menuPosition().y(), atPage.y(), 1);
     EXPECT_FALSE(inRow(1, QStringLiteral("sourceCheck"))->property("checked").toBool()) << "the tap ticks nothing";
