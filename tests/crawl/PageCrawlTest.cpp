@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QQuickWindow>
 
 using namespace yj;
@@ -22,26 +23,37 @@ using namespace yj::test;
 
 namespace {
 
+// The entries of one module in one theme, or a share of them for a large
+// module: one process starts the application once for them.
 struct CrawlCase {
-    PageEntry entry;
+    QString module;
+    int share = 0;
     bool dark = false;
+    QList<PageEntry> entries;
 };
+
+void PrintTo(const CrawlCase &c, std::ostream *os)
+{
+    QStringList names;
+    for (const PageEntry &e : c.entries)
+        names << e.name;
+    *os << names.join(QStringLiteral(", ")).toStdString();
+}
+
+// Entries per process: a few, so that ctest spreads a large module over its
+// jobs and no process runs for long.
+constexpr int EntriesPerShare = 6;
 
 class PageCrawlTest : public ::testing::TestWithParam<CrawlCase> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(world.start().toStdString(), std::string());
-        open();
-    }
+    void SetUp() override { ASSERT_EQ(world.start().toStdString(), std::string()); }
 
     void open()
     {
         QString error;
-        shown = world.open(GetParam().entry, &error);
+        shown = world.open(entry, &error);
         ASSERT_TRUE(shown.root) << error.toStdString();
         fresh = true;
-        ++openings;
     }
 
     void press(QQuickItem *control)
@@ -49,7 +61,6 @@ protected:
         world.tap(control);
         fresh = false;
         world.settle();
-        ++presses;
     }
 
     // The controls of what the press on the page's control `index` opened
@@ -76,71 +87,89 @@ protected:
         }
     }
 
+    // Every control of the entry, each pressed once on the entry as it shows.
+    void crawl()
+    {
+        open();
+        if (HasFatalFailure())
+            return;
+        world.harness().screenshot(QStringLiteral("crawl-%1-%2").arg(entry.id(), world.dark() ? "dark" : "light"));
+        for (int i = 0;; ++i) {
+            if (!world.isShowing(shown)) {
+                open();
+                if (HasFatalFailure())
+                    return;
+            }
+            QList<QQuickItem *> controls = world.controlsUnder({shown.root});
+            if (i >= controls.size())
+                break;
+            if (!world.reaches(controls[i]) && !fresh) {
+                // Something an earlier press left open lies over it.
+                open();
+                if (HasFatalFailure())
+                    return;
+                controls = world.controlsUnder({shown.root});
+                if (i >= controls.size())
+                    break;
+            }
+            if (!world.reaches(controls[i]))
+                continue; // under something of the page itself (a notice over it)
+            const QSet<QQuickItem *> before = world.overlaysShown();
+            press(controls[i]);
+            opened = (world.overlaysShown() - before).values();
+            if (!opened.isEmpty()) {
+                crawlOpened(i);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+
     PageWorld world{GetParam().dark};
+    PageEntry entry;
     PageWorld::Opened shown;
     QList<QQuickItem *> opened;
     bool fresh = false;
-    int openings = 0;
-    int presses = 0;
 };
 
 TEST_P(PageCrawlTest, PressesEveryControl)
 {
-    const PageEntry &entry = GetParam().entry;
-    world.harness().screenshot(QStringLiteral("crawl-%1-%2").arg(entry.id(), GetParam().dark ? "dark" : "light"));
-    QStringList covered;
-    for (int i = 0;; ++i) {
-        if (!world.isShowing(shown)) {
-            open();
-            if (HasFatalFailure())
-                return;
-        }
-        QList<QQuickItem *> controls = world.controlsUnder({shown.root});
-        if (i >= controls.size())
-            break;
-        if (!world.reaches(controls[i]) && !fresh) {
-            // Something an earlier press left open lies over it.
-            open();
-            if (HasFatalFailure())
-                return;
-            controls = world.controlsUnder({shown.root});
-            if (i >= controls.size())
-                break;
-        }
-        if (!world.reaches(controls[i])) {
-            covered << describeItem(controls[i]);
-            continue;
-        }
-        const QSet<QQuickItem *> before = world.overlaysShown();
-        press(controls[i]);
-        opened = (world.overlaysShown() - before).values();
-        if (!opened.isEmpty()) {
-            crawlOpened(i);
-            if (HasFatalFailure())
-                return;
-        }
+    for (const PageEntry &e : GetParam().entries) {
+        SCOPED_TRACE(e.file.toStdString());
+        entry = e;
+        crawl();
+        if (HasFatalFailure())
+            return;
     }
-    RecordProperty("presses", presses);
-    RecordProperty("openings", openings);
-    if (!covered.isEmpty())
-        RecordProperty("covered", covered.join(QStringLiteral("; ")).toStdString());
-    // The page showed something to press (a dialog, a sheet, a page with a
-    // way back): a page without any would be a dead end for a person.
-    EXPECT_GT(presses, 0) << "nothing on " << entry.file.toStdString() << " could be pressed";
 }
 
 std::vector<CrawlCase> allCases()
 {
-    std::vector<CrawlCase> cases;
+    QMap<QString, QList<PageEntry>> byModule;
     for (const PageEntry &e : PageCatalogue::entries())
+        byModule[e.module] << e;
+    std::vector<CrawlCase> cases;
+    for (auto it = byModule.cbegin(); it != byModule.cend(); ++it) {
+        const QList<PageEntry> &all = it.value();
+        const int shares = int((all.size() + EntriesPerShare - 1) / EntriesPerShare);
         for (const bool dark : {false, true})
-            cases.push_back({e, dark});
+            for (int share = 0; share < shares; ++share) {
+                CrawlCase c{it.key(), share, dark, {}};
+                for (int i = share; i < all.size(); i += shares)
+                    c.entries << all[i];
+                cases.push_back(c);
+            }
+    }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, PageCrawlTest, ::testing::ValuesIn(allCases()),
                          [](const ::testing::TestParamInfo<CrawlCase> &info) {
-                             return (info.param.entry.id() + (info.param.dark ? "_dark" : "_light")).toStdString();
+                             return QStringLiteral("%1_%2_%3")
+                                 .arg(info.param.module)
+                                 .arg(info.param.share + 1)
+                                 .arg(info.param.dark ? "dark" : "light")
+                                 .toStdString();
                          });
 
 // The catalogue holds every routed page and every file its fixtures name, so

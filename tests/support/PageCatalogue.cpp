@@ -99,25 +99,31 @@ qint64 demoBook(PageWorld &world)
 
 QVariantMap demoBookArgs(PageWorld &world) { return {{"bookId", demoBook(world)}}; }
 
-// A popup the host page declares: the first one of that QML type, opened.
-int openDeclaredPopup(PageWorld &world, const PageWorld::Opened &host, const QString &type, QString *error)
+// The first object of that QML type under the host page: a popup it
+// declares, or a part of it (an item), visible ones first.
+QObject *declared(const PageWorld::Opened &host, const QString &type)
 {
     const QString prefix = type + QStringLiteral("_QMLTYPE");
-    QObject *found = nullptr;
+    QObject *hidden = nullptr;
     const auto all = host.root->findChildren<QObject *>();
     for (QObject *o : all)
-        if (o->inherits("QQuickPopup") && QString::fromLatin1(o->metaObject()->className()).startsWith(prefix)) {
-            found = o;
-            break;
+        if (QString::fromLatin1(o->metaObject()->className()).startsWith(prefix)) {
+            if (o->property("visible").toBool())
+                return o;
+            if (!hidden)
+                hidden = o;
         }
-    if (!found) {
-        if (error)
-            *error = QStringLiteral("the page declares no %1").arg(type);
-        return 0;
-    }
-    QMetaObject::invokeMethod(found, "open");
-    world.settle();
-    return host.routeId;
+    return hidden;
+}
+
+// The first object that inherits that C++ class under the host page.
+QObject *stateOf(const PageWorld::Opened &host, const char *className)
+{
+    const auto all = host.root->findChildren<QObject *>();
+    for (QObject *o : all)
+        if (o->inherits(className))
+            return o;
+    return nullptr;
 }
 
 const QHash<QString, Fixture> &fixtures()
@@ -168,6 +174,29 @@ const QHash<QString, Fixture> &fixtures()
         for (const char *popup : {"ChoiceListDialog", "ColorPickerDialog", "NumberWheelDialog"})
             t[popup].host = QStringLiteral("ReadingSettingsPage");
         t["LinePickerSheet"].host = QStringLiteral("VideoSearchPage");
+        // parts of pages: the "我的" tab, a book's detail in the book search
+        t["MinePage"].host = QStringLiteral("MainTabsPage");
+        t["MinePage"].show = [](PageWorld &w, const PageWorld::Opened &host, QString *error) {
+            QQuickItem *tab = w.findItem(host.root, QStringLiteral("tabItem4"));
+            if (!tab) {
+                *error = QStringLiteral("the main tabs show no tab 我的");
+                return 0;
+            }
+            w.tap(tab);
+            w.settle();
+            return host.routeId;
+        };
+        t["BookDetailPage"].host = QStringLiteral("BookSearchPage");
+        t["BookDetailPage"].show = [](PageWorld &w, const PageWorld::Opened &host, QString *error) {
+            QObject *search = stateOf(host, "yj::novels::BookSearchState");
+            if (!search) {
+                *error = QStringLiteral("the book search has no state");
+                return 0;
+            }
+            QMetaObject::invokeMethod(search, "selectBook", Q_ARG(double, double(demoBook(w))));
+            w.settle();
+            return host.routeId;
+        };
         // playback
         t["HelpCenterDialog"].args = fixed({{"version", 2}});
         // sources
@@ -265,7 +294,7 @@ QList<PageEntry> PageCatalogue::entries()
         e.name = QFileInfo(path).completeBaseName();
         e.module = path.section(QLatin1Char('/'), 2, 2);
         e.route = routeOf.value(e.file);
-        e.kind = fixtureOf(e.name).host.isEmpty() ? kindOfName(e.name) : EntryKind::Popup;
+        e.kind = fixtureOf(e.name).host.isEmpty() ? kindOfName(e.name) : EntryKind::Inside;
         list << e;
     }
     return list;
@@ -362,6 +391,9 @@ bool PageWorld::backToBase(QString *error)
         nav.replaceAll(QStringLiteral("/"));
     else if (nav.depth() > 1)
         nav.remove(int(nav.stack().at(1).id));
+    // Without video sources the main tabs' guard shows the welcome page,
+    // which stores the public subscription again and moves on.
+    spinUntil([&nav] { return nav.currentRoute() == QLatin1String("/"); });
     if (nav.currentRoute() != QLatin1String("/") || !itemOfRoute(nav.topId())) {
         if (error)
             *error = QStringLiteral("the main tabs do not show again (route \"%1\")").arg(nav.currentRoute());
@@ -420,10 +452,15 @@ PageWorld::Opened PageWorld::open(const PageEntry &entry, QString *error)
             settle();
         }
         int id = 0;
+        QString ignored;
         if (fixture.show) {
-            id = fixture.show(*this, host, error);
-        } else if (entry.kind == EntryKind::Popup) {
-            id = openDeclaredPopup(*this, host, entry.name, error);
+            id = fixture.show(*this, host, error ? error : &ignored);
+        } else if (entry.kind == EntryKind::Inside) {
+            if (QObject *popup = declared(host, entry.name); popup && popup->inherits("QQuickPopup")) {
+                QMetaObject::invokeMethod(popup, "open");
+                settle();
+            }
+            id = host.routeId;
         } else if (entry.kind == EntryKind::Dialog) {
             if (entry.name == QLatin1String("StandardDialog"))
                 m_parts->dialogs.push_back(DialogService::instance().ask(args.value("title").toString(),
@@ -439,17 +476,17 @@ PageWorld::Opened PageWorld::open(const PageEntry &entry, QString *error)
         if (id <= 0)
             return {};
         o.routeId = id;
-        if (entry.kind == EntryKind::Popup) {
-            const QString prefix = entry.name + QStringLiteral("_QMLTYPE");
-            for (QObject *p : host.root->findChildren<QObject *>())
-                if (p->inherits("QQuickPopup") && QString::fromLatin1(p->metaObject()->className()).startsWith(prefix)
-                    && p->property("visible").toBool()) {
-                    o.popup = p;
-                    break;
-                }
-            if (o.popup)
+        if (entry.kind == EntryKind::Inside) {
+            QObject *shownThere = declared(host, entry.name);
+            if (shownThere && shownThere->inherits("QQuickPopup")) {
+                o.popup = shownThere;
                 if (auto *content = o.popup->property("contentItem").value<QQuickItem *>())
                     o.root = content->parentItem();
+            } else {
+                o.root = qobject_cast<QQuickItem *>(shownThere);
+            }
+            if (o.root && !o.root->isVisible())
+                o.root = nullptr;
             if (!o.root && error)
                 *error = QStringLiteral("%1 does not show on %2").arg(entry.name, fixture.host);
         } else {

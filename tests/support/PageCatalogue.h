@@ -44,7 +44,7 @@ enum class EntryKind {
     Page,   // a page of the root's stack (a named route or a page file)
     Dialog, // a dialog route
     Sheet,  // a bottom-sheet route
-    Popup,  // a popup that a page declares and shows itself
+    Inside, // a popup or a part that a page declares and shows itself
 };
 
 struct PageEntry {
@@ -91,9 +91,9 @@ public:
     QList<QUrl> externalLinks() const;
 
     struct Opened {
-        QPointer<QQuickItem> root; // the page, the dialog's or sheet's view, the popup's item
-        int routeId = 0;           // the route instance showing it (the host page's for a popup)
-        QPointer<QObject> popup;   // the popup, for EntryKind::Popup
+        QPointer<QQuickItem> root; // the page, the dialog's or sheet's view, the popup's item, the part
+        int routeId = 0;           // the route instance showing it (the host page's for EntryKind::Inside)
+        QPointer<QObject> popup;   // the popup, for a popup inside a page
     };
     // Closes whatever shows above the main tabs and opens the entry. On
     // failure root is null and *error says why.
