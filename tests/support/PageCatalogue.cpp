@@ -21,6 +21,7 @@
 #include "frame/theme/ThemeState.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/importer/BookSourceImporter.h"
+#include "novels/sources/web/SourceImportLinks.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
@@ -28,7 +29,9 @@
 #include "platform/overlays/DialogService.h"
 #include "playback/player/FakeVideoPlayer.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -65,6 +68,7 @@ struct Fixture {
     std::function<QVariantMap(PageWorld &)> args;
     QString host;
     std::function<int(PageWorld &, const PageWorld::Opened &host, QString *error)> show;
+    QString notCrawled; // why the crawl leaves it out
 };
 
 // The demo's book site, its three sources stored and one of its books (two
@@ -99,14 +103,36 @@ qint64 demoBook(PageWorld &world)
 
 QVariantMap demoBookArgs(PageWorld &world) { return {{"bookId", demoBook(world)}}; }
 
+// Every object under root: its children and child items (a loader's item
+// is only the latter), web views left closed.
+QList<QObject *> everythingUnder(QObject *root)
+{
+    QList<QObject *> out;
+    QSet<QObject *> seen;
+    QList<QObject *> todo{root};
+    while (!todo.isEmpty()) {
+        QObject *o = todo.takeFirst();
+        if (!o || seen.contains(o))
+            continue;
+        seen.insert(o);
+        out << o;
+        if (o->inherits("QQuickWebEngineView"))
+            continue;
+        todo << o->children();
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            for (QQuickItem *child : item->childItems())
+                todo << child;
+    }
+    return out;
+}
+
 // The first object of that QML type under the host page: a popup it
 // declares, or a part of it (an item), visible ones first.
 QObject *declared(const PageWorld::Opened &host, const QString &type)
 {
     const QString prefix = type + QStringLiteral("_QMLTYPE");
     QObject *hidden = nullptr;
-    const auto all = host.root->findChildren<QObject *>();
-    for (QObject *o : all)
+    for (QObject *o : everythingUnder(host.root))
         if (QString::fromLatin1(o->metaObject()->className()).startsWith(prefix)) {
             if (o->property("visible").toBool())
                 return o;
@@ -119,8 +145,7 @@ QObject *declared(const PageWorld::Opened &host, const QString &type)
 // The first object that inherits that C++ class under the host page.
 QObject *stateOf(const PageWorld::Opened &host, const char *className)
 {
-    const auto all = host.root->findChildren<QObject *>();
-    for (QObject *o : all)
+    for (QObject *o : everythingUnder(host.root))
         if (o->inherits(className))
             return o;
     return nullptr;
@@ -141,6 +166,9 @@ const QHash<QString, Fixture> &fixtures()
         t["LotteryResultDialog"].args = fixed({{"days", 3}});
         // catalogue
         t["DiscoverPage"].args = fixed({{"standalone", true}});
+        t["WelcomePage"].notCrawled = QStringLiteral(
+            "shown at the first launch only, and it moves on by itself once it stored the public subscription: "
+            "every crawl's start passes through it");
         // frame
         t["UpdateDialog"].args = fixed({{"title", "发现新版本"},
                                         {"content", "修复若干问题"},
@@ -167,6 +195,10 @@ const QHash<QString, Fixture> &fixtures()
         t["ReaderPage"].args = demoBookArgs;
         t["ImportVerifyDialog"].args = [](PageWorld &w) {
             return QVariantMap{{"link", w.site().base() + "/novels/one-source.json"}, {"question", "导入这个书源？"}};
+        };
+        t["ImportProgressDialog"].show = [](PageWorld &w, const PageWorld::Opened &, QString *) {
+            w.keep(novels::openImportProgress(w.site().base() + "/novels/one-source.json", false));
+            return Navigator::instance().topId();
         };
         t["NovelWebBrowsePage"].args = [](PageWorld &w) {
             return QVariantMap{{"url", w.site().base() + "/novels/s.php?k=&p=1"}};
@@ -214,6 +246,8 @@ const QHash<QString, Fixture> &fixtures()
 Fixture fixtureOf(const QString &name) { return fixtures().value(name); }
 
 } // namespace
+
+QString PageCatalogue::notCrawled(const QString &name) { return fixtureOf(name).notCrawled; }
 
 QStringList PageCatalogue::fixtureNames()
 {
@@ -316,6 +350,7 @@ struct PageWorld::Parts {
     FakeVideoPlayerFactory players;
     // Dialogs opened through the dialog service wait for their answer here.
     std::vector<QCoro::Task<QString>> dialogs;
+    std::vector<QCoro::Task<void>> running;
 };
 
 PageWorld::PageWorld(bool dark) : m_dark(dark), m_parts(std::make_unique<Parts>())
@@ -325,14 +360,30 @@ PageWorld::PageWorld(bool dark) : m_dark(dark), m_parts(std::make_unique<Parts>(
 
 PageWorld::~PageWorld()
 {
+    // A page's late dialog (a usage tip a second after the page opened) is
+    // answered as it comes, so that its coroutine ends before the process.
+    QDeadlineTimer deadline(5000);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!deadline.hasExpired() && quiet.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (std::any_of(DialogService::instance().history().cbegin(), DialogService::instance().history().cend(),
+                        [](const auto &d) { return DialogService::instance().isOpen(d.id); })) {
+            answerOpenDialogs();
+            quiet.restart();
+        }
+    }
     // The root and its controllers go before the services they use.
     m_harness.reset();
     answerOpenDialogs();
     DialogService::instance().clearHistory();
     spinUntil([this] {
-        return std::all_of(m_parts->dialogs.begin(), m_parts->dialogs.end(), [](const auto &t) { return t.isReady(); });
+        const auto ready = [](const auto &t) { return t.isReady(); };
+        return std::all_of(m_parts->dialogs.begin(), m_parts->dialogs.end(), ready)
+               && std::all_of(m_parts->running.begin(), m_parts->running.end(), ready);
     }, 5000);
     m_parts->dialogs.clear();
+    m_parts->running.clear();
     StartupChain::instance().reset();
     Navigator::instance().reset();
     ControllerRegistry::instance().closeAll();
@@ -373,13 +424,21 @@ QString PageWorld::start()
     if (!spinUntil([] { return Navigator::instance().currentRoute() == QLatin1String("/"); }))
         return QStringLiteral("the first launch never reaches the main tabs (route \"%1\")")
             .arg(Navigator::instance().currentRoute());
-    if (!itemOfRoute(Navigator::instance().topId()))
+    QQuickItem *tabs = itemOfRoute(Navigator::instance().topId());
+    if (!tabs)
         return QStringLiteral("the main tabs never show");
     settle();
+    // What every first launch asks of a person: the announcement's "我知道了".
+    if (QQuickItem *ok = findItem(tabs, QStringLiteral("announcementOk")); ok && reaches(ok)) {
+        tap(ok);
+        settle();
+    }
     return {};
 }
 
 QQuickWindow *PageWorld::window() const { return m_harness ? m_harness->window() : nullptr; }
+
+void PageWorld::keep(QCoro::Task<void> &&task) { m_parts->running.push_back(std::move(task)); }
 
 QList<QUrl> PageWorld::externalLinks() const { return m_parts->links.opened; }
 
@@ -530,6 +589,14 @@ QQuickItem *PageWorld::itemOfRoute(int routeId)
     };
     spinUntil(search);
     return found;
+}
+
+bool PageWorld::declaresMenu(const Opened &opened) const
+{
+    if (!opened.root)
+        return false;
+    const QList<QObject *> all = everythingUnder(opened.popup ? opened.popup.data() : opened.root.data());
+    return std::any_of(all.begin(), all.end(), [](QObject *o) { return o->inherits("QQuickMenu"); });
 }
 
 QQuickItem *PageWorld::findItem(QQuickItem *root, const QString &objectName) const

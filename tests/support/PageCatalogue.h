@@ -18,6 +18,7 @@
 //     PageWorld::Opened shown = world.open(PageCatalogue::find("BookDetailPage"), &error);
 //     ASSERT_TRUE(shown.root) << error.toStdString();
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -66,6 +67,8 @@ public:
     // Files named like a page that are parts of others, never shown alone,
     // with the reason.
     static const QHash<QString, QString> &buildingBlocks();
+    // Why the crawl leaves that file out ("" when it does not).
+    static QString notCrawled(const QString &name);
     // The files that the fixture table names.
     static QStringList fixtureNames();
     // The modules' QML files that the catalogue lists: their qrc paths.
@@ -101,6 +104,9 @@ public:
     // Whether the entry still shows as open() left it (on top, visible).
     bool isShowing(const Opened &opened) const;
 
+    // Whether the page (or popup) holds a Menu, open or not.
+    bool declaresMenu(const Opened &opened) const;
+
     // Lets the events of the last input run: waits (bounded) until no page
     // stack moves, no popup is still entering and no request is in flight.
     void settle();
@@ -116,7 +122,10 @@ public:
     // notices): a press that opens a menu adds one.
     QSet<QQuickItem *> overlaysShown() const;
 
-    // --- for fixtures ------------------------------------------------------
+    // --- for fixtures ----------------------------------------------------
+    // A coroutine that shows something (a dialog it waits on), kept until
+    // the world ends.
+    void keep(QCoro::Task<void> &&task);
     // The item showing the route instance, once its page stack rests; null
     // when it does not show within the event ceiling.
     QQuickItem *itemOfRoute(int routeId);
