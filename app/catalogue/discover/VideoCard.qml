@@ -41,7 +41,7 @@ Item {
         }
     }
     Text {
-        id: name
+        id: nameText
         anchors { top: poster.bottom; topMargin: 6; left: poster.left; right: poster.right }
         maximumLineCount: 2
         wrapMode: Text.Wrap
@@ -52,7 +52,7 @@ Item {
         font.pixelSize: 13
     }
     Text {
-        anchors { top: name.bottom; topMargin: 2; left: poster.left }
+        anchors { top: nameText.bottom; topMargin: 2; left: poster.left }
         text: card.item.vod_year
         textFormat: Text.PlainText
         color: Theme.faintInk

@@ -140,19 +140,19 @@ Rectangle {
             readonly property bool vertical: pageCtl.vertical
 
             ReaderController {
-                id: reader
+                id: readerController
                 objectName: "readerController"
                 bookId: page.bookId
                 chapterName: page.chapterName
                 onMoveRequested: (index, animated) => pager.moveTo(index, animated)
                 Component.onCompleted: {
-                    pageCtl.reader = reader
+                    pageCtl.reader = readerController
                     setPageAreaSize(view.width, view.height)
                     begin()
                 }
             }
-            onWidthChanged: reader.setPageAreaSize(width, height)
-            onHeightChanged: reader.setPageAreaSize(width, height)
+            onWidthChanged: readerController.setPageAreaSize(width, height)
+            onHeightChanged: readerController.setPageAreaSize(width, height)
 
             Text {
                 objectName: "readerStatus"
@@ -161,7 +161,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: reader.statusText.length > 0 ? reader.statusText : "(●'◡'●)\n加载中..."
+                text: readerController.statusText.length > 0 ? readerController.statusText : "(●'◡'●)\n加载中..."
                 color: pageCtl.textColor
                 font.pixelSize: 16
             }
@@ -184,11 +184,11 @@ Rectangle {
 
                 function windowAround(c) {
                     var list = []
-                    if (!reader.reachable(c))
+                    if (!readerController.reachable(c))
                         return list
                     list.push(c)
-                    for (var i = 1; i <= 2 && reader.reachable(c - i); ++i) list.unshift(c - i)
-                    for (var j = 1; j <= 2 && reader.reachable(c + j); ++j) list.push(c + j)
+                    for (var i = 1; i <= 2 && readerController.reachable(c - i); ++i) list.unshift(c - i)
+                    for (var j = 1; j <= 2 && readerController.reachable(c + j); ++j) list.push(c + j)
                     return list
                 }
                 function rowStart(row) {
@@ -225,7 +225,7 @@ Rectangle {
                         rebuildWindow()
                     }
                     if (changed)
-                        reader.viewIndexChanged(index)
+                        readerController.viewIndexChanged(index)
                 }
                 Timer {
                     id: settleTimer
@@ -243,12 +243,12 @@ Rectangle {
                     var at = settledIndex()
                     if (at >= 0 && at < rows.length && rows[at] !== current) {
                         current = rows[at]
-                        reader.viewIndexChanged(current)
+                        readerController.viewIndexChanged(current)
                         rebuildWindow()
                     }
                 }
                 Connections {
-                    target: reader
+                    target: readerController
                     function onPagesChanged() { pager.rebuildWindow() }
                 }
 
@@ -257,12 +257,12 @@ Rectangle {
                     width: pager.width
                     height: pager.height
                     required property var modelData
-                    readonly property var info: { reader.revision; return reader.entryInfo(modelData) }
+                    readonly property var info: { readerController.revision; return readerController.entryInfo(modelData) }
                     ReaderPageItem {
                         anchors.fill: parent
                         globalIndex: slot.modelData
-                        firstPageIndex: reader.firstPageIndex
-                        revision: reader.revision
+                        firstPageIndex: readerController.firstPageIndex
+                        revision: readerController.revision
                     }
                     // Taps inside the pager, so that a drag still turns pages.
                     MouseArea {

@@ -7,7 +7,9 @@ namespace yj::novels {
 // The catalogue page (route "store"): opens the community catalogue, refuses
 // every navigation to a "yuedu" or "legado" address and offers the import of
 // its "src=" link; the address field opens http and https addresses only.
-class SourceImportWebState : public NovelWebState {
+// The base is named in full: Qt 6.4's type registrar finds a base class
+// only by its qualified name, and QML tools would not see its members.
+class SourceImportWebState : public yj::novels::NovelWebState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString addressText READ addressText WRITE setAddressText NOTIFY addressChanged)
