@@ -5,8 +5,9 @@
 // opens a menu or a dialog gets its own controls pressed too, one per fresh
 // opening. When a press leaves the page (another page, the page closed) the
 // page opens again and the crawl goes on with the next control. A QML error
-// or warning anywhere fails the entry (the test kit's watch), and so does a
-// crash.
+// anywhere (the test kit's watch) fails the entry, and so does a crash or a
+// leak. A module's entries are crawled in shares of a few per process, each
+// share in both themes, so that ctest spreads them over its jobs.
 
 #include "LeakCheckPause.h"
 #include "PageCatalogue.h"
@@ -98,10 +99,11 @@ protected:
             return;
         world.harness().screenshot(QStringLiteral("crawl-%1-%2").arg(entry.id(), world.dark() ? "dark" : "light"));
         // A menu's item images leave their textures to no window (see
-        // LeakCheckPause.h): pages with a menu are crawled outside the check.
-        std::optional<LeakCheckPause> menuTextures;
-        if (world.declaresMenu(shown))
-            menuTextures.emplace();
+        // LeakCheckPause.h), and so does a page the catalogue names: those
+        // are crawled outside the check.
+        std::optional<LeakCheckPause> qtTextures;
+        if (world.declaresMenu(shown) || PageCatalogue::leavesTextures(entry.name))
+            qtTextures.emplace();
         int presses = 0;
         for (int i = 0;; ++i) {
             if (!world.isShowing(shown)) {

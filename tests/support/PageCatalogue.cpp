@@ -69,6 +69,9 @@ struct Fixture {
     QString host;
     std::function<int(PageWorld &, const PageWorld::Opened &host, QString *error)> show;
     QString notCrawled; // why the crawl leaves it out
+    // Qt leaves an image texture of the page to no window once it goes (all
+    // its frames are Qt's): crawled outside the leak check.
+    bool leavesTextures = false;
 };
 
 // The demo's book site, its three sources stored and one of its books (two
@@ -162,6 +165,7 @@ const QHash<QString, Fixture> &fixtures()
             return QVariantMap{{"imageUrl", w.site().base() + "/share-poster/poster.png"},
                                {"link", w.site().base() + "/"}};
         };
+        t["SharePosterPage"].leavesTextures = true; // the poster's texture, in the dark theme
         t["ExchangeSuccessDialog"].args = fixed({{"days", 7}, {"expiry", "2027-01-08"}});
         t["LotteryResultDialog"].args = fixed({{"days", 3}});
         // catalogue
@@ -209,6 +213,11 @@ const QHash<QString, Fixture> &fixtures()
         // parts of pages: the "我的" tab, a book's detail in the book search
         t["MinePage"].host = QStringLiteral("MainTabsPage");
         t["MinePage"].show = [](PageWorld &w, const PageWorld::Opened &host, QString *error) {
+            // The announcement over the tabs goes first, as a person closes it.
+            if (QQuickItem *ok = w.findItem(host.root, QStringLiteral("announcementOk")); ok && w.reaches(ok)) {
+                w.tap(ok);
+                w.settle();
+            }
             QQuickItem *tab = w.findItem(host.root, QStringLiteral("tabItem4"));
             if (!tab) {
                 *error = QStringLiteral("the main tabs show no tab 我的");
@@ -248,6 +257,8 @@ Fixture fixtureOf(const QString &name) { return fixtures().value(name); }
 } // namespace
 
 QString PageCatalogue::notCrawled(const QString &name) { return fixtureOf(name).notCrawled; }
+
+bool PageCatalogue::leavesTextures(const QString &name) { return fixtureOf(name).leavesTextures; }
 
 QStringList PageCatalogue::fixtureNames()
 {

@@ -69,6 +69,9 @@ public:
     static const QHash<QString, QString> &buildingBlocks();
     // Why the crawl leaves that file out ("" when it does not).
     static QString notCrawled(const QString &name);
+    // Whether Qt leaves an image texture of that page to no window once the
+    // page goes (the leak check cannot hold the page to account for it).
+    static bool leavesTextures(const QString &name);
     // The files that the fixture table names.
     static QStringList fixtureNames();
     // The modules' QML files that the catalogue lists: their qrc paths.
