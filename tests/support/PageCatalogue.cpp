@@ -165,7 +165,8 @@ const QHash<QString, Fixture> &fixtures()
             return QVariantMap{{"imageUrl", w.site().base() + "/share-poster/poster.png"},
                                {"link", w.site().base() + "/"}};
         };
-        t["SharePosterPage"].leavesTextures = true; // the poster's texture, in the dark theme
+        t["SharePosterPage"].leavesTextures = true; // the poster's texture
+        t["MinePage"].leavesTextures = true;        // its controls open the share poster
         t["ExchangeSuccessDialog"].args = fixed({{"days", 7}, {"expiry", "2027-01-08"}});
         t["LotteryResultDialog"].args = fixed({{"days", 3}});
         // catalogue
