@@ -91,26 +91,6 @@ QString textOf(const QObject *object)
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
-void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
-{
-    if (!item)
-        return;
-    if (item->objectName() == name)
-        out << item;
-    // The web engine's view keeps its own objects: nothing of ours in there.
-    if (item->inherits("QQuickWebEngineView"))
-        return;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        collectNamed(child, name, out);
-}
-
-QString textOf(const QObject *object)
-{
-    const QVariant v = object->property("text");
-    return v.typeId() == QMetaType::QString ? v.toString() : QString();
-}
-
 QString mediaDir()
 {
     return QStringLiteral(YJ_JOURNEY_MEDIA_DIR);
