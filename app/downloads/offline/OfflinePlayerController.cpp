@@ -7,6 +7,7 @@
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/net/HttpClient.h"
 #include "platform/device/SystemUi.h"
+#include "platform/media/PlaybackFocus.h"
 #include "platform/overlays/SnackBarService.h"
 #include "platform/time/Clock.h"
 #include "playback/player/VideoPlayer.h"
@@ -59,6 +60,11 @@ OfflinePlayerController::OfflinePlayerController(QObject *parent) : QObject(pare
             emit changed();
         }
     });
+    // Another player takes over: ours stops where it is.
+    connect(&PlaybackFocus::instance(), &PlaybackFocus::focusTaken, this, [this](QObject *holder) {
+        if (holder != this && m_player)
+            m_player->pause();
+    });
 }
 
 OfflinePlayerController::~OfflinePlayerController() { dispose(); }
@@ -100,6 +106,8 @@ void OfflinePlayerController::open(const QVariantList &tasks, const QString &dra
 QCoro::Task<void> OfflinePlayerController::loadOfflinePlayback(QList<DownloadTask> tasks, QString dramaName)
 {
     QPointer<OfflinePlayerController> self(this);
+    // The user starts watching here: the watch page under us stops.
+    PlaybackFocus::instance().take(this);
     m_dramaName = dramaName;
     m_episodes = sortEpisodes(tasks);
     m_loading = true;
@@ -434,6 +442,7 @@ void OfflinePlayerController::togglePlayPause()
     if (!m_player)
         return;
     if (!m_player->value().isPlaying) {
+        PlaybackFocus::instance().take(this);
         m_player->play();
         showControls();
     } else {
@@ -484,6 +493,7 @@ void OfflinePlayerController::dispose()
     saveOfflinePosition(); // not awaited: the write itself needs no page
     m_disposed = true;
     ++m_generation;
+    PlaybackFocus::instance().release(this);
     m_hideTimer->stop();
     LocalMediaServer::instance().stopServing();
     dropPlayer();
