@@ -56,6 +56,20 @@ Rectangle {
         height: player.fullscreen ? parent.height : 220
         VideoSurface { anchors.fill: parent; player: player.player; fillMode: VideoSurface.Fit }
         BusyIndicator { objectName: "offlineVideoBusy"; anchors.centerIn: parent; running: !player.initialised && !player.failed; visible: running }
+        // A start that failed says why where the picture would be.
+        Text {
+            objectName: "offlineVideoFailure"
+            visible: player.failed
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 24 }
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            text: player.failureText
+            color: "white"
+            font.pixelSize: 14
+            textFormat: Text.PlainText
+        }
         MouseArea {
             anchors.fill: parent
             pressAndHoldInterval: 500

@@ -272,7 +272,9 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         co_return;
     if (!init.ok) {
         downloadLog(QStringLiteral("视频初始化失败: ") + init.error);
-        fail(QStringLiteral("视频加载失败: ") + init.error);
+        // The player's own description may already begin so.
+        const QString prefix = QStringLiteral("视频加载失败: ");
+        fail(init.error.startsWith(prefix) ? init.error : prefix + init.error);
         co_return;
     }
     downloadLog(QStringLiteral("视频初始化成功"));
@@ -290,6 +292,7 @@ void OfflinePlayerController::fail(const QString &message)
 {
     snack(QStringLiteral("错误"), message, 3000);
     m_failed = true;
+    m_failureText = message;
     emit changed();
 }
 
