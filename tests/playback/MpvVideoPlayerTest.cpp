@@ -262,7 +262,7 @@ TEST_F(MpvVideoPlayerTest, PlaylistsThatLeadBackToThemselvesFailTheLoad)
     for (const auto &c : loops) {
         SCOPED_TRACE(c.path);
         fake.clearRequests();
-        MpvVideoPlayer player({fake.url(QString::fromLatin1(c.path)), {}, VideoFormatHint::Hls}, headless(600000));
+        MpvVideoPlayer player({fake.url(QString::fromLatin1(c.path)), {}, VideoFormatHint::Hls}, headless(60000));
         const VideoInitResult result = await(player.initialize());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, QString::fromUtf8(PlaylistCheck::LoopError));
@@ -279,7 +279,7 @@ TEST_F(MpvVideoPlayerTest, PlaylistsThatLeadBackToThemselvesFailTheLoad)
 // whole stall window has gone by, however long the load's own time-out.
 TEST_F(MpvVideoPlayerTest, ATricklingTransferFailsTheLoadOrThePlayback)
 {
-    VideoPlayerOptions options = headless(600000);
+    VideoPlayerOptions options = headless(60000);
     options.stallWindowMs = 1500;
 
     QByteArray slow = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n" + QByteArray(400, '#') + "\n#EXT-X-ENDLIST\n";
