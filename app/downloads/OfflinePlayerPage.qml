@@ -56,6 +56,20 @@ Rectangle {
         height: offlinePlayer.fullscreen ? parent.height : 220
         VideoSurface { anchors.fill: parent; player: offlinePlayer.player; fillMode: VideoSurface.Fit }
         BusyIndicator { objectName: "offlineVideoBusy"; anchors.centerIn: parent; running: !offlinePlayer.initialised && !offlinePlayer.failed; visible: running }
+        // A start that failed says why where the picture would be.
+        Text {
+            objectName: "offlineVideoFailure"
+            visible: offlinePlayer.failed
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 24 }
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            text: offlinePlayer.failureText
+            color: "white"
+            font.pixelSize: 14
+            textFormat: Text.PlainText
+        }
         MouseArea {
             anchors.fill: parent
             pressAndHoldInterval: 500

@@ -535,3 +535,30 @@ TEST_F(OfflineScreensTest, ScreensOnPhoneAndTabletInLightAndDark)
 }
 
 } // namespace
+
+// A downloaded file the player cannot open: the video area says so where the
+// picture would be, and its spinner stops, instead of a black area.
+TEST_F(OfflineScreensTest, AFileThePlayerCannotOpenShowsWhyInTheVideoArea)
+{
+    players.setScript(FakeVideoScript{}.failsAfter(0, "视频加载失败: unrecognized file format"));
+    DownloadTask t = task("剧", "第1集");
+    const QString file = download_paths::mp4File(downloadsDir(), t.id);
+    QDir().mkpath(downloadsDir());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a video");
+    f.close();
+    t.status = DownloadStatus::completed;
+    t.isM3U8 = 0;
+    t.localFilePath = file;
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/OfflinePlayerPage.qml"),
+                                 {{"routeArgs", QVariantMap{{"tasks", QVariantList{t.toVariantMap()}}, {"dramaName", "剧"}}}}));
+    ASSERT_TRUE(harness.waitFor("offlineVideoFailure"));
+    auto *failure = harness.findAs<QQuickItem>("offlineVideoFailure");
+    EXPECT_EQ(failure->property("text").toString(), "视频加载失败: unrecognized file format");
+    auto *busy = harness.findAs<QQuickItem>("offlineVideoBusy");
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(busy->isVisible());
+    harness.screenshot("offline-player-unplayable-file");
+}
