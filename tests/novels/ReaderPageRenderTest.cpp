@@ -540,8 +540,8 @@ TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
                                      {{"bookId", double(bookId)}}, size);
     ASSERT_NE(page, nullptr);
     QQuickWindow *window = qobject_cast<QQuickItem *>(page)->window();
-    WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
-    WAIT_TRUE(shownItem(window->contentItem(), QStringLiteral("readerRetry")), 5000);
+    WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3));
+    WAIT_TRUE(shownItem(window->contentItem(), QStringLiteral("readerRetry")));
     QTest::qWait(100);
     harness.screenshot(QStringLiteral("reader-failed-before"));
 
@@ -565,9 +565,9 @@ TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         change.apply();
-        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3), 10000);
+        WAIT_TRUE(baseIs(ReaderPageEntry::Error, 3));
         QQuickItem *retry = nullptr;
-        WAIT_TRUE((retry = shownItem(window->contentItem(), QStringLiteral("readerRetry"))), 5000);
+        WAIT_TRUE((retry = shownItem(window->contentItem(), QStringLiteral("readerRetry"))));
         // Drawn in the page's colours, whatever the application's theme.
         QQuickItem *label = shownItem(retry, QStringLiteral("readerRetryLabel"));
         ASSERT_NE(label, nullptr);
@@ -580,7 +580,7 @@ TEST(ReaderPageRenderTest, AChangeOfThemeKeepsTheFailedPageAndItsRetry)
     ASSERT_FALSE(page->property("menuShown").toBool());
     down = false;
     clickItem(window, shownItem(window->contentItem(), QStringLiteral("readerRetry")));
-    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3), 10000);
+    WAIT_TRUE(baseIs(ReaderPageEntry::Text, 3));
 }
 
 // The menus' buttons by touch: 缓存 (its tooltip gives way to the menu, and
