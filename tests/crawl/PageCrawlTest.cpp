@@ -94,15 +94,18 @@ protected:
     // Every control of the entry, each pressed once on the entry as it shows.
     void crawl()
     {
+        // A menu's item images leave their textures to no window (see
+        // LeakCheckPause.h), and so does a page the catalogue names: those
+        // are crawled outside the check. A named page is left out from its
+        // opening on, since it makes its picture as it opens.
+        std::optional<LeakCheckPause> qtTextures;
+        if (PageCatalogue::leavesTextures(entry.name))
+            qtTextures.emplace();
         open();
         if (HasFatalFailure())
             return;
         world.harness().screenshot(QStringLiteral("crawl-%1-%2").arg(entry.id(), world.dark() ? "dark" : "light"));
-        // A menu's item images leave their textures to no window (see
-        // LeakCheckPause.h), and so does a page the catalogue names: those
-        // are crawled outside the check.
-        std::optional<LeakCheckPause> qtTextures;
-        if (world.declaresMenu(shown) || PageCatalogue::leavesTextures(entry.name))
+        if (!qtTextures && world.declaresMenu(shown))
             qtTextures.emplace();
         int presses = 0;
         for (int i = 0;; ++i) {

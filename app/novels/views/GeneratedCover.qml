@@ -76,10 +76,10 @@ Item {
         Loader {
             objectName: "coverLetterShadow"
             active: cover.blurredShadow
-            x: letter.x; y: letter.y
-            width: letter.width; height: letter.height
+            x: letterText.x; y: letterText.y
+            width: letterText.width; height: letterText.height
             sourceComponent: DropShadow {
-                source: letter
+                source: letterText
                 verticalOffset: 2
                 radius: 6
                 samples: 13
@@ -90,14 +90,14 @@ Item {
         Text {
             objectName: "coverLetterPlainShadow"
             visible: !cover.blurredShadow
-            x: letter.x; y: letter.y + 2
-            text: letter.text
+            x: letterText.x; y: letterText.y + 2
+            text: letterText.text
             textFormat: Text.PlainText
             color: Qt.rgba(0, 0, 0, 0.15)
-            font: letter.font
+            font: letterText.font
         }
         Text {
-            id: letter
+            id: letterText
             objectName: "coverLetter"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: cover.variant === "search" ? -6 : 0
