@@ -194,6 +194,17 @@ Rectangle {
                 function rowStart(row) {
                     return vertical ? row * height : row * width
                 }
+                // New pages: a long chapter places its pages batch by batch,
+                // and a batch out of reach of the window leaves the view (and
+                // a drag in progress) alone; the pages repaint from the revision.
+                function refreshWindow() {
+                    var fresh = windowAround(current)
+                    var at = rows.indexOf(current)
+                    if (at >= 0 && fresh.length === rows.length && fresh.every((r, k) => r === rows[k])
+                            && (view.vertical || currentIndex === at))
+                        return
+                    rebuildWindow()
+                }
                 function rebuildWindow() {
                     // In scroll mode the offset into the current page is kept.
                     var offset = 0
@@ -249,7 +260,7 @@ Rectangle {
                 }
                 Connections {
                     target: readerController
-                    function onPagesChanged() { pager.rebuildWindow() }
+                    function onPagesChanged() { pager.refreshWindow() }
                 }
 
                 delegate: Item {
