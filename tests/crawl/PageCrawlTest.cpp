@@ -150,6 +150,15 @@ protected:
 
 TEST_P(PageCrawlTest, PressesEveryControl)
 {
+    // A share with a page that leaves its picture's texture to Qt runs
+    // outside the leak check to its end: the texture can be made by a frame
+    // drawn after that page's crawl, as late as the teardown.
+    for (const PageEntry &e : GetParam().entries)
+        if (PageCatalogue::leavesTextures(e.name)) {
+            static LeakCheckPause *const untilExit = new LeakCheckPause;
+            (void)untilExit;
+            break;
+        }
     for (const PageEntry &e : GetParam().entries) {
         if (const QString why = PageCatalogue::notCrawled(e.name); !why.isEmpty()) {
             std::printf("not crawled %s: %s\n", qPrintable(e.file), qPrintable(why));
