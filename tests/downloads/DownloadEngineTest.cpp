@@ -385,9 +385,7 @@ TEST_F(DownloadEngineTest, StallFailsAfterTheReceiveTimeoutWhileASteadySlowBodyD
 // the rate runs longer than the window and completes.
 TEST_F(DownloadEngineTest, ATrickleFailsLikeAStallWhileASteadyTransferGoesOn)
 {
-    DownloadEngineOptions o = fastOptions();
-    o.stallWindowMs = 1500;
-    o.stallMinBytesPerSecond = 1024;
+    DownloadEngineOptions o = trickleOptions();
     o.segmentAttempts = 1;
     makeEngine(o);
     fake.route("/trickle.mp4", FakeResponse::bytes(fakeMp4(2000), "video/mp4").withDrip(1, 100));
@@ -408,6 +406,44 @@ TEST_F(DownloadEngineTest, ATrickleFailsLikeAStallWhileASteadyTransferGoesOn)
     EXPECT_EQ(row(steady->id).status, DownloadStatus::completed);
     EXPECT_EQ(readAll(downloadsDir() + "/剧_steady.mp4"), fakeMp4(120 * 1024, 's'));
     EXPECT_FALSE(anyPartFiles());
+}
+
+// A playlist that trickles in, the first one or a nested one, fails the
+// same way: each of its two reads ends a window later, and the task fails
+// with the text of a silent peer instead of staying "downloading".
+TEST_F(DownloadEngineTest, ATricklingPlaylistFailsLikeAStalledSegment)
+{
+    makeEngine(trickleOptions());
+    LogCapture log;
+    QByteArray playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n";
+    for (int i = 0; i < 2; ++i) {
+        const QString seg = "/s/pl" + QString::number(i) + ".ts";
+        playlist += "#EXTINF:10.0,\n" + seg.toUtf8() + "\n";
+        fake.route(seg, FakeResponse::bytes(segmentBody(i), "video/mp2t"));
+    }
+    playlist += QByteArray(300, '#') + "\n#EXT-X-ENDLIST\n";
+    // A byte every 100 ms: 40 s and more for the whole text, never 3 s silent.
+    fake.route("/pl/slow.m3u8", FakeResponse::text(playlist, "application/vnd.apple.mpegurl").withDrip(1, 100));
+    fake.route("/pl/master.m3u8", FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nslow.m3u8\n"));
+
+    const struct {
+        const char *episode;
+        const char *path;
+    } cases[] = {{"top", "/pl/slow.m3u8"}, {"nested", "/pl/master.m3u8"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.episode);
+        fake.clearRequests();
+        const TaskPtr t = add(c.episode, fake.url(c.path));
+        auto running = engine->startDownload(t, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return t->status != DownloadStatus::downloading; }, 30000))
+            << "still downloading";
+        await(std::move(running));
+        EXPECT_EQ(row(t->id).status, DownloadStatus::failed);
+        EXPECT_EQ(row(t->id).errorMsg, "服务器响应超时");
+        EXPECT_EQ(fake.requestsTo("/pl/slow.m3u8").size(), 2) << "without headers, then with the browser's";
+        EXPECT_TRUE(fake.requestsTo("/s/pl0.ts").isEmpty());
+    }
+    EXPECT_TRUE(log.containsPart("传输过慢，视为停滞: " + fake.url("/pl/slow.m3u8")));
 }
 
 TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)

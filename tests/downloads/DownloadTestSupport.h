@@ -88,12 +88,25 @@ protected:
     // Waits that tests shorten: a reply that stalls fails after 3 s, retries
     // go through the scaled Clock. The connect keeps a long time-out: on
     // loopback it never stalls, and a loaded machine may be slow to it.
+    // The rule for a trickle is off: on the scaled Clock its window would
+    // be a fraction of a second, which the slow answers of these tests do
+    // not fill on a busy machine; the tests of that rule set their own.
     static DownloadEngineOptions fastOptions()
     {
         DownloadEngineOptions o;
         o.connectTimeoutMs = 60000;
         o.receiveTimeoutMs = 3000;
         o.playlistTimeoutMs = 3000;
+        o.stallWindowMs = 0;
+        return o;
+    }
+    // The rule for a trickle on the fixture's scaled Clock: a window of
+    // 150 s (1.5 s here) that must bring 1,500 bytes.
+    static DownloadEngineOptions trickleOptions()
+    {
+        DownloadEngineOptions o = fastOptions();
+        o.stallWindowMs = 150000;
+        o.stallMinBytesPerSecond = 10;
         return o;
     }
 

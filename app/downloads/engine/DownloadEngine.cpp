@@ -4,9 +4,9 @@
 #include "downloads/engine/DownloadIo.h"
 #include "downloads/engine/DownloadPaths.h"
 #include "downloads/engine/MediaCheck.h"
-#include "downloads/engine/TransferStallWatch.h"
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/net/HttpClient.h"
+#include "frame/net/WatchedRequest.h"
 #include "platform/time/Clock.h"
 #include "platform/time/WallClock.h"
 
@@ -74,6 +74,15 @@ QString lastPathPart(const QString &path) { return path.mid(path.lastIndexOf(QLa
 QList<QPair<QByteArray, QByteArray>> browserHeaders(const QString &url)
 {
     return {{"User-Agent", DownloadEngine::DesktopUserAgent}, {"Referer", hls::originOf(url).toUtf8()}};
+}
+
+// A transfer that the stall rule ended fails like a peer that went silent.
+void logStall(const QString &url, const StallRule &rule, qint64 received)
+{
+    downloadLog(QStringLiteral("传输过慢，视为停滞: %1 (%2秒内仅收到 %3 字节)")
+                    .arg(url)
+                    .arg(rule.windowMs / 1000.0)
+                    .arg(received));
 }
 
 // Makes the downloads folder when it is missing; false when it cannot be made.
@@ -247,6 +256,7 @@ QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString ad
                                                                       std::shared_ptr<HttpCancelToken> token,
                                                                       std::shared_ptr<QString> failure)
 {
+    QPointer<DownloadEngine> self(this);
     QString lastFailure;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const bool withHeaders = attempt == 2;
@@ -260,10 +270,16 @@ QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString ad
         if (withHeaders)
             r.headers = browserHeaders(address);
         r.cancel = token.get();
-        const HttpResult result = co_await HttpClient::send(r);
+        const StallRule rule = m_options.stallRule();
+        const WatchedResult watched = co_await sendWatched(r, rule);
+        if (!self)
+            co_return std::nullopt;
+        const HttpResult &result = watched.result;
         if (result.ok() && result.reply->status == 200 && !result.reply->raw.isEmpty())
             co_return result.reply->text;
         lastFailure.clear();
+        if (watched.stalled)
+            logStall(address, rule, watched.received);
         if (result.failure) {
             lastFailure = describeNetworkError(*result.failure);
             downloadLog(QStringLiteral("第%1次尝试失败: %2").arg(attempt).arg(lastFailure));
@@ -374,30 +390,14 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     r.sink = &file;
     // Bounded memory and short turns of the UI loop whatever the file's size.
     r.readBufferBytes = 1024 * 1024;
-    // The transfer has a token of its own: a pause cancels it through the
-    // run's token, a stall through the watch.
-    auto transferToken = std::make_shared<HttpCancelToken>();
-    if (token) {
-        if (token->isCancelled())
-            transferToken->cancel();
-        connect(token.get(), &HttpCancelToken::cancelled, transferToken.get(), &HttpCancelToken::cancel);
-    }
-    const int stallWindowMs = m_options.stallWindowMs;
-    auto watch = std::make_shared<TransferStallWatch>(stallWindowMs, m_options.stallMinBytesPerSecond);
-    connect(watch.get(), &TransferStallWatch::stalled, transferToken.get(), &HttpCancelToken::cancel);
-    r.onProgress = [watch, onProgress = std::move(onProgress)](qint64 received, qint64 total) {
-        watch->setReceived(received);
-        if (onProgress)
-            onProgress(received, total);
-    };
-    r.cancel = transferToken.get();
-    watch->start();
-    const HttpResult result = co_await HttpClient::send(r);
-    watch->stop();
+    r.onProgress = std::move(onProgress);
+    r.cancel = token.get();
+    const StallRule rule = m_options.stallRule();
+    const WatchedResult watched = co_await sendWatched(r, rule);
+    const HttpResult &result = watched.result;
 
     Transfer t;
     const bool cancelled = token && token->isCancelled();
-    const bool stalled = watch->isStalled() && !cancelled;
     if (!result.ok() || cancelled) {
         co_await file.discard();
         const QString why = file.failure();
@@ -405,13 +405,9 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
             // The disk refused the body (full, too large): a write error.
             downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, why));
             t.error = QStringLiteral("文件写入失败: ") + path;
-        } else if (stalled) {
-            // A trickle fails like a peer that went silent.
-            downloadLog(QStringLiteral("传输过慢，视为停滞: %1 (%2秒内仅收到 %3 字节)")
-                            .arg(url)
-                            .arg(stallWindowMs / 1000.0)
-                            .arg(watch->received()));
-            t.error = describeNetworkError(HttpFailure{FailureKind::ReceiveTimeout, std::nullopt, {}, {}});
+        } else if (watched.stalled) {
+            logStall(url, rule, watched.received);
+            t.error = describeNetworkError(*result.failure);
         } else {
             t.cancelled = cancelled || result.failure->kind == FailureKind::Cancelled;
             if (result.failure)

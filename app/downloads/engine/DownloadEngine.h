@@ -3,6 +3,7 @@
 #include "downloads/engine/HlsPlaylist.h"
 #include "downloads/engine/TaskStore.h"
 #include "downloads/tasks/DownloadTask.h"
+#include "frame/net/TransferStallWatch.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,12 +31,14 @@ struct DownloadEngineOptions {
     // Row and list writes of one task's progress are at least this far apart
     // (4 a second); a status change and the end of a run write at once.
     int progressWriteIntervalMs = 250;
-    // A trickle passes the receive time-out: a transfer (segment, key or
-    // MP4) that brings fewer than stallMinBytesPerSecond on average over any
-    // stallWindowMs counts as stalled and fails like a silent one. Real time,
-    // not scaled by Clock. 0: not watched.
+    // A trickle passes the receive time-out: a transfer (playlist, segment,
+    // key or MP4) that brings fewer than stallMinBytesPerSecond on average
+    // over any stallWindowMs counts as stalled and fails like a silent one.
+    // The window is taken through Clock. 0: not watched.
     int stallWindowMs = 30000;
     int stallMinBytesPerSecond = 1024;
+
+    StallRule stallRule() const { return {stallWindowMs, stallMinBytesPerSecond}; }
 };
 
 // When a run last measured its speed.

@@ -82,8 +82,9 @@ MpvVideoPlayer::MpvVideoPlayer(const VideoSource &source, const VideoPlayerOptio
             startLoading();
     });
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publishState(true); });
-    m_stallTimer.setInterval(std::clamp(m_options.stallWindowMs / 4, 50, 1000));
-    connect(&m_stallTimer, &QTimer::timeout, this, &MpvVideoPlayer::checkStall);
+    m_stallWatch.setRule(m_options.stallRule());
+    m_stallWatch.setProbe([this] { return m_core ? cachedBytesAhead() : 0; });
+    connect(&m_stallWatch, &TransferStallWatch::stalled, this, &MpvVideoPlayer::onStalled);
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
@@ -148,8 +149,7 @@ QCoro::Task<VideoInitResult> MpvVideoPlayer::doInitialize()
         PlaylistCheckOptions check;
         check.deadlineMs = std::max(1, m_options.initTimeoutMs);
         check.timeoutSeconds = std::max(1, m_options.networkTimeoutSeconds);
-        check.stallWindowMs = m_options.stallWindowMs;
-        check.minBytesPerSecond = m_options.stallMinBytesPerSecond;
+        check.stall = m_options.stallRule();
         QPointer<MpvVideoPlayer> self(this);
         auto cancel = std::make_shared<HttpCancelToken>();
         m_checkCancel = cancel;
@@ -375,6 +375,7 @@ void MpvVideoPlayer::drainEvents()
     }
     if (m_loaded && m_eof && !wasAtEnd)
         checkEarlyEnd();
+    updateStallWatch();
     if (m_loaded)
         publishState(false);
 }
@@ -400,30 +401,21 @@ void MpvVideoPlayer::cancelCheck()
         QMetaObject::invokeMethod(m_checkCancel.get(), &HttpCancelToken::cancel, Qt::QueuedConnection);
 }
 
-void MpvVideoPlayer::checkStall()
+void MpvVideoPlayer::updateStallWatch()
 {
-    if (!m_core || !m_loaded || m_eof || !m_cacheStall || !m_playError.isEmpty()) {
-        m_stallSince.invalidate();
+    const bool waiting = m_core && m_loaded && !m_eof && m_cacheStall && m_playError.isEmpty();
+    if (waiting && !m_stallWatch.isRunning())
+        m_stallWatch.start();
+    else if (!waiting && m_stallWatch.isRunning())
+        m_stallWatch.stop();
+}
+
+void MpvVideoPlayer::onStalled()
+{
+    if (!m_core || !m_playError.isEmpty())
         return;
-    }
-    const qint64 bytes = cachedBytesAhead();
-    if (!m_stallSince.isValid()) {
-        m_stallSince.start();
-        m_stallBytes = bytes;
-        return;
-    }
-    const int window = std::max(1, m_options.stallWindowMs);
-    if (m_stallSince.elapsed() < window)
-        return;
-    if (bytes - m_stallBytes >= m_options.stallMinBytesPerSecond * window / 1000) {
-        // Slow, but moving: judge the next window.
-        m_stallSince.start();
-        m_stallBytes = bytes;
-        return;
-    }
     m_playError = QStringLiteral("视频播放出错: 传输停滞");
     qCWarning(lcVideo).noquote() << m_playError << logTail();
-    m_stallTimer.stop();
     publishState(true);
 }
 
@@ -448,7 +440,6 @@ void MpvVideoPlayer::onFileLoaded()
 {
     m_loaded = true;
     m_initTimer.stop();
-    m_stallTimer.start();
     mpv_handle *h = m_core->handle();
     double duration = 0;
     if (mpv_get_property(h, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
@@ -463,6 +454,7 @@ void MpvVideoPlayer::onFileLoaded()
     m_paused = !wantPlay;
     if (m_gate)
         m_gate->settle(VideoInitResult::success());
+    updateStallWatch();
     publishState(true);
 }
 
@@ -480,7 +472,7 @@ void MpvVideoPlayer::failInit(const QString &error)
 void MpvVideoPlayer::releaseCore()
 {
     m_positionTimer.stop();
-    m_stallTimer.stop();
+    m_stallWatch.stop();
     if (!m_core)
         return;
     QObject::disconnect(m_core->relay(), nullptr, this, nullptr);

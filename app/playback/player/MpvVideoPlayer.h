@@ -9,6 +9,7 @@
 // line break (no header injection).
 
 #include "playback/player/VideoPlayer.h"
+#include "frame/net/TransferStallWatch.h"
 #include "playback/player/VideoPlayerFactory.h"
 
 #include <QElapsedTimer>
@@ -69,8 +70,10 @@ private:
     void drainEvents();
     // An end of file well short of the known duration becomes a play error.
     void checkEarlyEnd();
-    // Buffering that brings too few bytes for a whole window: a play error.
-    void checkStall();
+    // Watches the bytes buffered ahead while playback waits for data.
+    void updateStallWatch();
+    // Buffering that brought too few bytes for a whole window: a play error.
+    void onStalled();
     void cancelCheck();
     qint64 cachedBytesAhead() const;
     void onRenderContextReady();
@@ -93,11 +96,9 @@ private:
     QTimer m_initTimer;
     QTimer m_surfaceTimer;
     QTimer m_positionTimer;
-    // While the player waits for data: the transfer's progress over the
-    // stall window (VideoPlayerOptions::stallWindowMs).
-    QTimer m_stallTimer;
-    QElapsedTimer m_stallSince;
-    qint64 m_stallBytes = 0;
+    // While the player waits for data: the bytes buffered ahead under the
+    // stall rule (VideoPlayerOptions::stallRule).
+    TransferStallWatch m_stallWatch;
     QElapsedTimer m_sincePublish;
 
     bool m_loadStarted = false;

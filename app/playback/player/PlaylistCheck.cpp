@@ -1,11 +1,10 @@
 #include "playback/player/PlaylistCheck.h"
 
 #include "frame/net/HttpClient.h"
+#include "frame/net/WatchedRequest.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QTimer>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVideo)
@@ -29,8 +28,7 @@ struct Read {
     bool ok = false;
 };
 
-// One playlist, with the stall rule: every window must bring at least its
-// share of bytes while the transfer runs.
+// One playlist, under the stall rule.
 QCoro::Task<Read> readPlaylist(QUrl url, QList<VideoHeader> headers, PlaylistCheckOptions options, int totalMs,
                                std::shared_ptr<HttpCancelToken> cancel)
 {
@@ -41,34 +39,13 @@ QCoro::Task<Read> readPlaylist(QUrl url, QList<VideoHeader> headers, PlaylistChe
     request.responseType = HttpRequest::ResponseType::Bytes;
     request.maxBodyBytes = kPlaylistCap;
     request.cancel = cancel.get();
-
-    auto received = std::make_shared<qint64>(0);
-    request.onProgress = [received](qint64 bytes, qint64) { *received = bytes; };
-    const qint64 windowBytes = options.minBytesPerSecond * std::max(1, options.stallWindowMs) / 1000;
-    auto stalled = std::make_shared<bool>(false);
-    QTimer watch;
-    watch.setInterval(std::max(1, options.stallWindowMs));
-    qint64 atWindowStart = 0;
-    QObject::connect(&watch, &QTimer::timeout, &watch, [&, received, stalled] {
-        if (*received - atWindowStart < windowBytes) {
-            *stalled = true;
-            watch.stop();
-            // From the event loop: the end of the read finishes this
-            // coroutine, and with it this timer.
-            QMetaObject::invokeMethod(cancel.get(), &HttpCancelToken::cancel, Qt::QueuedConnection);
-            return;
-        }
-        atWindowStart = *received;
-    });
-    watch.start();
-    const HttpResult result = co_await HttpClient::send(std::move(request));
-    watch.stop();
+    const WatchedResult watched = co_await sendWatched(std::move(request), options.stall);
 
     Read read;
-    read.stalled = *stalled;
-    read.ok = result.ok();
-    if (result.ok())
-        read.body = result.reply->raw;
+    read.stalled = watched.stalled;
+    read.ok = watched.result.ok();
+    if (read.ok)
+        read.body = watched.result.reply->raw;
     co_return read;
 }
 

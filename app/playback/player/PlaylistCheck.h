@@ -6,13 +6,14 @@
 // fetch again and again, many times a second, without ever failing the load.
 // The check reads the playlist and, down its first variant, the masters it
 // leads to, as the engine would (same headers), and refuses a chain that
-// comes back to a playlist of its own or goes on without end. A transfer that trickles
-// (under the minimum rate for a whole window) counts as stalled.
+// comes back to a playlist of its own or goes on without end. A read that
+// trickles (TransferStallWatch) counts as stalled.
 //
 // Only what the check itself proves is refused: a playlist it cannot fetch
 // for any other reason is handed to the engine, which then fails (or plays)
 // on its own.
 
+#include "frame/net/TransferStallWatch.h"
 #include "playback/player/VideoPlayer.h"
 
 #include <QCoroTask>
@@ -35,10 +36,8 @@ struct PlaylistCheckOptions {
     // The whole check ends after this (0: no limit); what is left of the
     // load's own time is the engine's.
     int deadlineMs = 0;
-    // A read that gets fewer than minBytesPerSecond × window / 1000 bytes
-    // in a window of this length has stalled.
-    int stallWindowMs = 30000;
-    qint64 minBytesPerSecond = 1024;
+    // A read that trickles under this rule has stalled.
+    StallRule stall;
 };
 
 class PlaylistCheck {

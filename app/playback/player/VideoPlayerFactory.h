@@ -4,6 +4,7 @@
 // makes libmpv players; a test replaces the maker (see FakeVideoPlayerFactory)
 // and every controller then gets its fakes.
 
+#include "frame/net/TransferStallWatch.h"
 #include "playback/player/VideoPlayer.h"
 
 #include <functional>
@@ -25,14 +26,17 @@ struct VideoPlayerOptions {
     // In Surface mode, loading waits this long for a surface to appear before
     // it starts anyway (the picture then comes when a surface attaches).
     int surfaceWaitMs = 3000;
-    // A transfer that brings less than stallMinBytesPerSecond for a whole
-    // window of stallWindowMs has stalled: the load fails like any other.
+    // A transfer (the playlist read, the buffering during playback) that
+    // brings less than stallMinBytesPerSecond on average over any window of
+    // stallWindowMs has stalled: the load or the playback fails like any
+    // other. The window is taken through Clock.
     int stallWindowMs = 30000;
     qint64 stallMinBytesPerSecond = 1024;
     // Plays a local file ("file://" address) and nothing else: set only by
     // createLocalFile, never for network addresses.
     bool localFile = false;
 
+    StallRule stallRule() const { return {stallWindowMs, stallMinBytesPerSecond}; }
     // Output::Auto resolved for the running application.
     Output resolvedOutput() const;
 };
