@@ -4,6 +4,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/UnreadableDatabases.h"
 #include "frame/database/VideoDatabase.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "novels/database/NovelDatabase.h"
 
 namespace yj::test {
@@ -30,6 +31,8 @@ TempAppFolders::TempAppFolders()
 
 TempAppFolders::~TempAppFolders()
 {
+    // Saves the test left on their way end on this folder's file.
+    spinUntil([] { return videoDatabaseResultsPending() == 0; }, 5000);
     if (VideoDatabase::isOpen())
         await(VideoDatabase::close());
     // yuedu.db lives in the same folder: close it and forget the connection.

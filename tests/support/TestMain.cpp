@@ -2,6 +2,7 @@
 // sockets, SQL, QML and coroutines.
 #include "fake/LoopbackFake.h"
 #include "frame/core/FrameSettings.h"
+#include "frame/database/VideoDatabaseThread.h"
 #include "frame/net/HttpClientPool.h"
 #include "playback/cast/CastSettings.h"
 #include "QmlErrorWatch.h"
@@ -17,9 +18,10 @@
 namespace {
 
 // A test may end while a request of the code under test still runs (a peer
-// that never answers, an error report on its way). Its fake peer is gone by
-// now, so the request fails at once: let it, so its coroutine ends instead of
-// being torn down with the application.
+// that never answers, an error report on its way), or while a save waits for
+// the database thread. Its fake peer is gone by now, so the request fails at
+// once: let it, and let the save's answer come back, so their coroutines end
+// instead of being torn down with the application.
 void settleRequestsInFlight()
 {
     const QDeadlineTimer deadline(3000);
@@ -27,7 +29,7 @@ void settleRequestsInFlight()
     quiet.start();
     while (!deadline.hasExpired() && quiet.elapsed() < 100) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (yj::HttpClientPool::instance().inFlight() > 0)
+        if (yj::HttpClientPool::instance().inFlight() > 0 || yj::videoDatabaseResultsPending() > 0)
             quiet.restart();
     }
 }

@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -30,11 +31,23 @@ struct DatabaseAnswer {
 };
 } // namespace detail
 
+// Jobs handed to the database thread whose result has not yet been taken
+// back on the caller's loop: a coroutine waits on each of them.
+inline std::atomic<int> &videoDatabaseResultsPending()
+{
+    static std::atomic<int> pending{0};
+    return pending;
+}
+
 // Runs `work` on the database thread and gives its result back on the
 // caller's loop, after every job queued there before it.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> videoDatabaseOffThread(F work)
 {
+    ++videoDatabaseResultsPending();
+    struct Taken {
+        ~Taken() { --videoDatabaseResultsPending(); }
+    } taken;
     using T = std::invoke_result_t<F>;
     using Box = detail::DatabaseAnswer<T>;
     // The result travels in a shared box: a future hands out copies, and a
