@@ -145,17 +145,23 @@ TEST_F(SearchEngineTest, SearchesEveryApiKindInTheFormItExpects)
 TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
 {
     // The answers are let go one by one, in the order B, Z, C, A: each is
-    // placed by its row's paixu against what completed before it.
+    // placed by its row's paixu against what completed before it. B is a
+    // web source, the others API sources.
     std::map<QString, std::shared_ptr<std::atomic_bool>> gates;
     for (const char *path : {"/a", "/b", "/c", "/big"}) {
         auto gate = std::make_shared<std::atomic_bool>(false);
         gates[QString::fromLatin1(path)] = gate;
         const QString title = QString::fromLatin1(path) == "/big" ? QStringLiteral("Z") : QString::fromLatin1(path).mid(1).toUpper();
-        fake.route(QString::fromLatin1(path), FakeResponse::text(provideJson(title)).heldUntil(gate));
+        FakeResponse answer = QString::fromLatin1(path) == "/b"
+            ? FakeResponse::html("<html><body><a href=\"/d\">" + title.toUtf8() + "</a></body></html>")
+            : FakeResponse::text(provideJson(title));
+        fake.route(QString::fromLatin1(path), answer.heldUntil(gate));
     }
     Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"},
+                {"zhanyuan", {{{"name", "B"}, {"searchUrl", fake.url("/site").toStdString()},
+                               {"websearchurl", fake.url("/b?wd=").toStdString()},
+                               {"searchname", "//a/text()"}, {"searchid", "//a/@href"}}}},
                 {"apiyuan", {{{"name", "A"}, {"searchurl", fake.url("/a?wd=").toStdString()}, {"paixu", 0}},
-                             {{"name", "B"}, {"searchurl", fake.url("/b?wd=").toStdString()}},
                              {{"name", "C"}, {"searchurl", fake.url("/c?wd=").toStdString()}, {"paixu", 1}},
                              {{"name", "Z"}, {"searchurl", fake.url("/big?wd=").toStdString()}, {"paixu", 9999}}}}};
     fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
@@ -356,8 +362,9 @@ TEST_F(SearchEngineTest, ARunReplacedOrClosedWhileItsRowsAreReadSendsNothing)
 
 TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
 {
-    // The old run's answers are held at the server until the run was replaced
-    // or closed; they then reach the search lanes and come back to nothing.
+    // The old run's answers, two API sources and a web source, are held at
+    // the server until the run was replaced or closed; they then reach the
+    // search lanes and come back to nothing.
     auto open = std::make_shared<std::atomic_bool>(false);
     const auto held = [open](const test::RecordedRequest &r) {
         FakeResponse answer = FakeResponse::text(provideJson(r.query("wd") + "-hit"));
@@ -367,8 +374,20 @@ TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
     };
     fake.route("/a", held);
     fake.route("/b", held);
+    fake.route("/w", [open](const test::RecordedRequest &r) {
+        FakeResponse page = FakeResponse::html("<html><body><a href=\"/d\">" + r.query("wd").toUtf8() + "-hit</a></body></html>");
+        if (r.query("wd") == "old")
+            page.heldUntil(open);
+        return page;
+    });
     addApi("a", fake.url("/a?wd="));
     addApi("b", fake.url("/b?wd="));
+    const Json doc = {{"zhanyuan", {{{"name", "w"}, {"searchUrl", fake.url("/site").toStdString()},
+                                     {"websearchurl", fake.url("/w?wd=").toStdString()},
+                                     {"searchname", "//a/text()"}, {"searchid", "//a/@href"}}}}};
+    fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
+    addSubscription(fake.url("/sub.json"));
+    const auto sourceRequests = [&] { return fake.requestsTo("/a").size() + fake.requestsTo("/b").size() + fake.requestsTo("/w").size(); };
     for (const bool closeInstead : {false, true}) {
         SCOPED_TRACE(closeInstead ? "closed" : "a newer run");
         open->store(false);
@@ -376,21 +395,21 @@ TEST_F(SearchEngineTest, AnswersInFlightOfAReplacedOrClosedRunAreDropped)
         const int droppedBefore = controller->droppedAnswers();
         state().setSearchKeyword("old");
         await(controller->runVideoSearch());
-        ASSERT_TRUE(fake.waitForRequests(2));
+        ASSERT_TRUE(test::spinUntil([&] { return sourceRequests() == 3; }));
         if (closeInstead) {
             controller->close();
         } else {
-            EXPECT_EQ(search("new"), QStringList({"new-hit", "new-hit"}));
+            EXPECT_EQ(search("new"), QStringList({"new-hit", "new-hit", "new-hit"}));
         }
         open->store(true);
-        ASSERT_TRUE(test::spinUntil([&] { return controller->droppedAnswers() == droppedBefore + 2; }));
+        ASSERT_TRUE(test::spinUntil([&] { return controller->droppedAnswers() == droppedBefore + 3; }));
         if (closeInstead) {
             EXPECT_FALSE(controller->searching());
             EXPECT_TRUE(titles().isEmpty());
         } else {
-            EXPECT_EQ(titles(), QStringList({"new-hit", "new-hit"}));
-            EXPECT_EQ(controller->done(), 2);
-            EXPECT_EQ(controller->total(), 2);
+            EXPECT_EQ(titles(), QStringList({"new-hit", "new-hit", "new-hit"}));
+            EXPECT_EQ(controller->done(), 3);
+            EXPECT_EQ(controller->total(), 3);
         }
     }
 }
@@ -498,7 +517,7 @@ TEST_F(SearchEngineTest, WebSourcesOfADocumentAreSearchedByTheirWay)
     EXPECT_EQ(fake.requestsTo("/site/post")[0].body, QByteArray(R"({"wd":"片 名"})"));
 }
 
-TEST_F(SearchEngineTest, ALongReplyReadOffTheUiThreadKeepsItsPlace)
+TEST_F(SearchEngineTest, ALongReplyReadOffItsLaneKeepsItsPlace)
 {
     // A's long answer arrives first and is read on a worker thread; B's short
     // one arrives later, usually while that runs (the gap leaves room for the
@@ -507,7 +526,7 @@ TEST_F(SearchEngineTest, ALongReplyReadOffTheUiThreadKeepsItsPlace)
     for (int i = 0; i < 2000; ++i)
         list.push_back({{"vod_id", i}, {"vod_name", "A" + std::to_string(i)}, {"vod_pic", "p"}, {"vod_blurb", "b"}});
     const QByteArray longAnswer = QByteArray::fromStdString(Json{{"list", list}}.dump());
-    ASSERT_GE(longAnswer.size(), VideoSearchController::OffThreadParseChars);
+    ASSERT_GE(longAnswer.size(), OffLaneReadChars);
     fake.route("/a", FakeResponse::text(longAnswer).withDelay(50));
     fake.route("/b", FakeResponse::text(provideJson("B")).withDelay(600));
     addApi("A", fake.url("/a?wd="));

@@ -2,7 +2,7 @@
 // machine with few cores the UI thread gets a core back as soon as it has
 // something to do. Each case reads the nice value on the worker itself.
 
-#include "catalogue/search/ApiSearchLanes.h"
+#include "catalogue/search/SearchLanes.h"
 #include "downloads/engine/DownloadIo.h"
 #include "frame/database/VideoDatabaseThread.h"
 #include "novels/database/NovelDatabase.h"
@@ -103,20 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(freed.tryAcquire(1, test::EventCeilingMs));
                    return std::vector<int>{nice};
                }},
-        WorkerCase{"ApiSearchLanes",
+        WorkerCase{"SearchLanes",
                [] {
                    // Rows without an address complete at once on their lane;
                    // each lane gets two or more, so every lane has started.
                    QObject receiver;
                    size_t delivered = 0;
-                   auto run = std::make_shared<ApiSearchRun>(
-                       &receiver, [&](std::vector<ApiSearchCompletion> batch) { delivered += batch.size(); },
-                       std::make_shared<std::atomic<quint64>>(0), std::make_shared<std::atomic<int>>(0));
+                   auto run = std::make_shared<SearchRun>(
+                       &receiver, [&](std::vector<SearchCompletion> batch) { delivered += batch.size(); },
+                       std::make_shared<std::atomic<int>>(0));
                    const std::vector<nlohmann::ordered_json> rows(16, nlohmann::ordered_json{{"name", "源"}});
-                   searchApiSourcesOnLanes(run, QStringLiteral("片"), rows, 5);
+                   searchSourcesOnLanes(run, QStringLiteral("片"), rows, {}, 5);
                    EXPECT_TRUE(test::spinUntil([&] { return delivered == rows.size(); }));
                    run->drop();
-                   return niceOfThreadsNamed("api-search-");
+                   return niceOfThreadsNamed("search-lane-");
                }}),
     [](const ::testing::TestParamInfo<WorkerCase> &info) { return std::string(info.param.name); });
 

@@ -1,25 +1,19 @@
 #include "catalogue/search/VideoSearchController.h"
 
-#include "catalogue/search/ApiSearchKind.h"
-#include "catalogue/search/ApiSearchLanes.h"
 #include "catalogue/search/SearchGrouping.h"
 #include "catalogue/search/SearchJson.h"
-#include "catalogue/search/SearchRequests.h"
+#include "catalogue/search/SearchLanes.h"
 #include "catalogue/search/VideoSearchState.h"
-#include "catalogue/web/WebSearchRules.h"
 #include "frame/database/VideoDatabaseThread.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
-#include "platform/threads/WorkerPriority.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 #include "sources/store/WebSourceStore.h"
 #include "sources/subscriptions/SubscriptionDocuments.h"
 
-#include <QCoroFuture>
-#include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 
@@ -33,9 +27,7 @@ namespace {
 const bool declaredVideoSearchController = ControllerRegistry::declare<VideoSearchController>();
 constexpr auto SourcesKey = "search";
 constexpr auto SearchHistoryKey = "searchlishi";
-// Requests sent per turn of the event loop.
-constexpr int DispatchSlice = 32;
-// Time that applying received API completions may take in one turn of the loop.
+// Time that applying received completions may take in one turn of the loop.
 constexpr qint64 ApplyBudgetNs = 3'000'000;
 
 // The local rows of a run as stage 1 reads them.
@@ -64,23 +56,6 @@ LocalSourceRows readLocalSourceRows()
     return local;
 }
 
-bool readOffThread(const SearchReply &reply)
-{
-    return !reply.declaredJson && reply.text.size() >= VideoSearchController::OffThreadParseChars;
-}
-
-// The hits of a reply (none without one). A long reply is read on a worker
-// thread: a search page of some hundred kilobytes takes tens of milliseconds.
-template <typename Parse>
-QCoro::Task<std::vector<Json>> readHits(std::optional<SearchReply> reply, Parse parse)
-{
-    if (!reply)
-        co_return std::vector<Json>();
-    if (!readOffThread(*reply))
-        co_return parse(*reply);
-    QFuture<std::vector<Json>> parsed = runOnWorker(backgroundPool(), [parse, body = std::move(*reply)] { return parse(body); });
-    co_return co_await parsed;
-}
 } // namespace
 
 VideoSearchController::VideoSearchController(QObject *parent)
@@ -91,7 +66,7 @@ VideoSearchController::VideoSearchController(QObject *parent)
 
 VideoSearchController::~VideoSearchController()
 {
-    dropApiRun();
+    dropLaneRun();
 }
 
 QCoro::Task<void> VideoSearchController::start()
@@ -128,7 +103,7 @@ void VideoSearchController::close()
 {
     ++m_generation; // late completions of this page's runs are dropped
     resetTickets();
-    dropApiRun();
+    dropLaneRun();
     m_state.setSearchFieldText(QString());
     m_state.setSearchKeyword(QString());
     m_state.clearResults();
@@ -146,7 +121,7 @@ QCoro::Task<void> VideoSearchController::runVideoSearch()
     QPointer<VideoSearchController> self(this);
     const quint64 generation = ++m_generation;
     resetTickets();
-    dropApiRun();
+    dropLaneRun();
 
     // Stage 1: the local rows, read on the database thread. The previous hits
     // stay visible until dispatch.
@@ -215,113 +190,74 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
     m_runSources = m_state.rows().total();
 
     qDebug().noquote() << "---***搜索开始***---" << keyword << "sources:" << m_total;
-    // Copies: a completion that runs at once must not see the list change.
+    // The sources are asked and their answers read on the search lanes, the
+    // requests in row order; the lanes take copies of the rows.
     std::vector<Json> api = m_state.rows().api;
-    const std::vector<Json> web = m_state.rows().web;
-    // The requests go out in their order, a slice per turn of the event loop:
-    // a thousand sent in one go would hold the loop for tens of milliseconds.
-    // The API sources are asked and their answers read on the search lanes.
-    if (!api.empty()) {
-        // (the run is dropped before this controller goes: see dropApiRun)
-        auto deliver = [this, generation](std::vector<ApiSearchCompletion> batch) {
-            receiveApiCompletions(generation, std::move(batch));
-        };
-        m_apiRun = std::make_shared<ApiSearchRun>(this, std::move(deliver), m_tickets, m_droppedAnswers);
-        searchApiSourcesOnLanes(m_apiRun, keyword, std::move(api), SourceSeconds);
-    }
-    int sent = 0;
-    for (const Json &row : web) {
-        if (sent > 0 && sent % DispatchSlice == 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!self || generation != m_generation)
-            co_return;
-        searchWebSource(generation, keyword, row);
-        ++sent;
-    }
+    std::vector<Json> web = m_state.rows().web;
+    if (api.empty() && web.empty())
+        co_return;
+    // (the run is dropped before this controller goes: see dropLaneRun)
+    auto deliver = [this, generation](std::vector<SearchCompletion> batch) {
+        receiveCompletions(generation, std::move(batch));
+    };
+    m_laneRun = std::make_shared<SearchRun>(this, std::move(deliver), m_droppedAnswers);
+    searchSourcesOnLanes(m_laneRun, keyword, std::move(api), std::move(web), SourceSeconds);
 }
 
-void VideoSearchController::dropApiRun()
+void VideoSearchController::dropLaneRun()
 {
-    if (m_apiRun)
-        m_apiRun->drop();
-    m_apiRun.reset();
+    if (m_laneRun)
+        m_laneRun->drop();
+    m_laneRun.reset();
 }
 
-void VideoSearchController::receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch)
+void VideoSearchController::receiveCompletions(quint64 generation, std::vector<SearchCompletion> batch)
 {
     if (generation != m_generation) {
         *m_droppedAnswers += int(batch.size());
         return;
     }
-    if (m_apiInboxGeneration != generation) {
-        *m_droppedAnswers += int(m_apiInbox.size());
-        m_apiInbox.clear();
-        m_apiInboxGeneration = generation;
+    if (m_inboxGeneration != generation) {
+        *m_droppedAnswers += int(m_inbox.size());
+        m_inbox.clear();
+        m_inboxGeneration = generation;
     }
-    for (ApiSearchCompletion &c : batch)
-        m_apiInbox.push_back(std::move(c));
+    for (SearchCompletion &c : batch)
+        m_inbox.push_back(std::move(c));
     // One slice per turn of the loop: with a slice already queued, these wait for it.
-    if (!m_apiApplyQueued)
-        applyApiCompletions();
+    if (!m_applyQueued)
+        applyCompletions();
 }
 
-void VideoSearchController::applyApiCompletions()
+void VideoSearchController::applyCompletions()
 {
     // A burst of answers is applied a slice per turn, so the loop keeps turning.
     QElapsedTimer clock;
     clock.start();
-    while (!m_apiInbox.empty()) {
-        const quint64 generation = m_apiInboxGeneration;
+    while (!m_inbox.empty()) {
+        const quint64 generation = m_inboxGeneration;
         if (generation != m_generation) {
-            *m_droppedAnswers += int(m_apiInbox.size());
-            m_apiInbox.clear();
+            *m_droppedAnswers += int(m_inbox.size());
+            m_inbox.clear();
             return;
         }
         if (clock.nsecsElapsed() > ApplyBudgetNs) {
-            if (!m_apiApplyQueued) {
-                m_apiApplyQueued = true;
+            if (!m_applyQueued) {
+                m_applyQueued = true;
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
-                        m_apiApplyQueued = false;
-                        applyApiCompletions();
+                        m_applyQueued = false;
+                        applyCompletions();
                     },
                     Qt::QueuedConnection);
             }
             return;
         }
-        ApiSearchCompletion next = std::move(m_apiInbox.front());
-        m_apiInbox.pop_front();
+        SearchCompletion next = std::move(m_inbox.front());
+        m_inbox.pop_front();
         finishSource(generation, next.ticket, std::move(next.row), std::move(next.hits));
     }
-}
-
-QCoro::Task<void> VideoSearchController::searchWebSource(quint64 generation, QString keyword, Json row)
-{
-    QPointer<VideoSearchController> self(this);
-    const WebSearchWay way = webSearchWay(row);
-    const WebSearchRequest request = webSearchRequest(way, keyword, row);
-    // (no co_await inside a conditional expression: GCC 12 destroys its result twice)
-    std::optional<SearchReply> reply;
-    if (request.post)
-        reply = co_await searchPostJson(request.url, request.body, SourceSeconds);
-    else
-        reply = co_await searchGet(request.url, request.userAgent, SourceSeconds);
-    if (!self || generation != m_generation)
-        co_return;
-    const quint64 ticket = takeTicket();
-    auto parse = [way, row](const SearchReply &r) -> std::vector<Json> {
-        switch (way) {
-        case WebSearchWay::Html: return parseWebHtmlHits(r, row);
-        case WebSearchWay::Xml: return parseWebXmlHits(r, row);
-        case WebSearchWay::Suggest: return parseSuggestHits(r, row);
-        }
-        return {};
-    };
-    std::vector<Json> hits = co_await readHits(std::move(reply), parse);
-    if (!self)
-        co_return;
-    finishSource(generation, ticket, std::move(row), std::move(hits));
 }
 
 QCoro::Task<void> VideoSearchController::storeSourceRows(SearchSourceRows rows)
@@ -355,9 +291,8 @@ void VideoSearchController::finishSource(quint64 generation, quint64 ticket, Jso
 
 void VideoSearchController::resetTickets()
 {
+    // (each run's tickets count from 0 on a SearchRun of its own)
     m_pending.clear();
-    // a counter of its own for each run: a dropped run's lanes may still take tickets
-    m_tickets = std::make_shared<std::atomic<quint64>>(0);
     m_nextApply = 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/search/ApiSearchLanes.h"
 #include "catalogue/search/SearchGrouping.h"
+#include "catalogue/search/SearchLanes.h"
 #include "platform/Controller.h"
 
 #include <QPointer>
@@ -27,10 +27,11 @@ struct SearchSourceRows;
 // every API source and web source at once. A run loads the local rows,
 // fetches the subscription documents one after another, then sends one
 // request per source; each source's hits go into the shared result list as
-// they arrive. The API sources are asked and read on the search lanes (threads
-// of their own); their completions come back in batches and are applied a
-// slice per turn of the loop. Every run carries a generation number: completions of an older
-// run are dropped, so the counters and the list of overlapping runs never mix.
+// they arrive. The sources, API and web, are asked and read on the search
+// lanes (threads of their own); their completions come back in batches and
+// are applied a slice per turn of the loop. Every run carries a generation
+// number: completions of an older run are dropped, so the counters and the
+// list of overlapping runs never mix.
 class VideoSearchController : public Controller {
     Q_OBJECT
     QML_ELEMENT
@@ -46,8 +47,6 @@ public:
     static constexpr auto PlaceholderKeyword = "无历史记录";
     static constexpr int DocumentSeconds = 3;
     static constexpr int SourceSeconds = 5;
-    // Replies at least this long are read on a worker thread.
-    static constexpr qsizetype OffThreadParseChars = 16 * 1024;
     // A run of at least this many rows writes them under "search" from a text
     // made on the database thread.
     static constexpr int OffThreadStoreRows = 100;
@@ -69,8 +68,8 @@ public:
     bool autofocus() const { return m_autofocus; }
     bool isFinished() const { return m_done >= m_total; }
     quint64 generation() const { return m_generation; }
-    // API-source answers that came back after their run was replaced or
-    // closed and were dropped (for tests and the benchmarks).
+    // Answers that came back after their run was replaced or closed and
+    // were dropped (for tests and the benchmarks).
     int droppedAnswers() const { return m_droppedAnswers->load(std::memory_order_relaxed); }
     // Keywords as this controller last read them from "searchlishi".
     QStringList history() const { return m_history; }
@@ -122,21 +121,17 @@ signals:
     void runFinished();
 
 private:
-    // A finished request of the current run takes the next ticket; its hits
-    // are applied in ticket order, so a reply read on a worker thread never
-    // overtakes one that arrived before it.
-    // (The counter is shared with the run's API lanes, which take their
-    // tickets as their answers come.)
-    quint64 takeTicket() { return m_tickets->fetch_add(1); }
+    // Each source of the current run took a ticket when its answer came; its
+    // hits are applied in ticket order, so an answer read on a worker thread
+    // never overtakes one that arrived before it.
     void finishSource(quint64 generation, quint64 ticket, nlohmann::ordered_json row,
                       std::vector<nlohmann::ordered_json> hits);
     void resetTickets();
-    // Ends the current run's link to the API lanes: its later answers are
-    // not read and are dropped here.
-    void dropApiRun();
-    void receiveApiCompletions(quint64 generation, std::vector<ApiSearchCompletion> batch);
-    void applyApiCompletions();
-    QCoro::Task<void> searchWebSource(quint64 generation, QString keyword, nlohmann::ordered_json row);
+    // Ends the current run's link to the lanes: its later answers are not
+    // read and are dropped here.
+    void dropLaneRun();
+    void receiveCompletions(quint64 generation, std::vector<SearchCompletion> batch);
+    void applyCompletions();
     QCoro::Task<bool> loadSubscriptionSourceLists(quint64 generation, QStringList documentUrls);
     QCoro::Task<void> dispatchVideoSearch(quint64 generation);
     // Writes the run's rows under "search", without being awaited.
@@ -170,14 +165,13 @@ private:
         nlohmann::ordered_json row;
         std::vector<nlohmann::ordered_json> hits;
     };
-    std::shared_ptr<std::atomic<quint64>> m_tickets = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_nextApply = 0;
     std::map<quint64, PendingCompletion> m_pending;
-    std::shared_ptr<ApiSearchRun> m_apiRun;
-    // API completions received and not yet applied (a few per turn of the loop).
-    std::deque<ApiSearchCompletion> m_apiInbox;
-    quint64 m_apiInboxGeneration = 0;
-    bool m_apiApplyQueued = false;
+    std::shared_ptr<SearchRun> m_laneRun;
+    // Completions received and not yet applied (a few per turn of the loop).
+    std::deque<SearchCompletion> m_inbox;
+    quint64 m_inboxGeneration = 0;
+    bool m_applyQueued = false;
     // Counted here and on the lanes (answers of a dropped run).
     const std::shared_ptr<std::atomic<int>> m_droppedAnswers = std::make_shared<std::atomic<int>>(0);
 };
