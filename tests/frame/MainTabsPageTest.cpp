@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace yj;
 using namespace yj::test;
@@ -87,7 +88,7 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
                !qobject_cast<QQuickItem *>(harness.find("bottomBar"))->isVisible();
     }));
     auto *button = qobject_cast<QQuickItem *>(harness.find("barButton"));
-    EXPECT_DOUBLE_EQ(button->y(), button->parentItem()->height() - 34 - 12 - 52);
+    EXPECT_DOUBLE_EQ(button->y(), button->parentItem()->height() - 34 - 12 - 52 - 76);
     ScreenMetrics::instance().setSafeArea({});
     spinUntil([] { return false; }, 400); // the page transition, for the screenshot
     EXPECT_FALSE(shot("tabs-novel-dark").isEmpty());
@@ -218,6 +219,85 @@ TEST_P(MainTabsPageTest, TopBarsKeepTheirContentBelowTheTopInset)
     ASSERT_TRUE(header && title);
     EXPECT_DOUBLE_EQ(header->height(), 56 + inset);
     EXPECT_GE(title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height())).top(), inset);
+}
+
+// The discover tab's end, its back-to-top button and the novel tab's grid
+// button stay clear of what covers them; the welfare tab has no "<" to
+// nowhere.
+TEST_P(MainTabsPageTest, TabPagesClearTheBarAndTheGridButton)
+{
+    fake.route("/cms/api.php/provide/vod/", [](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0}]})");
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (int i = 0; i < 15; ++i) // less than a page: the last one
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1)}, {"vod_pic", ""}, {"vod_year", "2023"}});
+        return FakeResponse::text(QByteArray::fromStdString(nlohmann::ordered_json{{"list", list}}.dump()));
+    });
+    store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="}],[]])").arg(fake.url("/cms/api.php/provide/vod/")));
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("announcementCard"));
+    auto *tabs = ControllerRegistry::instance().find<MainTabsController>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setAnnouncementVisible(false);
+    spinUntil([] { return false; }, 300);
+    QQuickWindow *w = harness.window();
+    auto *bar = harness.findAs<QQuickItem>("bottomBar");
+    ASSERT_TRUE(bar);
+    const auto sceneRect = [](QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+
+    // 发现, scrolled to its end.
+    clickItem(w, harness.find("tabItem1"));
+    ASSERT_TRUE(harness.waitFor("discoverGrid"));
+    auto *grid = harness.findAs<QQuickItem>("discoverGrid");
+    ASSERT_TRUE(spinUntil([&] { return grid->property("count").toInt() == 15; }));
+    spinUntil([] { return false; }, 300);
+    const QPointF inGrid = grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 3));
+    for (int i = 0; i < 12; ++i) {
+        QWheelEvent wheel(inGrid, w->mapToGlobal(inGrid), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(ulong(1000 + 50 * i));
+        QCoreApplication::sendEvent(w, &wheel);
+    }
+    ASSERT_TRUE(spinUntil([&] { return grid->property("atYEnd").toBool() && !grid->property("moving").toBool(); }));
+    ASSERT_TRUE(harness.waitFor("backToTop"));
+    spinUntil([] { return false; }, 300);
+    const qreal barTop = sceneRect(bar).top();
+    QQuickItem *lastYear = nullptr;
+    qreal lastBottom = 0;
+    for (QQuickItem *card : grid->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (card->objectName() != "videoCard" || !card->isVisible())
+            continue;
+        auto *year = card->findChild<QQuickItem *>("videoYear");
+        if (year && sceneRect(year).bottom() > lastBottom) {
+            lastYear = year;
+            lastBottom = sceneRect(year).bottom();
+        }
+    }
+    ASSERT_TRUE(lastYear);
+    EXPECT_LE(lastBottom, barTop) << "the last row's year behind the bar";
+    EXPECT_LE(sceneRect(harness.findAs<QQuickItem>("backToTop")).bottom(), barTop);
+    shot("discover-end-over-bar");
+
+    // 福利: the root tab has nothing to go back to.
+    clickItem(w, harness.find("tabItem3"));
+    ASSERT_TRUE(harness.waitFor("welfareTitle"));
+    EXPECT_FALSE(harness.findAs<QQuickItem>("welfareBackButton")->isVisible());
+
+    // 小说 › 书源: the grid button starts clear of the list's bottom bar.
+    clickItem(w, harness.find("tabItem2"));
+    ASSERT_TRUE(harness.waitFor("barButton"));
+    clickItem(w, harness.find("novelTab2"));
+    ASSERT_TRUE(harness.waitFor("selectAllText"));
+    spinUntil([] { return false; }, 400);
+    const QRectF button = sceneRect(harness.findAs<QQuickItem>("barButton"));
+    for (const char *name : {"selectAllCheck", "selectAllText", "invertSelection", "moreActions"}) {
+        auto *control = harness.findAs<QQuickItem>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        EXPECT_FALSE(sceneRect(control).intersects(button)) << name;
+    }
+    shot("novel-sources-grid-button");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainTabsPageTest, ::testing::Values(QSize(390, 844), QSize(820, 1180)),

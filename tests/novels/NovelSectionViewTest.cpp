@@ -7,6 +7,7 @@
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
 #include "frame/screen/ScreenMetrics.h"
+#include "frame/tabs/MainTabsController.h"
 #include "frame/theme/ThemeState.h"
 #include "novels/pages/BookDetailState.h"
 #include "novels/pages/BookSearchState.h"
@@ -15,6 +16,7 @@
 #include "novels/pages/NovelSettingsState.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/sources/web/NovelWebState.h"
+#include "novels/sources/web/SourceImportWebState.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -211,6 +213,17 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         }));
         settle();
         EXPECT_EQ(visible("detailCloseButton"), !landscape);
+        // The main tabs' grid button starts clear of the detail's bar.
+        {
+            const qreal h = look.size.height();
+            const QRectF button(20, MainTabsController::startY(h, 0), MainTabsController::ButtonSize, MainTabsController::ButtonSize);
+            for (const char *name : {"syncButton", "shelfButton", "readButton"}) {
+                QQuickItem *control = item(QString::fromLatin1(name));
+                ASSERT_TRUE(control) << name;
+                const QRectF box = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+                EXPECT_FALSE(box.intersects(button)) << name << " at " << box.top() << ", button to " << button.bottom();
+            }
+        }
         shot("novel-detail-" + tag);
 
         // Nothing found: "搜索失败" over the page.
@@ -341,4 +354,48 @@ TEST_F(NovelSectionViewTest, PullingTheWebCardDownReloadsThePage)
         EXPECT_FALSE(visible("novelWebRefreshIndicator")) << "no view here: nothing to wait for";
         settle(Clock::scaled(1500)); // the browse page's usage tip is due after a second
     }
+}
+
+// 社区: an address typed without "http://" opens over http; after 后退 the
+// field shows the page the view went back to.
+TEST_F(NovelSectionViewTest, CommunityAddressFieldAndBackButton)
+{
+    ScopedClockScale fast(0.05);
+    setDark(false);
+    ConfigGlobals::instance().novelLinksRef().communityUrl = QStringLiteral("http://127.0.0.1:1/community");
+    ASSERT_TRUE(load(ShellPage, {390, 844}));
+    ASSERT_TRUE(harness->waitFor("bookshelfPage"));
+    QQuickWindow *w = harness->window();
+    ASSERT_TRUE(spinUntil([&] { return visible("novelTabBar"); }));
+    w->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+    clickItem(w, item("novelTab1"));
+    ASSERT_TRUE(spinUntil([&] { return topPageName() == "bookSourceImportWebPage"; })) << topPageName().toStdString();
+    ASSERT_TRUE(harness->waitFor("webAddressField"));
+    settle();
+    auto *state = harness->findAs<SourceImportWebState>("sourceImportWebState");
+    ASSERT_TRUE(state && state->handle());
+    QSignalSpy loads(state->handle(), &WebViewHandle::loadRequested);
+
+    QQuickItem *field = item("webAddressField");
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    for (const char c : std::string_view("127.0.0.1:1/typed.html"))
+        QTest::keyClick(w, c);
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_EQ(loads.size(), 1) << "the typed address, not the start page again";
+    EXPECT_EQ(loads[0][0].toString(), QStringLiteral("http://127.0.0.1:1/typed.html"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/typed.html"));
+    state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/typed.html"));
+    state->handle()->reportFinished();
+    state->handle()->reportCanGoBack(true);
+
+    // 后退: the view steps back, and the field follows the page it shows.
+    QSignalSpy backs(state->handle(), &WebViewHandle::backRequested);
+    clickItem(w, item("webBack"));
+    EXPECT_EQ(backs.size(), 1);
+    state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/community"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/community"));
+    ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
 }

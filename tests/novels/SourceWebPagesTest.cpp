@@ -161,7 +161,7 @@ TEST_F(SourceWebPagesTest, AddressFieldLoadingAndBack)
     EXPECT_TRUE(page.handle()->transparentBackground());
     EXPECT_TRUE(page.loading());
     QSignalSpy loads(page.handle(), &WebViewHandle::loadRequested);
-    for (const char *text : {"   ", "ftp://127.0.0.1/x", "javascript:alert(1)", "example.com", "file:///etc/passwd"}) {
+    for (const char *text : {"   ", "ftp://127.0.0.1/x", "javascript:alert(1)", "file:///etc/passwd", "data:text/html,x"}) {
         page.setAddressText(QString::fromLatin1(text));
         page.submitAddress();
     }

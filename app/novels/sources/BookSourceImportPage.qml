@@ -123,10 +123,9 @@ Page {
                 width: 36; height: 36; radius: 18
                 color: helpArea.pressed ? Theme.chip : Theme.card
                 border.color: Theme.cardBorder
-                ToolTip.visible: helpArea.containsMouse
-                ToolTip.text: "帮助"
                 Text { anchors.centerIn: parent; text: "?"; color: Theme.accent; font.pixelSize: 17; font.bold: true; textFormat: Text.PlainText }
-                MouseArea { id: helpArea; anchors.fill: parent; hoverEnabled: true; onClicked: state.showHelp() }
+                MouseArea { id: helpArea; anchors.fill: parent; onClicked: state.showHelp() }
+                HoverTip { text: "帮助" }
             }
         }
     }

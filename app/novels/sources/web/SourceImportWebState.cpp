@@ -33,8 +33,13 @@ bool SourceImportWebState::decideNavigation(const QString &address)
 
 void SourceImportWebState::pageStarted(const QString &address)
 {
-    if (!isSourceImportLink(address))
+    if (!isSourceImportLink(address)) {
+        // A field that shows an address shows the page's: after 后退 or a
+        // link, not the one typed before.
+        if (!m_addressText.isEmpty())
+            setAddressText(address);
         return;
+    }
     // The engine still reports the start of a navigation it was told to
     // refuse: that one was offered already, and the page never left.
     if (address == m_refused) {
@@ -57,10 +62,16 @@ void SourceImportWebState::setAddressText(const QString &text)
 
 void SourceImportWebState::submitAddress()
 {
-    const QString text = m_addressText.trimmed();
+    // A typed host without a scheme opens over http, as on the in-app web
+    // page; an address that names another scheme stays refused.
+    const QString typed = m_addressText.trimmed();
+    if (typed.contains(QLatin1String("://")) && !typed.startsWith(QLatin1String("http")))
+        return;
+    const QString text = normalizeWebAddress(typed);
     if (text.isEmpty() || !m_handle || !HttpClient::isFetchable(QUrl(text)))
         return;
     m_address = text;
+    m_addressText = text;
     emit addressChanged();
     setLoading(true, 0);
     m_handle->load(text);

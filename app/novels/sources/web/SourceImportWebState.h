@@ -6,7 +6,8 @@ namespace yj::novels {
 
 // The catalogue page (route "store"): opens the community catalogue, refuses
 // every navigation to a "yuedu" or "legado" address and offers the import of
-// its "src=" link; the address field opens http and https addresses only.
+// its "src=" link; the address field opens http and https addresses only
+// (a bare host over http) and, once it shows an address, follows the page.
 class SourceImportWebState : public NovelWebState {
     Q_OBJECT
     QML_ELEMENT
