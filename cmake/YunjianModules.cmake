@@ -27,11 +27,14 @@ function(yj_add_subsystem target uri)
     list(APPEND module_args NO_CACHEGEN)
   endif()
   string(REPLACE "." "/" uri_path ${uri})
+  # The C++ types derive from Qt Quick's items and use its value types
+  # (color, font, point): named as a dependency, qmllint resolves them.
   qt_add_qml_module(${target}
     URI ${uri}
     OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
     VERSION 1.0
     PLUGIN_TARGET ${target}plugin
+    DEPENDENCIES QtQuick
     ${module_args})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
   # The generated QML type registrations include each QML_ELEMENT header by

@@ -1,9 +1,9 @@
 # yj_add_test_suite(<name>): one GoogleTest executable from every *.cpp of the
 # calling folder, linked with App and the test kit, run offscreen.
 # DISPLAY_ONLY: no offscreen run (the suite runs only under Xvfb, through
-# yj_add_display_check).
+# yj_add_display_check). LABELS: ctest labels of its tests.
 function(yj_add_test_suite name)
-  cmake_parse_arguments(ARG "DISPLAY_ONLY" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY_ONLY" "" "LIBS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE yj_testkit ${ARG_LIBS})
@@ -23,7 +23,7 @@ function(yj_add_test_suite name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${YJ_TEST_ENVIRONMENT}" TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "${YJ_TEST_ENVIRONMENT}" TIMEOUT 300 LABELS "${ARG_LABELS}")
   endif()
 endfunction()
 

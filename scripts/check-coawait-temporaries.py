@@ -27,44 +27,13 @@ import os
 import re
 import sys
 
+import sourcetext
+
 
 def blank_comments_and_literals(text):
     """The text with comments, string and character literals blanked (same
     length, newlines kept), so that their brackets do not count."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            out.append(' ' * (j - i))
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif text.startswith('R"', i):
-            m = re.match(r'R"([^(]*)\(', text[i:])
-            if not m:
-                out.append(text[i])
-                i += 1
-                continue
-            end = text.find(')' + m.group(1) + '"', i)
-            j = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""' + re.sub(r'[^\n]', ' ', text[i + 2:j]))
-            i = j
-        elif text[i] in '"\'':
-            quote = text[i]
-            j = i + 1
-            while j < n and text[j] != quote and text[j] != '\n':
-                j += 2 if text[j] == '\\' else 1
-            out.append(quote + ' ' * (j - i - 1) + (quote if j < n else ''))
-            i = j + 1
-        else:
-            out.append(text[i])
-            i += 1
-    return ''.join(out)
+    return sourcetext.blank_comments_and_literals(text, raw_strings=True)
 
 
 OPEN, CLOSE = '([{', ')]}'

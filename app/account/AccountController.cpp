@@ -311,7 +311,7 @@ QCoro::Task<void> AccountController::exchangePointsForVip(int days, int points)
 {
     QPointer<AccountController> self(this);
     bool ok = false;
-    int current = m_points.toInt(&ok);
+    qint64 current = m_points.toLongLong(&ok);
     if (!ok)
         current = 0;
     if (current < points) {

@@ -26,10 +26,12 @@ RoutePage {
     function rebuildPage() { if (account) account.recheckVip() }
 
     background: Rectangle { color: Theme.page }
-    header: AccountTopBar { title: "我的会员中心" }
+    // Opaque: the column scrolls beneath it.
+    header: AccountTopBar { objectName: "memberTopBar"; title: "我的会员中心"; color: Theme.card }
 
     Flickable {
         id: scroller
+        objectName: "memberScroller"
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
@@ -56,14 +58,14 @@ RoutePage {
                     id: info
                     anchors { left: parent.left; right: parent.right; top: parent.top; margins: 18 }
                     spacing: 8
-                    Text { objectName: "memberUserName"; text: page.account ? page.account.userName : ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 22; font.weight: Font.Bold; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { objectName: "memberUserName"; text: page.account ? page.account.userName : ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 22; font.weight: Font.Bold; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
                     Rectangle {
                         implicitWidth: chip.implicitWidth + 20; implicitHeight: 26; radius: 13
                         color: Qt.rgba(1, 1, 1, 0.22)
                         Text { id: chip; objectName: "memberExpiry"; anchors.centerIn: parent; text: page.account ? page.account.vipExpiryText : ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 13 }
                     }
                     Text { objectName: "memberInvitees"; text: "邀请人数：" + (page.account ? page.account.inviteeCount : "0"); textFormat: Text.PlainText; color: "white"; font.pixelSize: 14 }
-                    Text { visible: text.length > 0; text: page.account ? page.account.inviterText : ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 14; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { objectName: "memberInviter"; visible: text.length > 0; text: page.account ? page.account.inviterText : ""; textFormat: Text.PlainText; color: "white"; font.pixelSize: 14; elide: Text.ElideRight; maximumLineCount: 1; Layout.fillWidth: true }
                     Text { objectName: "memberPoints"; text: "积分：" + (page.account ? page.account.points : "0"); textFormat: Text.PlainText; color: "white"; font.pixelSize: 16; font.weight: Font.Bold }
                 }
             }

@@ -40,7 +40,6 @@ RoutePage {
         anchors { fill: parent; leftMargin: page.margin; rightMargin: page.margin; topMargin: page.margin }
         model: page.controller ? page.controller.records : []
         delegate: WatchRecordRow {
-            required property int index
             objectName: "favouriteRow" + index
             controller: page.controller
         }

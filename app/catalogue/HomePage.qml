@@ -204,7 +204,7 @@ RoutePage {
                 border.color: Theme.cardBorder
                 MouseArea {
                     objectName: "continueOpen"
-                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: arrow.left }
+                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: arrowArea.left }
                     onClicked: Router.push("/kan", page.banner.continueArgs())
                 }
                 Rectangle {
@@ -219,7 +219,7 @@ RoutePage {
                     Text { anchors.centerIn: parent; text: "▶"; color: Theme.onAccent; font.pixelSize: 18 }
                 }
                 Column {
-                    anchors { left: playTile.right; leftMargin: 12; right: arrow.left; verticalCenter: parent.verticalCenter }
+                    anchors { left: playTile.right; leftMargin: 12; right: arrowArea.left; verticalCenter: parent.verticalCenter }
                     spacing: 3
                     Text { text: "继续播放"; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 12 }
                     Text {
@@ -234,7 +234,7 @@ RoutePage {
                     }
                 }
                 MouseArea {
-                    id: arrow
+                    id: arrowArea
                     objectName: "continueHistory"
                     anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
                     width: 52

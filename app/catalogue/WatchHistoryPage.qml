@@ -39,7 +39,6 @@ RoutePage {
         anchors { fill: parent; leftMargin: page.margin; rightMargin: page.margin; topMargin: page.margin }
         model: page.controller ? page.controller.records : []
         delegate: WatchRecordRow {
-            required property int index
             objectName: "historyRow" + index
             controller: page.controller
         }

@@ -15,23 +15,23 @@ Rectangle {
     color: "black"
 
     OfflinePlayerController {
-        id: player
+        id: offlinePlayer
         objectName: "offlinePlayer"
         onSpeedSheetRequested: speedSheet.visible = true
     }
     property bool listOpenedOnce: false
 
-    Component.onCompleted: player.open(routeArgs.tasks || [], routeArgs.dramaName || "")
-    Component.onDestruction: player.dispose()
+    Component.onCompleted: offlinePlayer.open(routeArgs.tasks || [], routeArgs.dramaName || "")
+    Component.onDestruction: offlinePlayer.dispose()
 
     Connections {
-        target: player
+        target: offlinePlayer
         // The portrait episode list opens once when loading has finished;
         // after that "收起" and "选集" decide.
         function onChanged() {
-            if (!player.loading && !page.listOpenedOnce && !player.fullscreen) {
+            if (!offlinePlayer.loading && !page.listOpenedOnce && !offlinePlayer.fullscreen) {
                 page.listOpenedOnce = true
-                Qt.callLater(function() { player.episodePanelOpen = true })
+                Qt.callLater(function() { offlinePlayer.episodePanelOpen = true })
             }
         }
     }
@@ -39,9 +39,9 @@ Rectangle {
     // Loading
     Column {
         anchors.centerIn: parent
-        visible: player.loading
+        visible: offlinePlayer.loading
         spacing: 10
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: player.loading }
+        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: offlinePlayer.loading }
         Text { text: "加载中..."; color: "white"; textFormat: Text.PlainText }
     }
 
@@ -50,25 +50,39 @@ Rectangle {
     Item {
         id: videoArea
         objectName: "offlineVideoArea"
-        visible: !player.loading
-        x: 0; y: player.fullscreen ? 0 : ScreenMetrics.safeTop
+        visible: !offlinePlayer.loading
+        x: 0; y: offlinePlayer.fullscreen ? 0 : ScreenMetrics.safeTop
         width: parent.width
-        height: player.fullscreen ? parent.height : 220
-        VideoSurface { anchors.fill: parent; player: player.player; fillMode: VideoSurface.Fit }
-        BusyIndicator { objectName: "offlineVideoBusy"; anchors.centerIn: parent; running: !player.initialised && !player.failed; visible: running }
+        height: offlinePlayer.fullscreen ? parent.height : 220
+        VideoSurface { anchors.fill: parent; player: offlinePlayer.player; fillMode: VideoSurface.Fit }
+        BusyIndicator { objectName: "offlineVideoBusy"; anchors.centerIn: parent; running: !offlinePlayer.initialised && !offlinePlayer.failed; visible: running }
+        // A start that failed says why where the picture would be.
+        Text {
+            objectName: "offlineVideoFailure"
+            visible: offlinePlayer.failed
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 24 }
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            text: offlinePlayer.failureText
+            color: "white"
+            font.pixelSize: 14
+            textFormat: Text.PlainText
+        }
         MouseArea {
             anchors.fill: parent
             pressAndHoldInterval: 500
-            onClicked: player.tapVideo()
-            onPressAndHold: player.startLongPress()
-            onReleased: player.endLongPress()
-            onCanceled: player.endLongPress()
+            onClicked: offlinePlayer.tapVideo()
+            onPressAndHold: offlinePlayer.startLongPress()
+            onReleased: offlinePlayer.endLongPress()
+            onCanceled: offlinePlayer.endLongPress()
         }
 
         // Controls
         Rectangle {
             anchors.fill: parent
-            visible: player.controlsVisible && player.initialised
+            visible: offlinePlayer.controlsVisible && offlinePlayer.initialised
             color: "#80000000"
             Row {
                 anchors.centerIn: parent
@@ -79,22 +93,22 @@ Rectangle {
                     model: ["back10", "play", "fwd10", "speed", "full"]
                     Text {
                         objectName: "offlineControl_" + modelData
-                        visible: modelData !== "full" || !player.fullscreen
+                        visible: modelData !== "full" || !offlinePlayer.fullscreen
                         text: modelData === "back10" ? "⟲10"
-                            : modelData === "play" ? (player.playing ? "❚❚" : "▶")
+                            : modelData === "play" ? (offlinePlayer.playing ? "❚❚" : "▶")
                             : modelData === "fwd10" ? "10⟳"
-                            : modelData === "speed" ? player.speedText : "全屏"
+                            : modelData === "speed" ? offlinePlayer.speedText : "全屏"
                         color: "white"
-                        font.pixelSize: modelData === "play" && player.fullscreen ? 34 : 22
+                        font.pixelSize: modelData === "play" && offlinePlayer.fullscreen ? 34 : 22
                         textFormat: Text.PlainText
                         MouseArea {
                             anchors.fill: parent; anchors.margins: -8
                             onClicked: {
-                                if (modelData === "back10") player.seekBy(-10000)
-                                else if (modelData === "fwd10") player.seekBy(10000)
-                                else if (modelData === "play") player.togglePlayPause()
-                                else if (modelData === "speed") player.showSpeedSheet()
-                                else player.toggleFullscreen()
+                                if (modelData === "back10") offlinePlayer.seekBy(-10000)
+                                else if (modelData === "fwd10") offlinePlayer.seekBy(10000)
+                                else if (modelData === "play") offlinePlayer.togglePlayPause()
+                                else if (modelData === "speed") offlinePlayer.showSpeedSheet()
+                                else offlinePlayer.toggleFullscreen()
                             }
                         }
                     }
@@ -102,7 +116,7 @@ Rectangle {
             }
             // Top bar in fullscreen, over a shade fading from dark to clear
             Rectangle {
-                visible: player.fullscreen
+                visible: offlinePlayer.fullscreen
                 anchors { top: parent.top; left: parent.left; right: parent.right }
                 height: 96
                 gradient: Gradient {
@@ -111,22 +125,22 @@ Rectangle {
                 }
             }
             Row {
-                visible: player.fullscreen
+                visible: offlinePlayer.fullscreen
                 anchors { top: parent.top; left: parent.left; right: parent.right; margins: 16 }
                 spacing: 12
                 Text {
                     text: "‹"; color: "white"; font.pixelSize: 28; textFormat: Text.PlainText
-                    MouseArea { objectName: "offlineFullscreenBack"; anchors.fill: parent; anchors.margins: -8; onClicked: player.toggleFullscreen() }
+                    MouseArea { objectName: "offlineFullscreenBack"; anchors.fill: parent; anchors.margins: -8; onClicked: offlinePlayer.toggleFullscreen() }
                 }
                 Column {
                     width: parent.width - 120
-                    Text { width: parent.width; text: player.dramaName; color: "white"; font.pixelSize: 16; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; textFormat: Text.PlainText }
-                    Text { text: player.currentEpisode; color: "#CCFFFFFF"; font.pixelSize: 13; textFormat: Text.PlainText }
+                    Text { width: parent.width; text: offlinePlayer.dramaName; color: "white"; font.pixelSize: 16; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; textFormat: Text.PlainText }
+                    Text { text: offlinePlayer.currentEpisode; color: "#CCFFFFFF"; font.pixelSize: 13; textFormat: Text.PlainText }
                 }
                 Rectangle {
                     width: 56; height: 28; radius: 14; color: "#33FFFFFF"
                     Text { anchors.centerIn: parent; text: "选集"; color: "white"; textFormat: Text.PlainText }
-                    MouseArea { objectName: "offlineFullscreenEpisodes"; anchors.fill: parent; onClicked: player.toggleEpisodePanel() }
+                    MouseArea { objectName: "offlineFullscreenEpisodes"; anchors.fill: parent; onClicked: offlinePlayer.toggleEpisodePanel() }
                 }
             }
             // In fullscreen the row keeps inside the safe area (a notch or a
@@ -135,28 +149,28 @@ Rectangle {
                 objectName: "offlineSliderRow"
                 anchors {
                     left: parent.left; right: parent.right; bottom: parent.bottom
-                    leftMargin: 10 + (player.fullscreen ? ScreenMetrics.safeLeft : 0)
-                    rightMargin: 10 + (player.fullscreen ? ScreenMetrics.safeRight : 0)
-                    bottomMargin: 10 + (player.fullscreen ? ScreenMetrics.safeBottom : 0)
+                    leftMargin: 10 + (offlinePlayer.fullscreen ? ScreenMetrics.safeLeft : 0)
+                    rightMargin: 10 + (offlinePlayer.fullscreen ? ScreenMetrics.safeRight : 0)
+                    bottomMargin: 10 + (offlinePlayer.fullscreen ? ScreenMetrics.safeBottom : 0)
                 }
                 spacing: 8
-                Text { anchors.verticalCenter: parent.verticalCenter; text: player.positionText; color: "white"; font.pixelSize: 12; textFormat: Text.PlainText }
+                Text { anchors.verticalCenter: parent.verticalCenter; text: offlinePlayer.positionText; color: "white"; font.pixelSize: 12; textFormat: Text.PlainText }
                 Slider {
                     id: slider
                     objectName: "offlineSlider"
                     width: parent.width - 110
-                    from: 0; to: Math.max(1, Math.floor(player.durationMs / 1000))
-                    value: Math.min(to, Math.max(0, Math.floor(player.positionMs / 1000)))
-                    onMoved: player.seekTo(Math.floor(value) * 1000)
+                    from: 0; to: Math.max(1, Math.floor(offlinePlayer.durationMs / 1000))
+                    value: Math.min(to, Math.max(0, Math.floor(offlinePlayer.positionMs / 1000)))
+                    onMoved: offlinePlayer.seekTo(Math.floor(value) * 1000)
                 }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: player.durationText; color: "white"; font.pixelSize: 12; textFormat: Text.PlainText }
+                Text { anchors.verticalCenter: parent.verticalCenter; text: offlinePlayer.durationText; color: "white"; font.pixelSize: 12; textFormat: Text.PlainText }
             }
         }
     }
 
     // Portrait: names, the "选集" pill and the episode list.
     Rectangle {
-        visible: !player.loading && !player.fullscreen
+        visible: !offlinePlayer.loading && !offlinePlayer.fullscreen
         anchors { top: videoArea.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         color: Theme.page
         Column {
@@ -167,19 +181,19 @@ Rectangle {
                 Column {
                     id: names
                     width: parent.width - 80
-                    Text { width: parent.width; text: player.dramaName; color: Theme.ink; font.pixelSize: 17; font.weight: Font.DemiBold; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; textFormat: Text.PlainText }
-                    Text { text: player.currentEpisode; color: Theme.softInk; font.pixelSize: 13; textFormat: Text.PlainText }
+                    Text { width: parent.width; text: offlinePlayer.dramaName; color: Theme.ink; font.pixelSize: 17; font.weight: Font.DemiBold; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; textFormat: Text.PlainText }
+                    Text { text: offlinePlayer.currentEpisode; color: Theme.softInk; font.pixelSize: 13; textFormat: Text.PlainText }
                 }
                 Rectangle {
                     objectName: "episodePill"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     width: 64; height: 28; radius: 14; color: Theme.accentSoft
-                    Text { anchors.centerIn: parent; text: "选集 " + (player.episodePanelOpen ? "▴" : "▾"); color: Theme.accent; textFormat: Text.PlainText }
-                    MouseArea { anchors.fill: parent; onClicked: player.toggleEpisodePanel() }
+                    Text { anchors.centerIn: parent; text: "选集 " + (offlinePlayer.episodePanelOpen ? "▴" : "▾"); color: Theme.accent; textFormat: Text.PlainText }
+                    MouseArea { anchors.fill: parent; onClicked: offlinePlayer.toggleEpisodePanel() }
                 }
             }
             Column {
-                visible: player.episodePanelOpen
+                visible: offlinePlayer.episodePanelOpen
                 width: parent.width
                 height: 300
                 Item {
@@ -188,7 +202,7 @@ Rectangle {
                     Text {
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         text: "收起"; color: Theme.accent; textFormat: Text.PlainText
-                        MouseArea { objectName: "collapseList"; anchors.fill: parent; anchors.margins: -8; onClicked: player.episodePanelOpen = false }
+                        MouseArea { objectName: "collapseList"; anchors.fill: parent; anchors.margins: -8; onClicked: offlinePlayer.episodePanelOpen = false }
                     }
                 }
                 Loader { width: parent.width; height: 268; sourceComponent: episodeGrid }
@@ -198,7 +212,7 @@ Rectangle {
 
     // Fullscreen side panel
     Rectangle {
-        visible: player.fullscreen && player.episodePanelOpen
+        visible: offlinePlayer.fullscreen && offlinePlayer.episodePanelOpen
         anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
         width: 280
         color: "#F0000000"
@@ -209,7 +223,7 @@ Rectangle {
             Text {
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 text: "✕"; color: "white"; textFormat: Text.PlainText
-                MouseArea { objectName: "offlinePanelClose"; anchors.fill: parent; anchors.margins: -8; onClicked: { player.episodePanelOpen = false; player.showControls() } }
+                MouseArea { objectName: "offlinePanelClose"; anchors.fill: parent; anchors.margins: -8; onClicked: { offlinePlayer.episodePanelOpen = false; offlinePlayer.showControls() } }
             }
         }
         Loader { anchors { top: panelHeader.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 } sourceComponent: episodeGrid }
@@ -218,23 +232,24 @@ Rectangle {
     Component {
         id: episodeGrid
         GridView {
+            id: episodeGridView
             objectName: "offlineEpisodeGrid"
             clip: true
             cellWidth: width / 4
             cellHeight: (cellWidth - 10) / 2.2 + 10
-            model: player.episodes
+            model: offlinePlayer.episodes
             delegate: Item {
-                width: GridView.view.cellWidth; height: GridView.view.cellHeight
+                width: episodeGridView.cellWidth; height: episodeGridView.cellHeight
                 Rectangle {
                     anchors { fill: parent; rightMargin: 10; bottomMargin: 10 }
                     radius: 6
-                    color: modelData.current ? Theme.accent : (player.fullscreen ? "#33FFFFFF" : Theme.chip)
+                    color: modelData.current ? Theme.accent : (offlinePlayer.fullscreen ? "#33FFFFFF" : Theme.chip)
                     Text {
                         anchors.fill: parent; anchors.margins: 2
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                         text: modelData.name; elide: Text.ElideRight; font.pixelSize: 12
                         font.bold: modelData.current
-                        color: modelData.current ? "white" : (player.fullscreen ? "white" : Theme.ink)
+                        color: modelData.current ? "white" : (offlinePlayer.fullscreen ? "white" : Theme.ink)
                         textFormat: Text.PlainText
                     }
                     Rectangle {
@@ -242,7 +257,7 @@ Rectangle {
                         anchors { top: parent.top; right: parent.right; margins: 4 }
                         width: 6; height: 6; radius: 3; color: Theme.accent
                     }
-                    MouseArea { anchors.fill: parent; onClicked: player.switchEpisode(index) }
+                    MouseArea { anchors.fill: parent; onClicked: offlinePlayer.switchEpisode(index) }
                 }
             }
         }
@@ -267,13 +282,13 @@ Rectangle {
                 Flow {
                     width: parent.width; spacing: 10
                     Repeater {
-                        model: player.speeds
+                        model: offlinePlayer.speeds
                         Rectangle {
                             objectName: "offlineSpeedChip" + index
                             width: 62; height: 32; radius: 16
-                            color: Math.abs(modelData.value - player.speed) < 0.001 ? Theme.accent : Theme.chip
-                            Text { anchors.centerIn: parent; text: modelData.label; color: Math.abs(modelData.value - player.speed) < 0.001 ? "white" : Theme.ink; textFormat: Text.PlainText }
-                            MouseArea { anchors.fill: parent; onClicked: { player.setSpeed(modelData.value); speedSheet.visible = false } }
+                            color: Math.abs(modelData.value - offlinePlayer.speed) < 0.001 ? Theme.accent : Theme.chip
+                            Text { anchors.centerIn: parent; text: modelData.label; color: Math.abs(modelData.value - offlinePlayer.speed) < 0.001 ? "white" : Theme.ink; textFormat: Text.PlainText }
+                            MouseArea { anchors.fill: parent; onClicked: { offlinePlayer.setSpeed(modelData.value); speedSheet.visible = false } }
                         }
                     }
                 }

@@ -46,13 +46,14 @@ RoutePage {
     }
 
     GridView {
+        id: demoGrid
         anchors { fill: parent; margins: 12 }
         cellWidth: width / (width > 640 ? 4 : 2)
         cellHeight: cellWidth * 0.75
         model: page.pairs.length
         delegate: Item {
             required property int index
-            width: GridView.view.cellWidth; height: GridView.view.cellHeight
+            width: demoGrid.cellWidth; height: demoGrid.cellHeight
             Rectangle {
                 id: tile
                 anchors { fill: parent; margins: 6 }

@@ -25,7 +25,7 @@ RoutePage {
         visible: !page.controller || page.controller.entryUrl.length === 0
 
         Rectangle {
-            id: header
+            id: headerBar
             objectName: "welfareHeader"
             width: parent.width; height: 56 + ScreenMetrics.safeTop // content below the top inset
             color: Theme.bar
@@ -49,12 +49,13 @@ RoutePage {
         }
 
         Item {
-            anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+            id: welfareBody
+            anchors { top: headerBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
             readonly property string listState: page.controller ? page.controller.listState : "loading"
 
             Column {
                 objectName: "welfareLoading"
-                visible: parent.listState === "loading"
+                visible: welfareBody.listState === "loading"
                 anchors.centerIn: parent
                 spacing: 12
                 BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
@@ -62,8 +63,8 @@ RoutePage {
             }
 
             Column {
-                objectName: parent.listState === "failed" ? "welfareFailed" : "welfareEmpty"
-                visible: parent.listState === "failed" || parent.listState === "empty"
+                objectName: welfareBody.listState === "failed" ? "welfareFailed" : "welfareEmpty"
+                visible: welfareBody.listState === "failed" || welfareBody.listState === "empty"
                 anchors.centerIn: parent
                 spacing: 14
                 Rectangle {
@@ -72,14 +73,14 @@ RoutePage {
                     color: Theme.accentSoft
                     Text {
                         anchors.centerIn: parent
-                        text: parent.parent.parent.listState === "failed" ? "!" : "◇"
+                        text: welfareBody.listState === "failed" ? "!" : "◇"
                         color: Theme.accent
                         font.pixelSize: 32
                     }
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: parent.parent.listState === "failed" ? "加载失败: 请重新尝试" : "暂无可用福利"
+                    text: welfareBody.listState === "failed" ? "加载失败: 请重新尝试" : "暂无可用福利"
                     textFormat: Text.PlainText
                     color: Theme.ink
                     font.pixelSize: 16
@@ -108,13 +109,13 @@ RoutePage {
                         }
                     }
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: parent.parent.listState === "failed" ? "重试" : "刷新"
+                    text: welfareBody.listState === "failed" ? "重试" : "刷新"
                     onClicked: page.controller.reloadWelfareItems()
                 }
             }
 
             Column {
-                visible: parent.listState === "loaded"
+                visible: welfareBody.listState === "loaded"
                 anchors.fill: parent
                 spacing: 0
                 Rectangle {
@@ -229,7 +230,7 @@ RoutePage {
         }
         WebPageBody {
             anchors { top: detailBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-            state: page.controller ? page.controller.detail : null
+            webState: page.controller ? page.controller.detail : null
         }
     }
 }

@@ -31,20 +31,20 @@ RoutePage {
         active: page.ready
         sourceComponent: Item {
             PlayerScreen {
-                id: screen
+                id: playerScreen
                 width: parent.width
                 routeId: page.routeId
                 availableHeight: parent.height
             }
 
             AdGateOverlay {
-                anchors.fill: screen
+                anchors.fill: playerScreen
                 z: 10
             }
 
             Loader {
                 objectName: "detailArea"
-                anchors { left: parent.left; right: parent.right; top: screen.bottom; bottom: parent.bottom }
+                anchors { left: parent.left; right: parent.right; top: playerScreen.bottom; bottom: parent.bottom }
                 visible: height > 0
                 sourceComponent: PlayerGlobals.noDetailData ? noData : detail
             }

@@ -32,7 +32,7 @@ RoutePage {
     background: Rectangle { color: Theme.isDark ? "#0B0C10" : "#F2F3F7" }
 
     SwipeView {
-        id: swipe
+        id: tabPages
         objectName: "hubSwipe"
         anchors.fill: parent
         currentIndex: tabs.currentIndex
@@ -64,7 +64,7 @@ RoutePage {
     // beneath: on a card, the swipe view keeps out of the drag.
     property bool pressOnCard: false
     function cardAt(point) {
-        let item = swipe.currentItem
+        let item = tabPages.currentItem
         let p = item ? item.mapFromItem(page, point.x, point.y) : null
         while (item) {
             if (typeof item.answerDelete === "function")
@@ -87,14 +87,14 @@ RoutePage {
     // The header floats over the tab pages: blurred content behind a
     // translucent colour that also stands alone where shaders draw nothing.
     Item {
-        id: header
+        id: headerBar
         width: parent.width
         height: page.headerHeight
         ShaderEffectSource {
             id: behind
             anchors.fill: parent
-            sourceItem: swipe
-            sourceRect: Qt.rect(0, 0, header.width, header.height)
+            sourceItem: tabPages
+            sourceRect: Qt.rect(0, 0, headerBar.width, headerBar.height)
             visible: false
         }
         FastBlur {

@@ -411,7 +411,7 @@ int runScenarios()
         const int size = mb.toInt();
         server.setup([size](LoopbackFake &fake) {
             fake.clearRoutes();
-            fake.route("/movie.mp4", FakeResponse::bytes(QByteArray(qsizetype(size) * 1024 * 1024, 'm'), "video/mp4"));
+            fake.route("/movie.mp4", FakeResponse::bytes(yj::test::fakeMp4(qsizetype(size) * 1024 * 1024), "video/mp4"));
         });
         report(runDownloads("E" + mb + "-coalesced", server, server.url("/movie.mp4"), 1, size * 1.048576));
         report(runDownloads("E" + mb + "-per-report", server, server.url("/movie.mp4"), 1, size * 1.048576, 0));

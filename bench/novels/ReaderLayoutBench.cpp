@@ -6,8 +6,13 @@
 // laid out once at the page width) for the cost of the bisection.
 // BM_PaintPage: painting one stored page into an image (no layout).
 // BM_OpenChapter/<chars>: the reader view opening a chapter of 10,000 or
-// 40,000 characters (text at hand, 390 x 844, single page) up to its placed
-// pages; counters: the longest stall of the UI loop (wall and thread CPU).
+// 40,000 characters (text at hand, 390 x 844, single page) up to its first
+// placed pages; counters: the longest stall of the UI loop (wall and thread
+// CPU).
+// BM_OpenHugeChapter/1000000: the same for a chapter of 1,000,000 characters:
+// the time from its text's arrival to its first pages placed (the rest is
+// laid out after them); counters: the pages placed first, the chapter's
+// pages and the time until all are placed ("whole_s").
 // BM_ReaderStart: the reader view started on a shelved book of 3,000 stored
 // chapters in yuedu.db (the standard services; the chapter's text stored), up
 // to its placed pages: the chapter list read, the text read, the layout.
@@ -22,6 +27,7 @@
 #include "novels/reader/ReaderController.h"
 #include "novels/reader/ReaderPageLayout.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -106,12 +112,9 @@ void BM_PaintPage(benchmark::State &state)
 }
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
 
-void BM_OpenChapter(benchmark::State &state)
+// Services of a one-chapter book whose text is at hand.
+ReaderServices oneChapterBook(const QString &raw)
 {
-    QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
-    const QString raw = chapterOf(int(state.range(0)));
-    const DisplayConfig saved = defaultDisplayConfig();
-    defaultDisplayConfig() = configFor(true);
     BookInfoBean row;
     row.id = 1;
     BookChapterBean chapter;
@@ -124,20 +127,93 @@ void BM_OpenChapter(benchmark::State &state)
     services.loadStoredChapters = [chapter](qint64) { return QList<BookChapterBean>{chapter}; };
     services.chapterText = [raw](qint64, std::optional<qint64>, bool) -> QCoro::Task<QString> { co_return raw; };
     services.saveProgress = [](qint64, const OptText &, qint64) {};
-    ReaderController view(1, std::nullopt, services);
-    view.setPageAreaSize(390, 844);
-    QCoro::waitFor(view.startReader());
+    return services;
+}
+
+// A reader view started (390 x 844, single page) on a one-chapter book of
+// `chars` characters; the display settings come back when it goes.
+struct StartedOnOneChapter {
+    explicit StartedOnOneChapter(int chars)
+        : saved(defaultDisplayConfig())
+        , view(1, std::nullopt, (prepare(), oneChapterBook(chapterOf(chars))))
+    {
+        view.setPageAreaSize(390, 844);
+        QCoro::waitFor(view.startReader());
+    }
+    ~StartedOnOneChapter() { defaultDisplayConfig() = saved; }
+    // Whether the chapter at the base is laid out to its end.
+    static bool whole()
+    {
+        const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
+        return first && first->kind == ReaderPageEntry::Text && !first->moreToCome;
+    }
+    static void waitForWhole(const QElapsedTimer &since)
+    {
+        while (!whole() && !since.hasExpired(600000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    static void prepare()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+        defaultDisplayConfig() = configFor(true);
+    }
+
+    DisplayConfig saved;
+    ReaderController view;
+};
+
+void BM_OpenChapter(benchmark::State &state)
+{
+    StartedOnOneChapter started(int(state.range(0)));
+    ReaderController &view = started.view;
     yj::bench::StallRuns stalls;
+    QElapsedTimer clock;
+    clock.start();
+    started.waitForWhole(clock);
     for (auto _ : state) {
         stalls.watch([&] { QCoro::waitFor(view.openChapterAt(0)); });
         const ReaderPageEntry *first = ReaderPageCache::instance().get(ReaderController::BaseIndex);
         if (!first || first->kind != ReaderPageEntry::Text)
             state.SkipWithError("no pages");
+        state.PauseTiming();
+        started.waitForWhole(clock); // the rest of the chapter, laid out after its first pages
+        state.ResumeTiming();
     }
     stalls.report(state);
-    defaultDisplayConfig() = saved;
 }
 BENCHMARK(BM_OpenChapter)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenHugeChapter(benchmark::State &state)
+{
+    StartedOnOneChapter started(int(state.range(0)));
+    ReaderController &view = started.view;
+    auto &cache = ReaderPageCache::instance();
+    QElapsedTimer wait;
+    wait.start();
+    started.waitForWhole(wait); // the start's own layout
+    double whole = 0;
+    int firstPages = 0, pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(view.openChapterAt(0));
+        state.PauseTiming();
+        const ReaderPageEntry *first = cache.get(ReaderController::BaseIndex);
+        if (!first || first->kind != ReaderPageEntry::Text) {
+            state.SkipWithError("no pages");
+            break;
+        }
+        firstPages = *first->pageCount;
+        started.waitForWhole(clock);
+        whole += clock.nsecsElapsed() / 1e9;
+        pages = *cache.get(ReaderController::BaseIndex)->pageCount;
+        state.ResumeTiming();
+    }
+    state.counters["first_pages"] = firstPages;
+    state.counters["pages"] = pages;
+    state.counters["whole_s"] = whole / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_OpenHugeChapter)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReaderStart(benchmark::State &state)
 {

@@ -54,6 +54,8 @@ expect_in "$base/novels/toc/1.html" '/novels/toc/1_p2.html'
 expect_in "$base/novels/c/1/2_2.html" '第2页的正文'
 expect_in "$base/novels/gbk/toc/1.html" '/novels/gbk/c/1/1.html'
 expect_in "$base/novels/s/c/1/2_2.html" '第2页的正文'
+expect_in "$base/novels/mirror-sources.json" '"同站书源"' '"同站书源#2"' "\"$base/novels/m#2\""
+expect_in "$base/novels/m/s.php?k=%E6%96%97%E7%BD%97&p=1" '/novels/m/b/1.html'
 
 for n in 1 2 3; do
   expect_media "$base/media/hls/$n/index.m3u8" "application/vnd.apple.mpegurl"

@@ -3,7 +3,7 @@ import QtQuick
 // While the advertising path runs: a loading line and, after a while, a
 // button that starts the application at once.
 Rectangle {
-    id: screen
+    id: loadingScreen
     property bool skipVisible: false
     signal skipClicked()
 
@@ -30,7 +30,7 @@ Rectangle {
         width: 200
         height: 50
         radius: 10
-        visible: screen.skipVisible
+        visible: loadingScreen.skipVisible
         color: tap.pressed ? "#e0e0e0" : "white"
 
         Text {
@@ -44,7 +44,7 @@ Rectangle {
 
         TapHandler {
             id: tap
-            onTapped: screen.skipClicked()
+            onTapped: loadingScreen.skipClicked()
         }
     }
 }

@@ -151,6 +151,8 @@ TEST_F(AccountServiceTest, FailedUserInfoKeepsTheStoreDerivedValues)
         SCOPED_TRACE(int(c.variant));
         account.fake.clearRequests();
         account.service.setVariant("/share/get_userinfo.php", c.variant);
+        if (c.variant == Variant::Stall)
+            account.stallsEndAfter(1000);
         ControllerRegistry::instance().closeAll();
         settle();
         AccountController *a = refreshed();
@@ -165,7 +167,7 @@ TEST_F(AccountServiceTest, FailedUserInfoKeepsTheStoreDerivedValues)
 
 TEST_F(AccountServiceTest, StallEndsAtTheRealFiveSeconds)
 {
-    setAccountTimeoutMs(5000);
+    setAccountTimeouts({});
     account.service.setVariant("/share/get_userinfo.php", Variant::Stall);
     store("username", "ann");
     AccountController *a = refreshed();

@@ -72,6 +72,8 @@ TEST_F(InviteesTest, RefusalsAndFailuresKeepTheOldRows)
         SCOPED_TRACE(c2.snack.toStdString());
         SnackBarService::instance().clearHistory();
         account.service.setVariant("/share/get_downline.php", c2.variant);
+        if (c2.variant == Variant::Stall)
+            account.stallsEndAfter(1000);
         c->reload();
         ASSERT_TRUE(spinUntil([&] { return !c->loading(); }));
         EXPECT_EQ(snacks(), QStringList{c2.snack});

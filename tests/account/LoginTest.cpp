@@ -207,6 +207,7 @@ TEST_F(LoginTest, NonDigitExpiryGrantsNothingAndStaysPending)
 TEST_F(LoginTest, SecondGrantWhileOneRunsGetsNothing)
 {
     account.service.setVariant("/share/time.php", Variant::Stall); // holds the first grant
+    account.stallsEndAfter(1000);
     draw(0, 0);
     auto first = accountController->grantFirstLoginReward();
     EXPECT_EQ(await(accountController->grantFirstLoginReward()), -1);

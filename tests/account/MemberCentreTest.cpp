@@ -59,6 +59,26 @@ TEST_F(MemberCentreTest, PointsThatAreNoNumberCountAsZero)
     EXPECT_EQ(account.countOf("/share/reduce_jifen.php"), 0);
 }
 
+// A balance beyond 32 bits is a balance like any other.
+TEST_F(MemberCentreTest, LargeBalancesAreEnough)
+{
+    store("username", "ann");
+    AccountController *a = quietAccount();
+    for (const char *points : {"2147483648", "3000000000", "9223372036854775807"}) {
+        SCOPED_TRACE(points);
+        const QByteArray body = QByteArray(R"({"code":200,"data":{"jifen":")") + points + R"(","rentou":1,"usernameup":""}})";
+        account.fake.route("POST", "/share/get_userinfo.php", FakeResponse::json(body));
+        await(a->refreshLoginState());
+        ASSERT_EQ(a->points(), QString::fromLatin1(points));
+        const int sentBefore = account.countOf("/share/reduce_jifen.php");
+        ToastService::instance().clearHistory();
+        await(a->exchangePointsForVip(360, 500));
+        EXPECT_EQ(account.countOf("/share/reduce_jifen.php"), sentBefore + 1);
+        for (const QString &t : toasts())
+            EXPECT_FALSE(t.startsWith(QStringLiteral("当前积分"))) << t.toStdString();
+    }
+}
+
 TEST_F(MemberCentreTest, ExactPointsExchangeAndExtendTheExpiry)
 {
     account.service.fixedTime = Server;

@@ -4,6 +4,7 @@
 #include "AccountFixture.h"
 #include "QmlPageHarness.h"
 #include "frame/screen/ScreenMetrics.h"
+#include "frame/theme/ThemeState.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -79,6 +80,58 @@ TEST_F(AccountPagesTest, MemberCentreControls)
     tap(h, "memberInviteesButton");
     ASSERT_EQ(stack().last(), QStringLiteral("InviteesPage"));
     EXPECT_EQ(Navigator::instance().stack().last().arguments.value("userName").toString(), QStringLiteral("ann"));
+}
+
+// A pasted name of 32,767 characters with line breaks, and such an inviter:
+// each stays on its one line inside the header, elided; the top bar hides
+// the column that scrolls beneath it.
+TEST_F(AccountPagesTest, MemberCentreHeaderKeepsLongTextsOnTheirLinesUnderAnOpaqueBar)
+{
+    QString pasted;
+    while (pasted.size() < 32767)
+        pasted += QStringLiteral("很长的名字 long name\n");
+    pasted.truncate(32767);
+    account.service.users[pasted] = {"pw", 10, pasted, {}};
+    store("username", pasted);
+    QmlPageHarness h;
+    ASSERT_TRUE(load(h, "MemberCentrePage"));
+    auto *a = ControllerRegistry::instance().find<AccountController>();
+    ASSERT_TRUE(spinUntil([&] { return a->points() == "10" && !a->inviterText().isEmpty(); }));
+    auto *header = qobject_cast<QQuickItem *>(h.find("memberHeader"));
+    ASSERT_TRUE(header && header->isVisible());
+    for (const char *name : {"memberUserName", "memberInviter"}) {
+        SCOPED_TRACE(name);
+        auto *text = qobject_cast<QQuickItem *>(h.find(name));
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(text->isVisible());
+        EXPECT_EQ(text->property("lineCount").toInt(), 1);
+        EXPECT_TRUE(text->property("truncated").toBool());
+        EXPECT_LE(text->property("paintedWidth").toReal(), text->width());
+        EXPECT_LE(text->property("paintedHeight").toReal(), text->property("font").value<QFont>().pixelSize() * 2);
+        const QRectF inHeader = text->mapRectToItem(header, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(inHeader.left(), 0);
+        EXPECT_LE(inHeader.right(), header->width());
+    }
+    EXPECT_LT(header->height(), 260) << "the header keeps its few lines";
+
+    // Scrolled so that the blue header lies under the top bar: the bar shows
+    // its own colour there, nothing of the header.
+    auto *scroller = h.find("memberScroller");
+    auto *bar = qobject_cast<QQuickItem *>(h.find("memberTopBar"));
+    ASSERT_TRUE(scroller && bar);
+    scroller->setProperty("contentY", 100);
+    const QPointF probe = header->mapToScene(QPointF(header->width() - 20, 0));
+    const QPointF inBar = bar->mapFromScene(QPointF(probe.x(), bar->mapToScene(QPointF(0, 6)).y()));
+    ASSERT_TRUE(bar->contains(inBar));
+    ASSERT_LT(header->mapToScene(QPointF(0, 0)).y(), bar->mapToScene(QPointF(0, 6)).y()) << "scrolled under the bar";
+    const QImage shot = h.window()->grabWindow();
+    const QPointF at = bar->mapToScene(inBar) * shot.devicePixelRatio();
+    const QColor seen = shot.pixelColor(at.toPoint());
+    const QColor expected = ThemeState::instance().card();
+    EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                  + std::abs(seen.blue() - expected.blue()),
+              6)
+        << seen.name().toStdString() << " instead of " << expected.name().toStdString();
 }
 
 TEST_F(AccountPagesTest, TopBarBackLeavesThePageWhileASnackBarShows)

@@ -11,6 +11,7 @@
 #include "platform/time/Clock.h"
 #include "frame/theme/ThemeState.h"
 #include "platform/navigation/Navigator.h"
+#include "support/PointerStrokes.h"
 #include "support/QmlPageHarness.h"
 #include "support/RowDismissal.h"
 #include "platform/channels/MessageChannelRegistry.h"
@@ -37,15 +38,9 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // A finger pulls down 180 px from `start` in twelve moves, one a frame.
-void pullDownWithAFinger(QQuickWindow *window, QPoint start)
+void pullDownWithAFinger(QQuickWindow *window, QPointF start)
 {
-    static QPointingDevice *finger = QTest::createTouchDevice();
-    QTest::touchEvent(window, finger).press(0, start);
-    for (int step = 1; step <= 12; ++step) {
-        QTest::qWait(16);
-        QTest::touchEvent(window, finger).move(0, start + QPoint(0, 15 * step));
-    }
-    QTest::touchEvent(window, finger).release(0, start + QPoint(0, 180));
+    fingerDrag(window, start, start + QPointF(0, 180), 12);
 }
 
 
@@ -210,7 +205,7 @@ TEST_F(HomePagesTest, HomePlaceholdersWithoutNetwork)
     ASSERT_TRUE(harness.waitFor("noBanner"));
     // no network: the box in the carousel's place and, once the probe has
     // failed, the error view with its message and "重试"
-    ASSERT_TRUE(harness.waitFor("homeErrorView", 8000));
+    ASSERT_TRUE(harness.waitFor("homeErrorView"));
     auto *banner = ControllerRegistry::instance().find<HomeBannerController>();
     ASSERT_TRUE(banner);
     EXPECT_TRUE(banner->homeFailed());
@@ -249,11 +244,11 @@ TEST_F(HomePagesTest, PullingTheHomeListShowsItsCueAboveTheContent)
     const auto cueRect = [&] { return cue->mapRectToScene(QRectF(0, 0, cue->width(), cue->height())); };
     const auto contentTop = [&] { return carousel->mapToScene({0, 0}).y(); };
     const qsizetype bannerRequests = fake.requestsTo("/api.php").size();
-    const QPoint start(195, 420);
-    QTest::mousePress(harness.window(), Qt::LeftButton, {}, start);
+    const QPointF start(195, 420);
+    PointerStroke pull(harness.window(), start);
     bool seenPulling = false;
     for (int step = 1; step <= 16; ++step) {
-        QTest::mouseMove(harness.window(), start + QPoint(0, 15 * step), 16);
+        pull.moveTo(start + QPointF(0, 15 * step));
         if (!cue->isVisible())
             continue;
         seenPulling = true;
@@ -265,7 +260,7 @@ TEST_F(HomePagesTest, PullingTheHomeListShowsItsCueAboveTheContent)
     EXPECT_EQ(cue->property("text").toString(), "松开刷新");
     EXPECT_EQ(cueRect().top(), barHeight + 40);
     harness.screenshot("home-pull-light-390");
-    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, start + QPoint(0, 240), 16);
+    pull.release();
     EXPECT_TRUE(spinUntil([&] { return fake.requestsTo("/api.php").size() > bannerRequests; }));
     EXPECT_TRUE(spinUntil([&] { return !cue->isVisible(); }));
     quietCovers();
@@ -346,7 +341,7 @@ TEST_F(HomePagesTest, APullOverTheEmptyDiscoverColumnBringsCategoriesAndVideos)
     ASSERT_TRUE(empty && indicator);
     EXPECT_FALSE(indicator->isVisible());
     // a finger, as on a phone
-    pullDownWithAFinger(harness.window(), empty->mapToScene(QPointF(empty->width() / 2, 0)).toPoint());
+    pullDownWithAFinger(harness.window(), empty->mapToScene(QPointF(empty->width() / 2, 0)));
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     harness.screenshot("discover-pull-light-390");
@@ -383,7 +378,7 @@ TEST_F(HomePagesTest, APullOverTheFullDiscoverGridRefreshesAsOverTheEmptyColumn)
     ASSERT_TRUE(grid && indicator);
     EXPECT_FALSE(indicator->isVisible());
     // a finger on the grid, as on a phone
-    pullDownWithAFinger(harness.window(), grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint());
+    pullDownWithAFinger(harness.window(), grid->mapToScene(QPointF(grid->width() / 2, 40)));
     EXPECT_TRUE(discover->refreshing());
     EXPECT_TRUE(indicator->isVisible());
     ASSERT_TRUE(spinUntil([&] { return !discover->refreshing(); }));
@@ -398,7 +393,7 @@ TEST_F(HomePagesTest, DiscoverErrorView)
     store("search", "");
     QmlPageHarness harness;
     ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", 43}}));
-    ASSERT_TRUE(harness.waitFor("discoverErrorView", 8000));
+    ASSERT_TRUE(harness.waitFor("discoverErrorView"));
     settle();
     harness.screenshot("discover-error-light-390");
     ControllerRegistry::instance().closeScope(43);
@@ -667,7 +662,7 @@ TEST_F(PageShotsTest, DiscoverGridAndErrorView)
         {
             QmlPageHarness harness;
             ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/DiscoverPage.qml"), {{"routeId", ++routeId}}, screen.size));
-            ASSERT_TRUE(harness.waitFor("discoverErrorView", 8000));
+            ASSERT_TRUE(harness.waitFor("discoverErrorView"));
             settle();
             EXPECT_FALSE(harness.screenshot(shotName("discover-error", screen)).isEmpty());
             EXPECT_TRUE(harness.findAs<QQuickItem>("discoverRetry")->isVisible());

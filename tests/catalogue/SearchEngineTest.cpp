@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <memory>
+
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,11 +144,15 @@ TEST_F(SearchEngineTest, SearchesEveryApiKindInTheFormItExpects)
 
 TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
 {
-    // completion order fixed by delays: B (0 ms), C (250 ms, paixu 1), A (500 ms, paixu 0)
-    fake.route("/a", FakeResponse::text(provideJson("A")).withDelay(500));
-    fake.route("/b", FakeResponse::text(provideJson("B")));
-    fake.route("/c", FakeResponse::text(provideJson("C")).withDelay(250));
-    fake.route("/big", FakeResponse::text(provideJson("Z")).withDelay(100));
+    // The answers are let go one by one, in the order B, Z, C, A: each is
+    // placed by its row's paixu against what completed before it.
+    std::map<QString, std::shared_ptr<std::atomic_bool>> gates;
+    for (const char *path : {"/a", "/b", "/c", "/big"}) {
+        auto gate = std::make_shared<std::atomic_bool>(false);
+        gates[QString::fromLatin1(path)] = gate;
+        const QString title = QString::fromLatin1(path) == "/big" ? QStringLiteral("Z") : QString::fromLatin1(path).mid(1).toUpper();
+        fake.route(QString::fromLatin1(path), FakeResponse::text(provideJson(title)).heldUntil(gate));
+    }
     Json doc = {{"dyname", "d"}, {"dyzuozhe", "e"},
                 {"apiyuan", {{{"name", "A"}, {"searchurl", fake.url("/a?wd=").toStdString()}, {"paixu", 0}},
                              {{"name", "B"}, {"searchurl", fake.url("/b?wd=").toStdString()}},
@@ -153,7 +161,16 @@ TEST_F(SearchEngineTest, PaixuPlacesHitsWhenEachSourceCompletes)
     fake.route("/sub.json", FakeResponse::text(QByteArray::fromStdString(doc.dump())));
     addSubscription(fake.url("/sub.json"));
 
-    EXPECT_EQ(search("k"), QStringList({"A", "B", "C", "Z"}));
+    state().setSearchKeyword("k");
+    await(controller->runVideoSearch());
+    int done = 0;
+    for (const char *path : {"/b", "/big", "/c", "/a"}) {
+        SCOPED_TRACE(path);
+        gates[QString::fromLatin1(path)]->store(true);
+        ASSERT_TRUE(test::spinUntil([&] { return controller->done() == done + 1; }));
+        ++done;
+    }
+    EXPECT_EQ(titles(), QStringList({"A", "B", "C", "Z"}));
     // the document was fetched with the fixed Android web-view agent
     const auto docRequests = fake.requestsTo("/sub.json");
     ASSERT_EQ(docRequests.size(), 1);
@@ -262,6 +279,26 @@ TEST_F(SearchEngineTest, RowsComeFromTheStoredListWhenNoneAreFound)
     const auto text = await(JsonFileStore::read("search"));
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains("\"local\""));
+}
+
+// The API list of a stored value whose web list is unusable is still
+// searched; the run counts no source.
+TEST_F(SearchEngineTest, APartlyUsableStoredListSearchesItsApiRowsAndCountsNone)
+{
+    fake.route("/stored", FakeResponse::text(provideJson("缓存源")));
+    const Json row = {{"name", "s"}, {"searchurl", fake.url("/stored?wd=").toStdString()}};
+    for (const Json &stored : {Json::array({Json::array({row}), "web"}), Json::array({Json::array({row})})}) {
+        SCOPED_TRACE(stored.dump());
+        ASSERT_TRUE(await(JsonFileStore::write("search", QString::fromStdString(stored.dump()))));
+        const auto before = fake.requestsTo("/stored").size();
+        state().setSearchKeyword("k");
+        await(controller->runVideoSearch());
+        ASSERT_TRUE(test::spinUntil([&] { return controller->done() == 1; }));
+        EXPECT_EQ(fake.requestsTo("/stored").size(), before + 1);
+        EXPECT_EQ(titles(), QStringList({"缓存源"}));
+        EXPECT_EQ(controller->total(), 0);
+        EXPECT_TRUE(controller->searching());
+    }
 }
 
 TEST_F(SearchEngineTest, AnOlderRunsLateAnswersAreDropped)

@@ -316,3 +316,30 @@ TEST_F(SearchPageTest, RemarksAsTheAnswerHoldsThem)
         remarks << group.toMap()["wanjie"].toString();
     EXPECT_EQ(remarks, (QStringList{"暂无简介", "", "  ", "完结"}));
 }
+
+// A pasted keyword of 32,767 characters with line breaks keeps to its chip:
+// one line, elided, inside the history block.
+TEST_F(SearchPageTest, ALongPastedKeywordKeepsToItsChip)
+{
+    QString pasted;
+    while (pasted.size() < 32767)
+        pasted += QStringLiteral("山河远方 the long way\n");
+    pasted.truncate(32767);
+    const Json list = Json::array({pasted.toStdString(), "繁花"});
+    ASSERT_TRUE(await(JsonFileStore::write("searchlishi", QString::fromStdString(list.dump()))));
+    ASSERT_TRUE(loadPage());
+    ASSERT_TRUE(harness->waitFor("searchHistoryBlock"));
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (chip = delegateFor(harness->window()->contentItem(), "historyChip", pasted)); }));
+    QQuickItem *text = nullptr;
+    for (QQuickItem *child : chip->childItems())
+        if (child->property("lineCount").isValid())
+            text = child;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(text->property("truncated").toBool());
+    EXPECT_LE(text->property("paintedHeight").toReal(), chip->height());
+    EXPECT_LE(text->property("paintedWidth").toReal(), chip->width());
+    const QRectF onPage = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+    EXPECT_LE(onPage.right(), harness->window()->width());
+}

@@ -43,8 +43,14 @@ TEST_F(DownloadControllerTest, StartLogsLoadsStoredTasksAndCountsActiveOnes)
     await(controller.start());
     ASSERT_TRUE(spinUntil([&] { return controller.count() == 5; }));
     EXPECT_EQ(log.lines().value(0), "===== DownloadController 初始化 =====");
-    EXPECT_TRUE(log.contains("===== 加载完成, 任务数量: 5, 下载中: 2 ====="));
-    EXPECT_EQ(controller.activeCount(), 2);
+    // The downloading row has no run in this process (its process ended):
+    // it is paused, in the list and in its row; the pending one waits for
+    // the run its add or resume is about to start.
+    EXPECT_TRUE(log.contains("===== 任务未在下载，标记为暂停: 剧_2 ====="));
+    EXPECT_TRUE(log.contains("===== 加载完成, 任务数量: 5, 下载中: 1 ====="));
+    EXPECT_EQ(controller.activeCount(), 1);
+    EXPECT_EQ(controller.tasks().at(3)->status, DownloadStatus::paused);
+    EXPECT_EQ(await(db.findTaskById("剧_2"))->status, DownloadStatus::paused);
     EXPECT_EQ(controller.tasks().front()->id, "剧_5") << "newest first";
 
     auto *model = controller.property("tasks").value<yj::DownloadTaskListModel *>();

@@ -21,7 +21,10 @@ namespace {
 
 using TaskPtr = DownloadEngine::TaskPtr;
 
-QByteArray segmentBody(int i) { return "segment-" + QByteArray::number(i) + "-" + QByteArray(997, char('a' + i % 26)); }
+QByteArray segmentBody(int i)
+{
+    return fakeTsSegment("segment-" + QByteArray::number(i) + "-" + QByteArray(997, char('a' + i % 26)));
+}
 
 class DownloadEngineTest : public DownloadsFixture {
 protected:
@@ -90,13 +93,15 @@ TEST(DownloadEngineOptionsTest, DefaultsAreTheProductValues)
     EXPECT_EQ(o.segmentAttempts, 3);
     EXPECT_EQ(o.retryDelayMs, 1000);
     EXPECT_EQ(o.progressWriteIntervalMs, 250);
+    EXPECT_EQ(o.stallWindowMs, 30000);
+    EXPECT_EQ(o.stallMinBytesPerSecond, 1024);
 }
 
 TEST_F(DownloadEngineTest, HlsRunWritesSegmentsAndTheLocalPlaylist)
 {
     fake.route("/v/list.m3u8", FakeResponse::text("#EXTM3U\n#EXTINF:9.5,\na.ts\n#EXTINF:10.01,\n./b.ts\n/v/c.ts\n"));
     for (const char *s : {"/v/a.ts", "/v/b.ts", "/v/c.ts"})
-        fake.route(s, FakeResponse::bytes(QByteArray(s).repeated(50), "video/mp2t"));
+        fake.route(s, FakeResponse::bytes(fakeTsSegment(QByteArray(s).repeated(50)), "video/mp2t"));
     const TaskPtr t = run("第1集", fake.url("/v/list.m3u8"));
 
     const DownloadTask stored = row(t->id);
@@ -108,8 +113,8 @@ TEST_F(DownloadEngineTest, HlsRunWritesSegmentsAndTheLocalPlaylist)
     EXPECT_FALSE(stored.errorMsg.has_value());
     const QString folder = downloadsDir() + "/剧_第1集";
     EXPECT_EQ(stored.localFilePath, folder + "/index.m3u8");
-    EXPECT_EQ(readAll(folder + "/00000.ts"), QByteArray("/v/a.ts").repeated(50));
-    EXPECT_EQ(readAll(folder + "/00002.ts"), QByteArray("/v/c.ts").repeated(50));
+    EXPECT_EQ(readAll(folder + "/00000.ts"), fakeTsSegment(QByteArray("/v/a.ts").repeated(50)));
+    EXPECT_EQ(readAll(folder + "/00002.ts"), fakeTsSegment(QByteArray("/v/c.ts").repeated(50)));
     EXPECT_EQ(readAll(folder + "/index.m3u8"),
               "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:11\n#EXT-X-MEDIA-SEQUENCE:0\n"
               "#EXTINF:9.500000,\n00000.ts\n#EXTINF:10.010000,\n00001.ts\n#EXTINF:10.010000,\n00002.ts\n"
@@ -159,6 +164,7 @@ TEST_F(DownloadEngineTest, SelfReferencingAndOverlongPlaylistsAreBounded)
     LogCapture log;
     const TaskPtr fan = run("第1集", fake.url("/fan.m3u8"));
     EXPECT_EQ(row(fan->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(fan->id).errorMsg, QString("Exception: 嵌套M3U8过多，超过%1个，无法下载").arg(DownloadEngine::MaxNestedPlaylists));
     EXPECT_EQ(fake.requestsTo("/fan.m3u8").size(), 1 + DownloadEngine::MaxNestedPlaylists);
     EXPECT_TRUE(log.mentions(QString("嵌套M3U8数量超过上限(%1)，停止解析: ").arg(DownloadEngine::MaxNestedPlaylists)));
 
@@ -166,8 +172,15 @@ TEST_F(DownloadEngineTest, SelfReferencingAndOverlongPlaylistsAreBounded)
     for (int i = 0; i <= DownloadEngine::MaxPlaylistSegments; ++i)
         many += "#EXTINF:1,\nm" + QByteArray::number(i) + ".ts\n";
     fake.route("/many.m3u8", FakeResponse::text(many));
+    LogCapture counted; // from no lines on
     const TaskPtr overlong = run("第2集", fake.url("/many.m3u8"));
     EXPECT_EQ(row(overlong->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(overlong->id).errorMsg,
+              QString("Exception: M3U8片段过多，超过%1个，无法下载").arg(DownloadEngine::MaxPlaylistSegments));
+    // The first few segments are named; the rest are counted in one line.
+    EXPECT_EQ(log.lines().filter("添加TS片段").size(), hls::LoggedSegmentsPerPlaylist);
+    EXPECT_TRUE(log.contains(QString("===== 另有 %1 个TS片段未逐一记录 =====")
+                                 .arg(DownloadEngine::MaxPlaylistSegments + 1 - hls::LoggedSegmentsPerPlaylist)));
     EXPECT_TRUE(log.mentions(QString("TS片段数量超过上限(%1)，停止解析: ").arg(DownloadEngine::MaxPlaylistSegments)));
     EXPECT_TRUE(fake.requestsTo("/m0.ts").isEmpty());
 }
@@ -205,10 +218,10 @@ TEST_F(DownloadEngineTest, TheAddressDecidesBetweenPlaylistAndMp4)
     // A dead ".flv" link: asked for as a playlist, twice (the second time
     // with browser headers), and the run fails as a playlist would.
     fake.route("/clip.flv", FakeResponse::status(404));
-    fake.route("/movie.MP4", FakeResponse::bytes("mp4-bytes", "video/mp4"));
+    fake.route("/movie.MP4", FakeResponse::bytes(fakeMp4(64), "video/mp4"));
     const TaskPtr flv = run("flv", fake.url("/clip.flv"));
     EXPECT_EQ(row(flv->id).status, DownloadStatus::failed);
-    EXPECT_EQ(row(flv->id).errorMsg, "Exception: M3U8解析失败，未找到任何TS片段");
+    EXPECT_EQ(row(flv->id).errorMsg, "服务器返回错误（状态码：404）");
     ASSERT_EQ(fake.requestsTo("/clip.flv").size(), 2);
     EXPECT_EQ(fake.requestsTo("/clip.flv")[1].header("User-Agent"), DownloadEngine::DesktopUserAgent);
 
@@ -217,7 +230,81 @@ TEST_F(DownloadEngineTest, TheAddressDecidesBetweenPlaylistAndMp4)
     EXPECT_EQ(stored.status, DownloadStatus::completed);
     EXPECT_EQ(stored.isM3U8, 0);
     EXPECT_EQ(stored.localFilePath, downloadsDir() + "/剧_mp4.mp4");
-    EXPECT_EQ(readAll(downloadsDir() + "/剧_mp4.mp4"), "mp4-bytes");
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_mp4.mp4"), fakeMp4(64));
+}
+
+// A playlist that cannot be fetched fails the run with the network's cause,
+// in the words an MP4 transfer error gets; only a playlist that arrived
+// without segments is called unparsable.
+TEST_F(DownloadEngineTest, APlaylistThatCannotBeFetchedNamesTheNetworkCause)
+{
+    fake.route("/gone.m3u8", FakeResponse::status(404));
+    fake.route("/empty.m3u8", FakeResponse::text("#EXTM3U\n#EXT-X-ENDLIST\n"));
+    fake.route("/nested-gone.m3u8", FakeResponse::text("#EXTM3U\ngone.m3u8\n"));
+    const QString refused = QString("http://127.0.0.1:%1/list.m3u8").arg(LoopbackFake::closedPort());
+    const struct {
+        const char *episode;
+        QString url;
+        QString error;
+    } cases[] = {
+        {"refused", refused, "网络异常或未知错误"},
+        {"404", fake.url("/gone.m3u8"), "服务器返回错误（状态码：404）"},
+        {"nested 404", fake.url("/nested-gone.m3u8"), "服务器返回错误（状态码：404）"},
+        {"empty", fake.url("/empty.m3u8"), "Exception: M3U8解析失败，未找到任何TS片段"},
+    };
+    for (const auto &c : cases) {
+        const TaskPtr t = run(c.episode, c.url);
+        EXPECT_EQ(row(t->id).status, DownloadStatus::failed) << c.episode;
+        EXPECT_EQ(row(t->id).errorMsg, c.error) << c.episode;
+    }
+}
+
+// A body is looked at before it takes its name: an MP4 needs its "ftyp" and
+// "moov" boxes, a plain segment the sync byte. Random bytes served as an MP4
+// fail the task and leave no file; a segment that is an error page served
+// with 200 counts as a dead segment.
+TEST_F(DownloadEngineTest, OnlyWhatLooksLikeAVideoIsKept)
+{
+    QByteArray noise;
+    quint32 x = 12345;
+    for (int i = 0; i < 256 * 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += char(x >> 24);
+    }
+    QByteArray cut = fakeMp4(64);
+    cut.replace(20, 8, QByteArray("\0\0\x10\0moov", 8)); // "moov" says 4096 bytes, the file ends first
+    const struct {
+        const char *episode;
+        QByteArray body;
+    } wrong[] = {{"noise", noise}, {"html", "<html><body>404 not found</body></html>"}, {"cut", cut}};
+    for (const auto &c : wrong) {
+        const QString path = QString("/w/%1.mp4").arg(c.episode);
+        fake.route(path, FakeResponse::bytes(c.body, "video/mp4"));
+        const TaskPtr t = run(c.episode, fake.url(path));
+        EXPECT_EQ(row(t->id).status, DownloadStatus::failed) << c.episode;
+        EXPECT_EQ(row(t->id).errorMsg, "Exception: 下载内容不是有效的MP4视频（缺少ftyp/moov）") << c.episode;
+        EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_" + c.episode + ".mp4")) << c.episode;
+    }
+    EXPECT_FALSE(anyPartFiles());
+
+    // Segments answered 200 with a page instead of a stream: 2 of 10 are
+    // replaced, 3 of 10 fail the task and take its folder.
+    const auto serveWithPages = [this](const QString &prefix, const QSet<int> &pages) {
+        servePlaylist("/" + prefix + ".m3u8", 10, {}, prefix);
+        for (int i : pages)
+            fake.route("/s/" + prefix + QString::number(i) + ".ts",
+                       FakeResponse::html("<html>segment " + QByteArray::number(i) + "</html>"));
+    };
+    serveWithPages("twoPages", {3, 7});
+    const TaskPtr two = run("twoPages", fake.url("/twoPages.m3u8"));
+    EXPECT_EQ(row(two->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(two->id).errorMsg, "下载完成，但有 2 个片段使用了替代文件（可播放）");
+    EXPECT_EQ(readAll(folderOf(two) + "/00003.ts"), segmentBody(2)) << "a copy of the last real segment";
+    serveWithPages("threePages", {0, 1, 2});
+    const TaskPtr three = run("threePages", fake.url("/threePages.m3u8"));
+    EXPECT_EQ(row(three->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(three->id).errorMsg, "Exception: TS片段下载失败过多: 3/10 (超过20%)");
+    EXPECT_FALSE(QFileInfo::exists(folderOf(three)));
 }
 
 TEST_F(DownloadEngineTest, SegmentIsRetriedWithHeadersThenWithout)
@@ -233,7 +320,7 @@ TEST_F(DownloadEngineTest, SegmentIsRetriedWithHeadersThenWithout)
         const QString seg = QString("/r%1/0.ts").arg(c.failures);
         auto served = std::make_shared<int>(0);
         fake.route(seg, [served, c](const RecordedRequest &) {
-            return ++*served > c.failures ? FakeResponse::bytes("ok", "video/mp2t") : FakeResponse::status(502);
+            return ++*served > c.failures ? FakeResponse::bytes(fakeTsSegment("ok"), "video/mp2t") : FakeResponse::status(502);
         });
         fake.route(QString("/r%1/list.m3u8").arg(c.failures), FakeResponse::text("0.ts\n"));
         const TaskPtr t = run(QString::number(c.failures), fake.url(QString("/r%1/list.m3u8").arg(c.failures)));
@@ -282,20 +369,51 @@ TEST_F(DownloadEngineTest, StallFailsAfterTheReceiveTimeoutWhileASteadySlowBodyD
     makeEngine(o);
     fake.route("/stall.mp4", FakeResponse::bytes(QByteArray(4000, 's'), "video/mp4").stallingAfter(100));
     // 12 pieces 150 ms apart: longer than the time-out in total, never silent that long.
-    fake.route("/slow.mp4", FakeResponse::bytes(QByteArray(1200, 'w'), "video/mp4").withDrip(100, 150));
+    fake.route("/slow.mp4", FakeResponse::bytes(fakeMp4(1200, 'w'), "video/mp4").withDrip(100, 150));
     const TaskPtr stalled = run("stall", fake.url("/stall.mp4"));
     EXPECT_EQ(row(stalled->id).status, DownloadStatus::failed);
     EXPECT_EQ(row(stalled->id).errorMsg, "服务器响应超时");
     const TaskPtr slow = run("slow", fake.url("/slow.mp4"));
     EXPECT_EQ(row(slow->id).status, DownloadStatus::completed);
-    EXPECT_EQ(readAll(downloadsDir() + "/剧_slow.mp4"), QByteArray(1200, 'w'));
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_slow.mp4"), fakeMp4(1200, 'w'));
+    EXPECT_FALSE(anyPartFiles());
+}
+
+// A byte now and then passes the time-out between bytes; under the lowest
+// rate for a whole window the transfer counts as stalled: an MP4 fails, a
+// segment is a dead one (retried, then replaced). A steady transfer above
+// the rate runs longer than the window and completes.
+TEST_F(DownloadEngineTest, ATrickleFailsLikeAStallWhileASteadyTransferGoesOn)
+{
+    DownloadEngineOptions o = fastOptions();
+    o.stallWindowMs = 1500;
+    o.stallMinBytesPerSecond = 1024;
+    o.segmentAttempts = 1;
+    makeEngine(o);
+    fake.route("/trickle.mp4", FakeResponse::bytes(fakeMp4(2000), "video/mp4").withDrip(1, 100));
+    const TaskPtr mp4 = run("trickle", fake.url("/trickle.mp4"));
+    EXPECT_EQ(row(mp4->id).status, DownloadStatus::failed);
+    EXPECT_EQ(row(mp4->id).errorMsg, "服务器响应超时");
+    EXPECT_FALSE(QFileInfo::exists(downloadsDir() + "/剧_trickle.mp4"));
+
+    servePlaylist("/tr.m3u8", 5, {}, "tr");
+    fake.route("/s/tr4.ts", FakeResponse::bytes(segmentBody(4), "video/mp2t").withDrip(1, 100));
+    const TaskPtr hls = run("tr", fake.url("/tr.m3u8"));
+    EXPECT_EQ(row(hls->id).status, DownloadStatus::completed);
+    EXPECT_EQ(row(hls->id).errorMsg, "下载完成，但有 1 个片段使用了替代文件（可播放）");
+    EXPECT_EQ(fake.requestsTo("/s/tr4.ts").size(), 2) << "with the browser's headers, then without";
+
+    fake.route("/steady.mp4", FakeResponse::bytes(fakeMp4(120 * 1024, 's'), "video/mp4").withDrip(4096, 100));
+    const TaskPtr steady = run("steady", fake.url("/steady.mp4"));
+    EXPECT_EQ(row(steady->id).status, DownloadStatus::completed);
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_steady.mp4"), fakeMp4(120 * 1024, 's'));
     EXPECT_FALSE(anyPartFiles());
 }
 
 TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)
 {
-    fake.route("/sized.mp4", FakeResponse::bytes(QByteArray(3000, 'm'), "video/mp4").withDrip(1000, 200));
-    auto chunked = FakeResponse::bytes(QByteArray(3000, 'c'), "video/mp4").withDrip(1000, 200);
+    fake.route("/sized.mp4", FakeResponse::bytes(fakeMp4(3000, 'm'), "video/mp4").withDrip(1000, 200));
+    auto chunked = FakeResponse::bytes(fakeMp4(3000, 'c'), "video/mp4").withDrip(1000, 200);
     chunked.omitContentLength = true;
     fake.route("/chunked.mp4", chunked);
 
@@ -312,7 +430,7 @@ TEST_F(DownloadEngineTest, Mp4ProgressWithAndWithoutALength)
     await(std::move(running));
     EXPECT_EQ(row(open->id).status, DownloadStatus::completed);
     EXPECT_EQ(row(open->id).progress, 1.0);
-    EXPECT_EQ(readAll(downloadsDir() + "/剧_chunked.mp4"), QByteArray(3000, 'c'));
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_chunked.mp4"), fakeMp4(3000, 'c'));
 }
 
 TEST_F(DownloadEngineTest, Mp4TransferErrorStoresTheClientsText)
@@ -343,7 +461,7 @@ TEST_F(DownloadEngineTest, PauseStopsEveryWriteOfTheRun)
     EXPECT_EQ(QDir(folderOf(hlsTask)).entryList(QDir::Files), QStringList{"00000.ts"}) << "no fallback, no playlist";
 
     // MP4: paused while the body is on its way.
-    fake.route("/big.mp4", FakeResponse::bytes(QByteArray(1000000, 'b'), "video/mp4").withDrip(16000, 20));
+    fake.route("/big.mp4", FakeResponse::bytes(fakeMp4(1000000, 'b'), "video/mp4").withDrip(16000, 20));
     const TaskPtr mp4 = add("mp4", fake.url("/big.mp4"));
     auto mp4Run = engine->startDownload(mp4, nullptr);
     ASSERT_TRUE(spinUntil([&] { return mp4->downloadedSize > 0; }));
@@ -364,7 +482,7 @@ TEST_F(DownloadEngineTest, AResumeWhileTheOldRunWindsDownKeepsItsOwnEntry)
     auto release = std::make_shared<std::atomic_bool>(false);
     fake.route("/w/0.ts", [served, release](const RecordedRequest &) {
         // The first run waits forever; the resumed one gets its answer once the old run is gone.
-        return ++*served == 1 ? FakeResponse::hanging() : FakeResponse::bytes("new", "video/mp2t").heldUntil(release);
+        return ++*served == 1 ? FakeResponse::hanging() : FakeResponse::bytes(fakeTsSegment("new"), "video/mp2t").heldUntil(release);
     });
     const TaskPtr t = add("w", fake.url("/w.m3u8"));
     auto first = engine->startDownload(t, nullptr);
@@ -380,7 +498,7 @@ TEST_F(DownloadEngineTest, AResumeWhileTheOldRunWindsDownKeepsItsOwnEntry)
     await(std::move(second));
     EXPECT_FALSE(engine->isRunning(t->id));
     EXPECT_EQ(row(t->id).status, DownloadStatus::completed);
-    EXPECT_EQ(readAll(folderOf(t) + "/00000.ts"), "new");
+    EXPECT_EQ(readAll(folderOf(t) + "/00000.ts"), fakeTsSegment("new"));
 }
 
 TEST(SpeedSampleTest, HlsAndMp4Formulas)
@@ -405,7 +523,7 @@ TEST_F(DownloadEngineTest, HlsSpeedUsesTheWallClock)
     // Three seconds pass while segment 1 is on its way.
     fake.route("/s/1.ts", [&clock](const RecordedRequest &) {
         clock.advance(3000);
-        return FakeResponse::bytes("x", "video/mp2t");
+        return FakeResponse::bytes(fakeTsSegment("x"), "video/mp2t");
     });
     LogCapture log;
     run("sp", fake.url("/sp.m3u8"));
@@ -414,7 +532,7 @@ TEST_F(DownloadEngineTest, HlsSpeedUsesTheWallClock)
 
 TEST_F(DownloadEngineTest, ProgressWritesAreCoalescedToFourASecond)
 {
-    fake.route("/drip.mp4", FakeResponse::bytes(QByteArray(600000, 'd'), "video/mp4").withDrip(8000, 20));
+    fake.route("/drip.mp4", FakeResponse::bytes(fakeMp4(600000, 'd'), "video/mp4").withDrip(8000, 20));
     const TaskPtr t = run("drip", fake.url("/drip.mp4"));
     EXPECT_EQ(t->downloadedSize, 600000) << "the object follows every report";
     QList<RecordingStore::Write> writes;
@@ -437,12 +555,16 @@ TEST_F(DownloadEngineTest, Aes128KeysAreFetchedOnceAndNamedInTheLocalPlaylist)
                                                   "#EXT-X-KEY:METHOD=AES-128,URI=\"/two.key\",IV=0x00000000000000000000000000000abc\n"
                                                   "#EXTINF:4,\n3.ts\n#EXT-X-KEY:METHOD=AES-128,URI=\"one.key\"\n#EXTINF:4,\n4.ts\n"
                                                   "#EXT-X-KEY:METHOD=NONE\n#EXTINF:4,\n5.ts\n"));
+    // Encrypted segments are ciphertext (no sync byte to look for); 0 and 5 are plain.
     for (int i = 0; i < 6; ++i)
-        fake.route(QString("/k/%1.ts").arg(i), FakeResponse::bytes(segmentBody(i), "video/mp2t"));
+        fake.route(QString("/k/%1.ts").arg(i), FakeResponse::bytes(i == 0 || i == 5 ? segmentBody(i)
+                                                                                    : "cipher-" + QByteArray::number(i),
+                                                                   "video/mp2t"));
     fake.route("/k/one.key", FakeResponse::bytes("0123456789abcdef", "application/octet-stream"));
     fake.route("/two.key", FakeResponse::bytes("fedcba9876543210", "application/octet-stream"));
     const TaskPtr t = run("aes", fake.url("/k/list.m3u8"));
     ASSERT_EQ(row(t->id).status, DownloadStatus::completed);
+    EXPECT_FALSE(row(t->id).errorMsg.has_value()) << "no segment was replaced";
     EXPECT_EQ(fake.requestsTo("/k/one.key").size(), 1);
     const QString folder = folderOf(t);
     EXPECT_EQ(readAll(folder + "/key0.key"), "0123456789abcdef");
@@ -467,6 +589,7 @@ TEST_F(DownloadEngineTest, Aes128KeysAreFetchedOnceAndNamedInTheLocalPlaylist)
     EXPECT_EQ(row(bad->id).status, DownloadStatus::failed);
     EXPECT_EQ(row(bad->id).errorMsg, "Exception: 密钥下载失败: " + fake.url("/bad/gone.key"));
     EXPECT_TRUE(fake.requestsTo("/bad/0.ts").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folderOf(bad))) << "no empty task folder stays";
 }
 
 TEST_F(DownloadEngineTest, OnlyHttpAndHttpsAddressesAreFetched)
@@ -480,14 +603,14 @@ TEST_F(DownloadEngineTest, OnlyHttpAndHttpsAddressesAreFetched)
     fake.route("/fs/seg.m3u8", FakeResponse::text(fileUrl.toUtf8() + "\n"));
     fake.route("/fs/nested.m3u8", FakeResponse::text("file:///tmp/x.m3u8\n"));
     fake.route("/fs/key.m3u8", FakeResponse::text("#EXT-X-KEY:METHOD=AES-128,URI=\"" + fileUrl.toUtf8() + "\"\n/s/0.ts\n"));
-    fake.route("/s/0.ts", FakeResponse::bytes("x", "video/mp2t"));
+    fake.route("/s/0.ts", FakeResponse::bytes(fakeTsSegment("x"), "video/mp2t"));
     struct Case {
         QString episode, url, error;
     };
     const QList<Case> cases = {
         {"mp4", QUrl::fromLocalFile(tmp.filePath("secret.mp4")).toString(), "网络异常或未知错误"},
-        {"task", filePlaylist, "Exception: M3U8解析失败，未找到任何TS片段"},
-        {"nested", fake.url("/fs/nested.m3u8"), "Exception: M3U8解析失败，未找到任何TS片段"},
+        {"task", filePlaylist, "网络异常或未知错误"},
+        {"nested", fake.url("/fs/nested.m3u8"), "网络异常或未知错误"},
         {"segment", fake.url("/fs/seg.m3u8"), "Exception: TS片段下载失败过多: 1/1 (超过20%)"},
         {"key", fake.url("/fs/key.m3u8"), "Exception: 密钥下载失败: " + QUrl::fromLocalFile(tmp.filePath("secret.ts")).toString()},
     };
@@ -502,7 +625,7 @@ TEST_F(DownloadEngineTest, OnlyHttpAndHttpsAddressesAreFetched)
 
 TEST_F(DownloadEngineTest, TaskIdsNeverLeadOutOfTheDownloadsFolder)
 {
-    fake.route("/id.mp4", FakeResponse::bytes("mp4", "video/mp4"));
+    fake.route("/id.mp4", FakeResponse::bytes(fakeMp4(64), "video/mp4"));
     servePlaylist("/id.m3u8", 1);
     const QString longName = QString("很长的名字").repeated(20); // 300 UTF-8 bytes
     const QStringList episodes = {"../../x", "..", ".x", "a\\b", QString("n") + QChar(0) + "ul", "c\x01tl", longName};
@@ -548,12 +671,12 @@ TEST_F(DownloadEngineTest, EveryRowFollowsTheFilesItCounts)
     QByteArray playlist = "#EXTM3U\n";
     QList<QByteArray> bodies;
     for (int i = 0; i < Count; ++i) {
-        bodies << QByteArray(SegmentBytes, char('A' + i));
+        bodies << fakeTsSegment(QByteArray(SegmentBytes, char('A' + i)));
         playlist += "#EXTINF:4.0,\n/o/" + QByteArray::number(i) + ".ts\n";
         fake.route("/o/" + QString::number(i) + ".ts", FakeResponse::bytes(bodies[i], "video/mp2t").withDrip(64 * 1024, 20));
     }
     fake.route("/o/list.m3u8", FakeResponse::text(playlist + "#EXT-X-ENDLIST\n"));
-    const QByteArray movie(3 * 1024 * 1024 + 17, 'm');
+    const QByteArray movie = fakeMp4(3 * 1024 * 1024 + 17);
     fake.route("/o/movie.mp4", FakeResponse::bytes(movie, "video/mp4").withDrip(256 * 1024, 1));
 
     QStringList faults;
@@ -590,7 +713,7 @@ TEST_F(DownloadEngineTest, APauseWhileTheDiskIsBehindLosesNothingAndNamesNothing
         QByteArray b;
         for (int i = 0; b.size() < 2 * 1024 * 1024; ++i)
             b += QByteArray::number(i) + ",";
-        return b;
+        return fakeMp4(36) + b;
     }();
     fake.route("/held.mp4", FakeResponse::bytes(movie, "video/mp4").withDrip(32 * 1024, 2));
     const TaskPtr t = add("held", fake.url("/held.mp4"));

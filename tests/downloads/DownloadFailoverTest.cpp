@@ -66,7 +66,8 @@ protected:
         QByteArray text;
         for (int i = 0; i < count; ++i) {
             text += "/seg/" + QByteArray::number(i) + ".ts\n";
-            fake.route(QString("/seg/%1.ts").arg(i), FakeResponse::bytes("ts" + QByteArray::number(i), "video/mp2t"));
+            fake.route(QString("/seg/%1.ts").arg(i),
+                       FakeResponse::bytes(fakeTsSegment("ts" + QByteArray::number(i)), "video/mp2t"));
         }
         fake.route(path, FakeResponse::text(text));
     }
@@ -90,7 +91,7 @@ TEST(DownloadControllerDirect, MediaAddressesSkipTheParseInterfaces)
 TEST_F(DownloadFailoverTest, CandidatesInOrderSkippingSniffersAndUselessAnswers)
 {
     registerParseController();
-    fake.route("/ok.mp4", FakeResponse::bytes("movie", "video/mp4"));
+    fake.route("/ok.mp4", FakeResponse::bytes(fakeMp4(64), "video/mp4"));
     addRow(parser("a", FakeResponse::status(500, "busy")), parser("b", FakeResponse::json(R"({"url":42})")));
     addRow(fake.url("/jx/web=sniff?u="), parser("c", FakeResponse::json(R"({"url":"ftp-but-http-free"})")));
     addRow(parser("d", FakeResponse::json(R"({"url":"see http://x"})")), parser("e", FakeResponse::hanging()));
@@ -204,7 +205,7 @@ TEST_F(DownloadFailoverTest, DuplicatesDependOnTheStoredStatus)
     serveHls("/new.m3u8", 2);
     await(controller->addDownloadTask("剧", "dup", fake.url("/new.m3u8"), "cover"));
     EXPECT_EQ(row(failed.id)->status, DownloadStatus::completed);
-    EXPECT_EQ(readAll(*failed.localFilePath + "/00000.ts"), "ts0");
+    EXPECT_EQ(readAll(*failed.localFilePath + "/00000.ts"), fakeTsSegment("ts0"));
 }
 
 TEST_F(DownloadFailoverTest, DeleteRemovesTheFolderAndTheRow)
@@ -224,7 +225,7 @@ TEST_F(DownloadFailoverTest, PauseThenResumeStartsAgainFromNothing)
     serveHls("/pr.m3u8", 3);
     auto asks = std::make_shared<int>(0);
     fake.route("/seg/1.ts", [asks](const RecordedRequest &) {
-        return ++*asks == 1 ? FakeResponse::hanging() : FakeResponse::bytes("ts1", "video/mp2t");
+        return ++*asks == 1 ? FakeResponse::hanging() : FakeResponse::bytes(fakeTsSegment("ts1"), "video/mp2t");
     });
     const QString id = downloadTaskId("剧", "pr");
     auto adding = controller->addDownloadTask("剧", "pr", fake.url("/pr.m3u8"), "cover");
@@ -248,7 +249,7 @@ TEST_F(DownloadFailoverTest, PauseThenResumeStartsAgainFromNothing)
     EXPECT_EQ(restarted.downloadedSize, 0);
     await(std::move(resuming));
     EXPECT_EQ(row(id)->status, DownloadStatus::completed);
-    EXPECT_EQ(readAll(downloadsDir() + "/剧_pr/00001.ts"), "ts1");
+    EXPECT_EQ(readAll(downloadsDir() + "/剧_pr/00001.ts"), fakeTsSegment("ts1"));
 }
 
 TEST_F(DownloadFailoverTest, RepublishingIsDataChangedNeverAReset)

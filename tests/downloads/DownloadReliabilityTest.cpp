@@ -50,7 +50,7 @@ protected:
             for (int i = 0; i < Segments; ++i) {
                 playlist += "#EXTINF:4.0,\n" + QByteArray::number(i) + ".ts\n";
                 const QString path = QString("/r/h%1/%2.ts").arg(h).arg(i);
-                segments[path] = body(path, SegmentBytes);
+                segments[path] = fakeTsSegment(body(path, SegmentBytes - 1));
                 fake.route(path, [this, path](const RecordedRequest &) {
                     if (killBefore == path)
                         killChild();
@@ -63,7 +63,7 @@ protected:
                 return held.contains(path) ? FakeResponse::hanging() : answer;
             });
         }
-        mp4 = body("movie", Mp4Bytes);
+        mp4 = fakeMp4(36) + body("movie", Mp4Bytes - 36); // the boxes, then the bytes of the movie
         fake.route("/r/movie.mp4", [this](const RecordedRequest &) {
             return held.contains("/r/movie.mp4") ? FakeResponse::hanging()
                                                  : FakeResponse::bytes(mp4, "video/mp4").withDrip(64 * 1024, 5);

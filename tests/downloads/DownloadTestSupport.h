@@ -85,12 +85,13 @@ protected:
                             "/docs/downloads", "http://127.0.0.1:1/cover.jpg");
     }
 
-    // Waits that tests shorten: HTTP time-outs of 2 s (a stalled peer fails
-    // within that), retries through the scaled Clock.
+    // Waits that tests shorten: a reply that stalls fails after 3 s, retries
+    // go through the scaled Clock. The connect keeps a long time-out: on
+    // loopback it never stalls, and a loaded machine may be slow to it.
     static DownloadEngineOptions fastOptions()
     {
         DownloadEngineOptions o;
-        o.connectTimeoutMs = 3000;
+        o.connectTimeoutMs = 60000;
         o.receiveTimeoutMs = 3000;
         o.playlistTimeoutMs = 3000;
         return o;

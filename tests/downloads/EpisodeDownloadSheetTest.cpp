@@ -90,6 +90,7 @@ TEST_F(EpisodeSheetTest, ATapMarksPendingAtOnceAndRefreshesOnlyAfterTheAddUntilC
     bool release = false;
     sheet->setAdder([&](QString video, QString episode, QString url, QString cover) -> QCoro::Task<void> {
         added << video + "|" + episode + "|" + url;
+        emit controller.addRecorded(downloadTaskId(video, episode), true); // the task is saved
         while (!release) // the add returns only when the download has ended
             co_await Clock::delay(10);
     });

@@ -6,7 +6,10 @@
 #include "downloads/offline/LocalMediaServer.h"
 #include "downloads/offline/OfflinePlayerController.h"
 #include "downloads/offline/VideoHistoryDatabase.h"
+#include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
+#include "playback/controllers/PlayerController.h"
+#include "playback/state/PlayerGlobals.h"
 #include "playback/player/FakeVideoPlayer.h"
 
 using namespace yj;
@@ -330,3 +333,43 @@ TEST_F(OfflinePlayerTest, AnUnreadablePositionsStoreStartsTheFirstEpisodeWithout
 }
 
 } // namespace
+
+// The watch page stays open under the download manager with its video
+// playing. The offline player starts: the watch page's video pauses, and
+// what would start it again unseen (the next episode after a completion, a
+// failover) leaves the new video paused too while the offline player is
+// open; once it has closed, the watch page's next start plays.
+TEST_F(OfflinePlayerTest, TheWatchPageUnderneathPausesAndStaysPaused)
+{
+    auto &g = PlayerGlobals::instance();
+    auto *watch = ControllerRegistry::instance().findOrCreate<PlayerController>();
+    watch->startPlayer(nullptr, "http://127.0.0.1:1/e1.m3u8");
+    QPointer<FakeVideoPlayer> first = players.last();
+    ASSERT_TRUE(spinUntil([&] { return first && first->value().isPlaying; }));
+
+    {
+        OfflinePlayerController offline;
+        openPlayer(offline, {mp4Task("第1集")});
+        ASSERT_TRUE(offline.initialised());
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->value().isPlaying);
+        EXPECT_TRUE(offline.player()->value().isPlaying);
+
+        // the watch page's next episode starts under the offline player
+        watch->startPlayer(nullptr, "http://127.0.0.1:1/e2.m3u8");
+        QPointer<FakeVideoPlayer> second = players.last();
+        ASSERT_TRUE(spinUntil([&] { return second && second->value().isInitialized; }));
+        EXPECT_EQ(second->count("play"), 0) << second->calls().join(", ").toStdString();
+        EXPECT_TRUE(offline.player()->value().isPlaying);
+        offline.dispose();
+    }
+    auto *second = qobject_cast<FakeVideoPlayer *>(g.videoController());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->value().isPlaying) << "nothing plays on its own once the offline player is gone";
+    // with the offline player gone, the watch page's starts play again
+    watch->startPlayer(nullptr, "http://127.0.0.1:1/e3.m3u8");
+    QPointer<FakeVideoPlayer> third = players.last();
+    EXPECT_TRUE(spinUntil([&] { return third && third->value().isPlaying; }));
+    ControllerRegistry::instance().closeAll();
+    g.resetForViewing();
+}

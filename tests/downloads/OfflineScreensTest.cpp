@@ -15,6 +15,7 @@
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
 #include "platform/overlays/BottomSheetService.h"
+#include "platform/overlays/ToastService.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "playback/player/FakeVideoPlayer.h"
 #include "playback/state/PlayerGlobals.h"
@@ -384,6 +385,82 @@ TEST_F(OfflineScreensTest, ASheetRefreshKeepsTheGridWhereItWasScrolled)
     EXPECT_NEAR(grid->property("contentY").toReal(), bottom, 1.0) << "a refresh does not scroll the grid back";
 }
 
+// A task whose row cannot be saved (downloads.db refuses the write) is not
+// called added and downloads nothing; the tile is free again.
+TEST_F(OfflineScreensTest, ATapWhoseTaskCannotBeSavedSaysSoAndDownloadsNothing)
+{
+    struct RefusingStore : TaskStore {
+        QCoro::Task<bool> insertTask(const DownloadTask &) override { co_return false; }
+    };
+    fake.route("/one/list.m3u8", FakeResponse::text("0.ts\n"));
+    fake.route("/one/0.ts", FakeResponse::bytes(fakeTsSegment("0"), "video/mp2t"));
+    PlayerGlobals::instance().setVideoName("剧");
+    PlayerGlobals::instance().setEpisodes({{"第1集", fake.url("/one/list.m3u8")}});
+    auto *controller = new DownloadController;
+    controller->setStore(std::make_shared<RefusingStore>());
+    ControllerRegistry::instance().put(controller);
+
+    QmlPageHarness harness;
+    ASSERT_TRUE(openSheetOver(harness, {390, 844}));
+    auto *state = harness.find("episodeDownloadSheet")->findChild<EpisodeDownloadSheetController *>();
+    ASSERT_TRUE(state);
+    // Tapped once the sheet has slid into place: the same spot on two looks.
+    auto *tile = qobject_cast<QQuickItem *>(harness.waitFor("downloadTile") ? harness.find("downloadTile") : nullptr);
+    ASSERT_TRUE(tile);
+    QRectF last;
+    ASSERT_TRUE(spinUntil([&] {
+        const QRectF now = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+        const bool still = now == last && now.top() >= 0 && now.bottom() <= harness.window()->height();
+        last = now;
+        return still;
+    }));
+    clickItem(harness.window(), tile);
+    ASSERT_TRUE(spinUntil([&] { return state->tiles().value(0).toMap()["status"].toInt() >= 0 || !ToastService::instance().history().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([] { return ToastService::instance().history().contains("无法添加下载任务：任务保存失败"); }));
+    ASSERT_TRUE(spinUntil([&] { return state->tiles().value(0).toMap()["status"].toInt() == -1; }));
+    EXPECT_FALSE(SnackBarService::instance().history().contains("提示 已添加下载任务: 第1集"));
+    EXPECT_TRUE(fake.requestsTo("/one/list.m3u8").isEmpty()) << "no download without its task";
+    EXPECT_FALSE(QFileInfo::exists(download_paths::taskFolder(downloadsDir(), "剧_第1集")));
+}
+
+// A row left "downloading" by a process that ended mid-transfer has no run
+// here: the manager shows it paused with its resume button, and the button
+// downloads it.
+TEST_F(OfflineScreensTest, ATaskLeftDownloadingByAnEndedProcessIsShownPausedAndResumes)
+{
+    fake.route("/left/list.m3u8", FakeResponse::text("0.ts\n1.ts\n"));
+    for (const char *seg : {"/left/0.ts", "/left/1.ts"})
+        fake.route(seg, FakeResponse::bytes(fakeTsSegment(seg), "video/mp2t"));
+    DownloadTask t = task("剧", "第1集");
+    t.url = fake.url("/left/list.m3u8");
+    t.localPath = downloadsDir();
+    t.status = DownloadStatus::downloading;
+    t.progress = 0.5;
+    t.speed = 0;
+    t.isM3U8 = 1;
+    ASSERT_TRUE(await(DownloadDatabase::instance().insertTask(t)));
+
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/DownloadManagerPage.qml")));
+    auto *manager = qobject_cast<DownloadManagerController *>(harness.find("downloadManager"));
+    ASSERT_TRUE(manager);
+    const QString button = "taskAction_" + t.id;
+    ASSERT_TRUE(harness.waitFor(button));
+    ASSERT_TRUE(spinUntil([&] { return harness.find(button)->property("text").toString() == "▶"; }));
+    EXPECT_EQ(manager->downloading()->get(0)["statusText"].toString(), "已暂停");
+    EXPECT_EQ(await(DownloadDatabase::instance().findTaskById(t.id))->status, DownloadStatus::paused);
+    auto *controller = ControllerRegistry::instance().find<DownloadController>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->activeCount(), 0) << "nothing downloads it";
+
+    clickItem(harness.window(), harness.find(button));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto row = await(DownloadDatabase::instance().findTaskById(t.id));
+        return row && row->status == DownloadStatus::completed;
+    }));
+    EXPECT_EQ(readAll(download_paths::taskFolder(downloadsDir(), t.id) + "/00001.ts"), fakeTsSegment("/left/1.ts"));
+}
+
 // Pictures to look at: phone and tablet, light and dark.
 TEST_F(OfflineScreensTest, ScreensOnPhoneAndTabletInLightAndDark)
 {
@@ -458,3 +535,30 @@ TEST_F(OfflineScreensTest, ScreensOnPhoneAndTabletInLightAndDark)
 }
 
 } // namespace
+
+// A downloaded file the player cannot open: the video area says so where the
+// picture would be, and its spinner stops, instead of a black area.
+TEST_F(OfflineScreensTest, AFileThePlayerCannotOpenShowsWhyInTheVideoArea)
+{
+    players.setScript(FakeVideoScript{}.failsAfter(0, "视频加载失败: unrecognized file format"));
+    DownloadTask t = task("剧", "第1集");
+    const QString file = download_paths::mp4File(downloadsDir(), t.id);
+    QDir().mkpath(downloadsDir());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a video");
+    f.close();
+    t.status = DownloadStatus::completed;
+    t.isM3U8 = 0;
+    t.localFilePath = file;
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Downloads/OfflinePlayerPage.qml"),
+                                 {{"routeArgs", QVariantMap{{"tasks", QVariantList{t.toVariantMap()}}, {"dramaName", "剧"}}}}));
+    ASSERT_TRUE(harness.waitFor("offlineVideoFailure"));
+    auto *failure = harness.findAs<QQuickItem>("offlineVideoFailure");
+    EXPECT_EQ(failure->property("text").toString(), "视频加载失败: unrecognized file format");
+    auto *busy = harness.findAs<QQuickItem>("offlineVideoBusy");
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(busy->isVisible());
+    harness.screenshot("offline-player-unplayable-file");
+}

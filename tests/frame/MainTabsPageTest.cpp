@@ -121,6 +121,38 @@ TEST_P(MainTabsPageTest, TheBarStaysUsableWhileTheAnnouncementShows)
     shot("announcement-bar-usable");
 }
 
+// The announcement as a user meets it: a tap on the dimmed area around the
+// card keeps it open; the close button and "我知道了" each close it.
+TEST_P(MainTabsPageTest, TheAnnouncementClosesByItsButtonsNotByTheDimmedArea)
+{
+    ASSERT_TRUE(harness.loadRoot());
+    harness.window()->resize(GetParam());
+    ASSERT_TRUE(harness.waitFor("announcementCard"));
+    auto *tabs = ControllerRegistry::instance().find<MainTabsController>();
+    ASSERT_NE(tabs, nullptr);
+    auto *card = harness.findAs<QQuickItem>("announcementCard");
+    auto *barrier = harness.findAs<QQuickItem>("announcementBarrier");
+    ASSERT_TRUE(card && barrier);
+    const int depth = Navigator::instance().depth();
+    // Above the card, over the home page's top bar and its search field.
+    const QPointF above = barrier->mapToScene(QPointF(barrier->width() / 2, card->y() / 3));
+    ASSERT_FALSE(card->contains(card->mapFromScene(above)));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, above.toPoint());
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(tabs->announcementVisible());
+    EXPECT_EQ(Navigator::instance().depth(), depth) << "the tap went through the dimmed area";
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/");
+
+    for (const char *button : {"announcementClose", "announcementOk"}) {
+        tabs->setAnnouncementVisible(true);
+        ASSERT_TRUE(harness.waitFor("announcementCard")) << button;
+        spinUntil([] { return false; }, 400); // the card grows into place
+        clickItem(harness.window(), harness.find(button));
+        EXPECT_TRUE(spinUntil([&] { return !tabs->announcementVisible(); })) << button;
+        EXPECT_FALSE(harness.findAs<QQuickItem>("announcementOverlay")->isVisible()) << button;
+    }
+}
+
 // The home tab's ⋮ menu closes on Escape, and a tap outside it only closes it.
 TEST_P(MainTabsPageTest, HomeMenuClosesOnEscapeAndKeepsTheOutsideTap)
 {

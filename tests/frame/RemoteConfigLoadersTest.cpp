@@ -59,6 +59,17 @@ TEST_F(RemoteConfigLoadersTest, UserAgentRules)
     EXPECT_TRUE(await(loadUserAgentRules()));
     EXPECT_EQ(ruleNames().size(), 2);
 
+    // A rule with an empty name matches every address; the first match wins.
+    serve("useranget", R"([{"name":"vod.a","ua":"UA-A"},{"name":"","ua":"UA-ALL"},{"name":"b","ua":"UA-B"}])");
+    EXPECT_TRUE(await(loadUserAgentRules()));
+    const auto uaFor = [](const QString &address) {
+        const auto rule = ConfigGlobals::instance().userAgentFor(address);
+        return rule ? rule->ua : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(uaFor("https://vod.a/x.m3u8"), "UA-A");
+    EXPECT_EQ(uaFor("https://c/x.m3u8"), "UA-ALL");
+    EXPECT_EQ(uaFor("https://b/x.m3u8"), "UA-ALL");
+
     // An empty list empties it.
     serve("useranget", "[]");
     EXPECT_TRUE(await(loadUserAgentRules()));
@@ -79,11 +90,17 @@ TEST_F(RemoteConfigLoadersTest, NovelLinksMemberByMember)
     await(loadNovelLinks());
     EXPECT_EQ(links.fanGroupUrl, "https://t/g");
     EXPECT_EQ(links.communityUrl, "https://s/");
+    EXPECT_EQ(links.recommendedSourcesUrl, "https://r/l.json") << "members after the wrong type are not read";
+    // A wrong type just before it: what came before is taken, it is not.
+    serve("novel", R"({"shequurl":"https://s2/","ysappurl":5,"tuijianyuanurl":"https://new/"})");
+    await(loadNovelLinks());
+    EXPECT_EQ(links.communityUrl, "https://s2/");
+    EXPECT_EQ(links.recommendedSourcesUrl, "https://r/l.json");
 
     serve("novel", R"x({"telegramurl":"https://t2/","shequurl":"javascript:alert(1)"})x");
     await(loadNovelLinks());
     EXPECT_EQ(links.fanGroupUrl, "https://t2/");
-    EXPECT_EQ(links.communityUrl, "https://s/"); // not http(s): ignored
+    EXPECT_EQ(links.communityUrl, "https://s2/"); // not http(s): ignored
 
     for (const QByteArray body : {QByteArray(""), QByteArray("garbage"), QByteArray("[]")}) {
         serve("novel", body);

@@ -95,6 +95,41 @@ TEST_F(WelfarePageTest, GridEmptyFailedAndAnOpenEntry)
     }
 }
 
+// The failed and the empty list each offer a button ("重试", "刷新") that
+// loads the list again: pressed, the grid shows what the service now gives.
+TEST_F(WelfarePageTest, RetryAndRefreshLoadTheListAgain)
+{
+    const FakeResponse good = FakeResponse::json(R"([{"name":"新人礼包","url":"http://example.test/gift","time":"2999-01-01"}])");
+    const struct {
+        FakeResponse first;
+        const char *state;
+        const char *button;
+    } cases[] = {{FakeResponse::code(500), "failed", "重试"},
+                 {FakeResponse::json(R"([{"name":"旧","time":"2001-01-01"}])"), "empty", "刷新"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        fake.route("/web/", c.first);
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Frame/WelfarePage.qml"), {{"routeId", 64}}));
+        auto *welfare = ControllerRegistry::instance().find<WelfareController>();
+        ASSERT_TRUE(welfare);
+        ASSERT_TRUE(spinUntil([&] { return welfare->listState() == c.state; }));
+        ASSERT_TRUE(harness.waitFor("welfareRetry"));
+        QObject *button = harness.find("welfareRetry");
+        EXPECT_EQ(button->property("text").toString(), QString::fromUtf8(c.button));
+        const qsizetype asked = fake.requestsTo("/web/").size();
+        fake.route("/web/", good);
+        clickItem(harness.window(), button);
+        ASSERT_TRUE(spinUntil([&] { return welfare->listState() == "loaded"; }));
+        EXPECT_EQ(fake.requestsTo("/web/").size(), asked + 1);
+        ASSERT_TRUE(harness.waitFor("welfareGrid"));
+        EXPECT_EQ(harness.find("welfareGrid")->property("count").toInt(), 1);
+        EXPECT_FALSE(harness.findAs<QQuickItem>("welfareRetry")->isVisible());
+        ControllerRegistry::instance().closeAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // End times in every ISO-8601 form an operator writes keep their entries on
 // the grid; the ones that passed or cannot be read leave it.
 TEST_F(WelfarePageTest, EndTimesInEveryIsoFormShowTheirEntries)

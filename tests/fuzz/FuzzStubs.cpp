@@ -48,7 +48,7 @@ NovelDatabase &NovelDatabase::instance()
     notInAFuzzProgram("NovelDatabase");
 }
 
-int NovelDatabase::saveBookSources(const QList<BookSourceBean> &, const std::function<void(const QString &)> &)
+int NovelDatabase::saveBookSources(const QList<BookSourceBean> &, const std::function<void(const QString &)> &, QString *)
 {
     notInAFuzzProgram("NovelDatabase");
 }

@@ -18,6 +18,8 @@
 #include "launch/AppStarter.h"
 #include "launch/HostLaunch.h"
 #include "launch/QuilloUtil.h"
+#include "DemoSettings.h"
+#include "ScreenItems.h"
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
@@ -60,6 +62,11 @@ void yjTestBeforeApplication()
 
 namespace yj::journey {
 
+using test::describeItem;
+using test::isDescendant;
+using test::topInputAt;
+using test::childrenTopFirst;
+
 namespace {
 
 // --- items ------------------------------------------------------------------
@@ -82,79 +89,6 @@ QString textOf(const QObject *object)
 {
     const QVariant v = object->property("text");
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
-}
-
-bool isDescendant(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    for (const QQuickItem *p = item; p; p = p->parentItem())
-        if (p == ancestor)
-            return true;
-    return false;
-}
-
-// Whether Qt delivers a press at that point (the item's own coordinates) to
-// the item itself: it accepts mouse buttons or touch, or carries an enabled
-// pointer handler. A MouseArea switched off by its own `enabled` (which is
-// not the item's) and a Text away from a link let presses through.
-bool takesInput(QQuickItem *item, QPointF local)
-{
-    if (item->inherits("QQuickMouseArea") && !item->property("enabled").toBool())
-        return false;
-    if (item->inherits("QQuickText")) {
-        QString link;
-        QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, local.x()),
-                                  Q_ARG(qreal, local.y()));
-        return !link.isEmpty();
-    }
-    if (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents())
-        return true;
-    for (const QObject *child : item->children())
-        if (child->inherits("QQuickPointerHandler") && child->property("enabled").toBool())
-            return true;
-    return false;
-}
-
-QList<QQuickItem *> topFirst(QQuickItem *item)
-{
-    QList<QQuickItem *> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
-    std::reverse(children.begin(), children.end());
-    return children;
-}
-
-QQuickItem *topInputAt(QQuickItem *item, QPointF scenePos)
-{
-    if (!item->isVisible() || !item->isEnabled())
-        return nullptr;
-    const QPointF local = item->mapFromScene(scenePos);
-    if (item->clip() && !item->contains(local))
-        return nullptr;
-    for (QQuickItem *child : topFirst(item))
-        if (QQuickItem *hit = topInputAt(child, scenePos))
-            return hit;
-    // The window's popup layer takes presses for itself only through its
-    // children (an open popup, a modal dimmer); a closed drawer alone makes
-    // it accept buttons everywhere, yet it passes those presses on.
-    if (item->contains(local) && !item->inherits("QQuickOverlay") && takesInput(item, local))
-        return item;
-    return nullptr;
-}
-
-QString describe(const QQuickItem *item)
-{
-    if (!item)
-        return QStringLiteral("nothing");
-    QString path;
-    for (const QQuickItem *p = item; p; p = p->parentItem()) {
-        QString part = QString::fromLatin1(p->metaObject()->className());
-        if (!p->objectName().isEmpty())
-            part += QStringLiteral("#") + p->objectName();
-        path = path.isEmpty() ? part : part + QStringLiteral(" < ") + path;
-        if (!p->objectName().isEmpty() && p != item)
-            break;
-    }
-    return path;
 }
 
 QString mediaDir()
@@ -279,27 +213,13 @@ Result Journey::launch()
     m_tvDevice = m_tv->addDevice({.friendlyName = QString::fromUtf8(DemoTelevision)});
 
     // The demo's settings file, as scripts/run.sh hands it to Quillo, with
-    // the ports of this run (no fixed port: the web player takes any).
-    QFile ini(QStringLiteral(YJ_DEMO_DIR "/settings.ini"));
-    if (!ini.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("the demo's settings.ini is missing"));
-    QString settings = QString::fromUtf8(ini.readAll());
-    settings.replace(QStringLiteral("http://127.0.0.1:18765"), m_base);
-    settings.replace(QStringLiteral("ssdpPort=18767"), QStringLiteral("ssdpPort=%1").arg(m_tv->udpPort()));
-    settings.replace(QStringLiteral("lanPort=8081"), QStringLiteral("lanPort=0"));
+    // the ports of this run.
     m_folders = std::make_unique<test::TempAppFolders>();
     if (!m_folders->isValid())
         return fail(QStringLiteral("no temporary home folder"));
-    const QString iniPath = m_folders->filePath(QStringLiteral("demo-settings.ini"));
-    QFile out(iniPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(settings.toUtf8()) < 0)
-        return fail(QStringLiteral("cannot write the settings file"));
-    out.close();
+    if (const QString error = test::loadDemoSettings(*m_folders, m_base, m_tv->udpPort()); !error.isEmpty())
+        return fail(error);
     auto &frameSettings = FrameSettings::instance();
-    if (!frameSettings.loadFile(iniPath))
-        return fail(QStringLiteral("the settings file was not read"));
-    // The advertising configuration stays on loopback too (nothing is served there).
-    frameSettings.setValue(settings_keys::AdConfigUrl, m_base + QStringLiteral("/ads/config.json"));
     connectPlatformServices();
 
     // The host, as main() wires it.
@@ -358,24 +278,7 @@ Result Journey::launchToHome()
 
 // --- finding ----------------------------------------------------------------
 
-bool Journey::onScreen(QQuickItem *item) const
-{
-    QQuickWindow *w = item ? item->window() : nullptr;
-    if (!w || !w->isVisible() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
-        return false;
-    qreal opacity = 1;
-    for (QQuickItem *p = item; p; p = p->parentItem())
-        opacity *= p->opacity();
-    if (opacity < 0.05)
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    if (!QRectF(0, 0, w->width(), w->height()).contains(centre))
-        return false;
-    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
-        if (p->clip() && !p->contains(p->mapFromScene(centre)))
-            return false;
-    return true;
-}
+bool Journey::onScreen(QQuickItem *item) const { return test::onScreen(item); }
 
 namespace {
 bool holdsText(QQuickItem *item, const QString &text, const std::function<bool(QQuickItem *)> &visible)
@@ -428,7 +331,7 @@ QQuickItem *Journey::seenText(const QString &text) const
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (found || !item->isVisible() || item->inherits("QQuickWebEngineView"))
             return;
-        for (QQuickItem *child : topFirst(item))
+        for (QQuickItem *child : childrenTopFirst(item))
             walk(child);
         if (!found && textOf(item).contains(text) && onScreen(item))
             found = item;
@@ -516,20 +419,20 @@ QQuickItem *Journey::topInputItemAt(QPointF scenePos) const
 Result Journey::checkTappable(QQuickItem *item, bool cellOfText) const
 {
     if (!onScreen(item))
-        return fail(QStringLiteral("%1 is not on screen").arg(describe(item)));
+        return fail(QStringLiteral("%1 is not on screen").arg(describeItem(item)));
     for (QQuickItem *p = item; p; p = p->parentItem()) {
         if (!p->isEnabled())
-            return fail(QStringLiteral("%1 is disabled").arg(describe(item)));
+            return fail(QStringLiteral("%1 is disabled").arg(describeItem(item)));
         // A page stack keeps every press from its pages while a page comes
         // or goes: a person taps once the new page has settled.
         if (p->inherits("QQuickStackView") && p->property("busy").toBool())
-            return fail(QStringLiteral("%1 is in a page stack that is still changing pages").arg(describe(item)));
+            return fail(QStringLiteral("%1 is in a page stack that is still changing pages").arg(describeItem(item)));
     }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QQuickItem *top = topInputItemAt(centre);
     const QQuickItem *owner = cellOfText && item->parentItem() ? item->parentItem() : item;
     if (!top || !isDescendant(top, owner))
-        return fail(QStringLiteral("%1 is covered at its centre by %2").arg(describe(item), describe(top)));
+        return fail(QStringLiteral("%1 is covered at its centre by %2").arg(describeItem(item), describeItem(top)));
     return ::testing::AssertionSuccess();
 }
 
@@ -646,12 +549,12 @@ Result Journey::longPress(const QString &name, const QString &text)
 Result Journey::dragItem(QQuickItem *item, QPointF fromFraction, QPointF delta)
 {
     if (!item || !onScreen(item))
-        return fail(QStringLiteral("%1 is not on screen to drag").arg(describe(item)));
+        return fail(QStringLiteral("%1 is not on screen to drag").arg(describeItem(item)));
     QQuickWindow *w = window();
     const QPointF start = item->mapToScene(QPointF(item->width() * fromFraction.x(), item->height() * fromFraction.y()));
     QQuickItem *top = topInputItemAt(start);
     if (!top || (!isDescendant(top, item) && !isDescendant(item, top)))
-        return fail(QStringLiteral("%1 is covered where the drag starts by %2").arg(describe(item), describe(top)));
+        return fail(QStringLiteral("%1 is covered where the drag starts by %2").arg(describeItem(item), describeItem(top)));
     constexpr int Steps = 12;
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, start.toPoint());
     for (int i = 1; i <= Steps; ++i)

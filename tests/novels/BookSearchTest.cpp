@@ -228,6 +228,23 @@ TEST_F(BookSearchTest, PostBehindA302IsRetriedAsGet)
     EXPECT_EQ(site.requests().last().target, "/s/r.php?id=2");
 }
 
+// A search address that redirects to itself is logged as a redirect loop,
+// not as a status the site never sent.
+TEST_F(BookSearchTest, ARedirectLoopIsNamedInTheSearchLog)
+{
+    NovelLogCapture log;
+    site.route(QStringLiteral("/loop/s.php"), [this](const yj::test::RecordedRequest &r) {
+        return FakeResponse::redirect(site.url(QString::fromLatin1(r.target)));
+    });
+    const BookSourceBean source = saveSource(q("回环"), site.url(QStringLiteral("/loop")),
+                                             site.url(QStringLiteral("/loop/s.php?k={{key}}&p=1")));
+    EXPECT_TRUE(searchOne(source, q("斗罗"), false, std::nullopt, false).isEmpty());
+    EXPECT_EQ(log.count(q("服务器重定向次数过多（循环重定向）")), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(log.count(q("搜索错误[")), 1);
+    EXPECT_EQ(log.count(q("状态码")), 0);
+    EXPECT_LE(site.requestsTo(QStringLiteral("/loop/s.php")).size(), 2);
+}
+
 TEST_F(BookSearchTest, PostBehindA302OverHttps)
 {
     yj::test::ScopedTestTrust trust;

@@ -13,6 +13,7 @@
 #include "novels/toc/TocFetcher.h"
 #include "platform/overlays/ToastService.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -243,6 +244,32 @@ TEST_F(ChapterFetchTest, ChapterTextOverPagesAndItsLimits)
     unsaved.url = site.url(QStringLiteral("/c/1/99.html"));
     EXPECT_EQ(yj::test::failureOf(fetchChapterText(0, unsaved)), q("正文请求失败[404] ") + site.url(QStringLiteral("/c/1/99.html")));
     EXPECT_EQ(GleanorCounters::now(), before);
+}
+
+// A chapter page that never answers, or that redirects to itself, fails the
+// chapter in the request's own words (what the reader's failure page shows),
+// never with a status the site did not send; nothing is stored.
+TEST_F(ChapterFetchTest, AChapterRequestThatTimesOutOrLoopsSaysSo)
+{
+    const RuleTimeouts saved = ruleTimeouts();
+    ruleTimeouts().pageReceiveMs = 300;
+    const auto restore = qScopeGuard([saved] { ruleTimeouts() = saved; });
+    const qint64 book = addBook(1);
+    const QList<BookChapterBean> ch = fetch(book);
+    ASSERT_EQ(ch.size(), 5);
+    site.route(QUrl(*ch[3].url).path(), FakeResponse::hanging());
+    site.route(QUrl(*ch[4].url).path(), FakeResponse::redirect(*ch[4].url));
+    const struct {
+        qsizetype index;
+        const char *words;
+    } cases[] = {{3, "服务器响应超时"}, {4, "服务器重定向次数过多（循环重定向）"}};
+    for (const auto &c : cases) {
+        const std::optional<QString> failure = yj::test::failureOf(getChapterContent(ch[c.index].id, std::nullopt, false));
+        ASSERT_TRUE(failure) << c.words;
+        EXPECT_TRUE(failure->startsWith(q("正文请求错误[") + *ch[c.index].url + q("]:") + q(c.words))) << failure->toStdString();
+        EXPECT_FALSE(failure->contains(q("状态码"))) << failure->toStdString();
+        EXPECT_EQ(db.loadStoredChapterText(ch[c.index].id), QString());
+    }
 }
 
 TEST_F(ChapterFetchTest, AFailingReplaceRuleFailsTheChapterAndKeepsTheCache)

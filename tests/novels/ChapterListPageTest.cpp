@@ -97,7 +97,7 @@ TEST(ChapterListPageTest, MarksAndScrollsToTheChapterReadAndKeepsStoredRowsWhenT
     ASSERT_TRUE(spinUntil([&] { return list->property("scrolledTo").toInt() == 299; }));
     EXPECT_EQ(state->property("count").toInt(), 1000);
     // The failed fetch ends the loading and leaves the stored rows.
-    ASSERT_TRUE(spinUntil([&] { return !state->property("loading").toBool(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !state->property("loading").toBool(); }));
     EXPECT_EQ(state->property("count").toInt(), 1000);
     auto *model = qobject_cast<ChapterListModel *>(state->property("model").value<QObject *>());
     ASSERT_NE(model, nullptr);
@@ -124,7 +124,7 @@ TEST(ChapterListPageTest, MarksAndScrollsToTheChapterReadAndKeepsStoredRowsWhenT
     auto *close = harness.findAs<QQuickItem>(QStringLiteral("chapterListClose"));
     ASSERT_NE(close, nullptr);
     QTest::mouseMove(harness.window(), close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
-    ASSERT_TRUE(spinUntil([&] { return visibleTextItem(harness.window()->contentItem(), QStringLiteral("关闭")); }, 5000))
+    ASSERT_TRUE(spinUntil([&] { return visibleTextItem(harness.window()->contentItem(), QStringLiteral("关闭")); }))
         << "the tooltip of the close button";
     QTest::qWait(50);
     harness.screenshot(QStringLiteral("chapter-list-top"));

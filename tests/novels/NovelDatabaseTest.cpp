@@ -195,6 +195,51 @@ TEST_F(NovelDatabaseTest, ChaptersAreUniqueByAddressAcrossBooks)
     EXPECT_EQ(db.loadChapterSource(stored[0].id).bookSourceName, QStringLiteral("s"));
 }
 
+// Two sources of one site give the same addresses: the book's rows pass to
+// the source inserting them, text and order kept, and back again; another
+// book's rows and a repeat within one list stay as they were.
+TEST_F(NovelDatabaseTest, ASecondSourceOfTheSameSiteTakesOverTheBooksChapters)
+{
+    const qint64 first = addSource(QStringLiteral("站"), QStringLiteral("http://s"));
+    const qint64 second = addSource(QStringLiteral("站#2"), QStringLiteral("http://s#2"));
+    const qint64 a = addBook(QStringLiteral("A"), QStringLiteral("x"), first, QStringLiteral("http://s/a"));
+    addBook(QStringLiteral("A"), QStringLiteral("x"), second, QStringLiteral("http://s/a"));
+    const qint64 b = addBook(QStringLiteral("B"), QStringLiteral("x"), second, QStringLiteral("http://s/b"));
+    auto listOf = [&](qint64 source, const QString &suffix) {
+        QList<BookChapterBean> list;
+        for (int i = 1; i <= 3; ++i)
+            list << chapter(a, source, QStringLiteral("第%1章").arg(i) + suffix, QStringLiteral("http://s/a/%1.html").arg(i));
+        return list;
+    };
+    db.insertChapters(listOf(first, QString()));
+    db.setCurrentSource(a, first);
+    const QList<BookChapterBean> before = db.loadChapters(a);
+    ASSERT_EQ(before.size(), 3);
+    db.storeChapterText(before[1].id, QStringLiteral("正文"));
+    // Book B lists A's first address, and one of its own twice: neither moves.
+    db.insertChapters({chapter(b, second, QStringLiteral("B1"), QStringLiteral("http://s/a/1.html")),
+                       chapter(b, second, QStringLiteral("B2"), QStringLiteral("http://s/b/2.html")),
+                       chapter(b, second, QStringLiteral("B2又"), QStringLiteral("http://s/b/2.html"))});
+    EXPECT_EQ(one(QStringLiteral("SELECT name FROM book_chapter WHERE url = 'http://s/b/2.html'")).toString(),
+              QStringLiteral("B2"));
+
+    for (const auto &[source, suffix] : {std::pair{second, QStringLiteral("(二)")}, std::pair{first, QString()}}) {
+        SCOPED_TRACE(source);
+        db.insertChapters(listOf(source, suffix));
+        db.setCurrentSource(a, source);
+        const QList<BookChapterBean> now = db.loadChapters(a);
+        ASSERT_EQ(now.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(now[i].id, before[i].id);
+            EXPECT_EQ(now[i].name, QStringLiteral("第%1章").arg(i + 1) + suffix);
+        }
+        EXPECT_EQ(now[1].length, 2);
+        EXPECT_EQ(db.loadChapterSource(now[0].id).bookSourceName, source == first ? QStringLiteral("站") : QStringLiteral("站#2"));
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE bookId = ?"), {a}).toInt(), 3);
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM book_chapter WHERE bookId = ?"), {b}).toInt(), 1);
+    }
+}
+
 TEST_F(NovelDatabaseTest, LoadChaptersNeedsACurrentSource)
 {
     const qint64 s = addSource(QStringLiteral("s"), QStringLiteral("http://s"));

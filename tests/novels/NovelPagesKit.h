@@ -55,6 +55,13 @@ protected:
         auto &importer = novels::BookSourceImporter::instance();
         importer.saveBookSources(importer.parseBookSourceJson(QString::fromUtf8(demo::bookSiteSourcesJson(site.url("")))));
     }
+    // The site's two mirror sources, which share book and chapter addresses.
+    void storeMirrorSources()
+    {
+        auto &importer = novels::BookSourceImporter::instance();
+        importer.saveBookSources(
+            importer.parseBookSourceJson(QString::fromUtf8(demo::bookSiteMirrorSourcesJson(site.url("")))));
+    }
     // n more copies of the site's UTF-8 source (each its own address), so
     // that a round waits for the gate and holds its token for a while; the
     // legacy source, which lists every book whatever the key, is disabled.

@@ -120,6 +120,20 @@ protected:
         };
         s.fetchToc = [this](qint64 bookId, qint64 sourceId) -> QCoro::Task<QList<BookChapterBean>> {
             fetched << qMakePair(bookId, sourceId);
+            if (holdFetchesUntil > 0) {
+                // No answer until every fetch has been asked for: fetches
+                // made one after the other would wait here in vain (bounded,
+                // so that such a failure ends).
+                ++inFlight;
+                maxInFlight = std::max(maxInFlight, inFlight);
+                if (inFlight == holdFetchesUntil) {
+                    holdFetchesUntil = 0;
+                    emit fetchGate.opened();
+                } else {
+                    (void)co_await qCoro(&fetchGate, &ShelfGate::opened, std::chrono::seconds(5));
+                }
+                --inFlight;
+            }
             if (bookId == 2)
                 throw NovelError(QStringLiteral("网络错误500"));
             co_return QList<BookChapterBean>{};
@@ -138,6 +152,10 @@ protected:
     bool failLoad = false;
     bool holdLoads = false;
     ShelfGate shelfGate;
+    ShelfGate fetchGate;
+    int holdFetchesUntil = 0;
+    int inFlight = 0;
+    int maxInFlight = 0;
     QList<BookshelfEntry> shelfRows;
     QList<QPair<qint64, qint64>> fetched;
 };
@@ -158,11 +176,22 @@ TEST_F(BookshelfStateTest, RefreshFetchesEveryBookAtOnceAndReloadsWhenAllHaveEnd
     shelfRows = {entry(1, "甲书", 11), entry(2, "乙书", 12), entry(3, "丙书", 13)};
     BookshelfState shelf(countingServices());
     QSignalSpy refreshing(&shelf, &BookshelfState::refreshingChanged);
+    holdFetchesUntil = 3;
+    int loadsWhileFetching = -1;
+    QObject probe;
+    QObject::connect(&fetchGate, &ShelfGate::opened, &probe, [&] { loadsWhileFetching = loads; });
     await(shelf.refreshBookshelf());
     EXPECT_EQ(fetched, (QList<QPair<qint64, qint64>>{{1, 11}, {2, 12}, {3, 13}}));
+    EXPECT_EQ(maxInFlight, 3) << "every book's fetch runs before any has ended";
+    EXPECT_EQ(loadsWhileFetching, 2) << "the last reload waits for the fetches";
     EXPECT_EQ(loads, 3);
     EXPECT_EQ(refreshing.size(), 2);
-    EXPECT_EQ(toasts(), QStringList({u8("甲书 更新成功"), u8("乙书 更新失败\n网络错误500"), u8("丙书 更新成功")}));
+    // One toast per book, as each fetch ends (all ended together here).
+    QStringList shown = toasts();
+    shown.sort();
+    QStringList expected{u8("甲书 更新成功"), u8("乙书 更新失败\n网络错误500"), u8("丙书 更新成功")};
+    expected.sort();
+    EXPECT_EQ(shown, expected);
 
     // A failing query keeps the old list, and the refresh ends without fetching.
     failLoad = true;

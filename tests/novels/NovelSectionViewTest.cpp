@@ -4,6 +4,7 @@
 // settings and a legal page in light and dark at phone and tablet sizes.
 
 #include "NovelPagesKit.h"
+#include "PointerStrokes.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
 #include "frame/screen/ScreenMetrics.h"
@@ -153,9 +154,10 @@ TEST_F(NovelSectionViewTest, TheLinksLoadOnceAfterTheFirstFrame)
     EXPECT_EQ(site.requestsTo("/api.php").first().query("id"), "novel");
 }
 
+// At the product's own pace: a faster clock cuts the searches' 8 s bound down
+// to less than a search takes on a busy machine.
 TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
 {
-    ScopedClockScale fast(0.05);
     storeSiteSources();
     const struct Look {
         QSize size;
@@ -201,7 +203,7 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         }
         search->setFieldText(u8("斗罗"));
         await(search->startBookSearch());
-        EXPECT_TRUE(spinUntil([&] { return search->resultCount() >= 2; }));
+        ASSERT_TRUE(spinUntil([&] { return search->resultCount() >= 2; }));
         closeDialogs();
         settle();
         shot("novel-search-results-" + tag);
@@ -305,7 +307,7 @@ TEST_F(NovelSectionViewTest, TheDownloadLineOfOneSettingsPageOutlivesTheOther)
         QmlPageHarness &shown = oldGoesFirst ? *newer : *older;
         QCoreApplication::processEvents();
         clickItem(shown.window(), shown.find("queueCancelButton"));
-        EXPECT_TRUE(shown.waitFor("queueEmpty", 5000)) << "the line stays after its close button";
+        EXPECT_TRUE(shown.waitFor("queueEmpty")) << "the line stays after its close button";
         EXPECT_FALSE(shown.findAs<QQuickItem>("queueLine")->isVisible());
         held->store(true);
         await(std::move(run));
@@ -339,10 +341,7 @@ TEST_F(NovelSectionViewTest, PullingTheWebCardDownReloadsThePage)
         QQuickWindow *w = harness->window();
         const auto drag = [&](qreal dy) {
             const QPointF start = card->mapToScene(QPointF(card->width() / 2, 60));
-            QTest::mousePress(w, Qt::LeftButton, {}, start.toPoint());
-            for (int step = 1; step <= 10; ++step)
-                QTest::mouseMove(w, (start + QPointF(0, dy * step / 10)).toPoint(), 16);
-            QTest::mouseRelease(w, Qt::LeftButton, {}, (start + QPointF(0, dy)).toPoint(), 16);
+            mouseDrag(w, start, start + QPointF(0, dy), 10);
             settle(100);
         };
         drag(30);

@@ -9,6 +9,7 @@
 #include "novels/search/BookSearcher.h"
 #include "novels/toc/TocFetcher.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QtGlobal>
 
@@ -80,6 +81,17 @@ void NovelLogCapture::clear()
 
 NovelFixture::NovelFixture() { resetServices(); }
 NovelFixture::~NovelFixture() { resetServices(); }
+
+void damageNovelDatabase()
+{
+    novels::NovelDatabase::closeForTests();
+    const QString path = novels::NovelDatabase::filePath();
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(QByteArray(4096, 'x'));
+}
 
 GleanorCounters GleanorCounters::now() { return {GleanorInternalStoredIds(), GleanorInternalHeldArrays()}; }
 

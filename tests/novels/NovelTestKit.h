@@ -38,6 +38,10 @@ public:
     TempAppFolders folders;
 };
 
+// Replaces yuedu.db with bytes that are no database, as a damaged file
+// reads: every later open of it fails ("file is not a database").
+void damageNovelDatabase();
+
 // Gleanor's counters of stored ids and unreleased arrays.
 struct GleanorCounters {
     int64_t storedIds;

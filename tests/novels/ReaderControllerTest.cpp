@@ -119,6 +119,20 @@ protected:
     }
     const ReaderPageEntry *at(qint64 index) { return ReaderPageCache::instance().get(index); }
 
+    // A forward load at `index`, not waited for: `done` once it returned `placed`.
+    struct PendingLoad {
+        int placed = 0;
+        bool done = false;
+    };
+    void startLoad(PendingLoad &load, int chapterIndex, qint64 index)
+    {
+        auto run = [](ReaderController *reader, PendingLoad *into, int chapter, qint64 start) -> QCoro::Task<void> {
+            into->placed = co_await reader->loadChapterIntoPages(chapter, start, false);
+            into->done = true;
+        };
+        run(view.get(), &load, chapterIndex, index);
+    }
+
     test::ScopedClockScale fast{0.01};
     std::unique_ptr<ReaderController> view;
     DisplayConfig savedConfig;
@@ -437,32 +451,83 @@ TEST_F(ReaderControllerTest, LayoutRunsOffTheLoopBehindTheLoadingEntryAndAClearD
         // The layout thread is held: the text is there, the pages are not.
         test::PoolHold held(readerLayoutPool());
         const qint64 far = Base + 500;
-        int placed = 0;
-        bool done = false;
-        auto load = [&]() -> QCoro::Task<void> {
-            placed = co_await view->loadChapterIntoPages(0, far, false);
-            done = true;
-        };
-        load();
+        PendingLoad load;
+        startLoad(load, 0, far);
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
-        EXPECT_FALSE(done);
+        EXPECT_FALSE(load.done);
         ASSERT_TRUE(at(far));
         EXPECT_EQ(at(far)->kind, ReaderPageEntry::Loading);
 
         if (clearWhileLaying)
             ReaderPageCache::instance().clear();
         held.release();
-        ASSERT_TRUE(spinUntil([&] { return done; }));
+        ASSERT_TRUE(spinUntil([&] { return load.done; }));
         if (clearWhileLaying) {
-            EXPECT_EQ(placed, ReaderController::LoadStale);
+            EXPECT_EQ(load.placed, ReaderController::LoadStale);
             EXPECT_FALSE(at(far));
         } else {
-            EXPECT_GT(placed, 0);
+            EXPECT_GT(load.placed, 0);
             ASSERT_TRUE(at(far));
             EXPECT_EQ(at(far)->kind, ReaderPageEntry::Text);
             EXPECT_EQ(at(far)->chapterIndex, 0);
         }
+        view.reset();
+    }
+}
+
+TEST_F(ReaderControllerTest, ALongChapterShowsItsFirstPagesWhileTheRestIsLaidOut)
+{
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single page" : "double page");
+        defaultDisplayConfig().isSinglePage = single ? 1 : 0;
+        FakeBook book(3);
+        book.paragraphs[100] = 1000; // far more pages than the first layout job cuts
+        book.row.lastReadChapter = QStringLiteral("第2章");
+        open(book);
+        const qint64 far = Base + 500;
+        const int firstEntries = single ? 8 : 4;
+
+        // The first job's pages are placed before the second job runs: the
+        // thread is held behind the first.
+        test::PoolHold first(readerLayoutPool());
+        PendingLoad load;
+        startLoad(load, 0, far);
+        test::PoolHold rest(readerLayoutPool(), test::PoolHold::Behind);
+        first.release();
+        ASSERT_TRUE(spinUntil([&] { return load.done; }));
+        EXPECT_EQ(load.placed, 8);
+        ASSERT_TRUE(at(far));
+        EXPECT_EQ(at(far)->kind, ReaderPageEntry::Text);
+        EXPECT_EQ(*at(far)->pageCount, firstEntries);
+        EXPECT_TRUE(at(far)->moreToCome);
+        EXPECT_FALSE(at(far + firstEntries));
+
+        // Its last placed page is not the chapter's last: the next chapter
+        // does not load into the indices the rest will fill.
+        const auto calls = book.textCalls.size();
+        view->onReaderPageChanged(far + firstEntries - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(book.textCalls.size(), calls);
+        EXPECT_FALSE(at(far + firstEntries));
+
+        rest.release();
+        ASSERT_TRUE(spinUntil([&] { return !at(far)->moreToCome; }));
+        const int count = *at(far)->pageCount;
+        EXPECT_GT(count, 2 * firstEntries);
+        for (int i = 0; i < count; ++i) {
+            const ReaderPageEntry *e = at(far + i);
+            ASSERT_TRUE(e) << i;
+            EXPECT_EQ(e->pageNumber, i + 1);
+            EXPECT_EQ(*e->pageCount, count);
+            EXPECT_FALSE(e->moreToCome);
+        }
+        EXPECT_FALSE(at(far + count) && at(far + count)->chapterIndex == 0);
+
+        // Now whole, its last page loads the chapter after it.
+        view->onReaderPageChanged(far + count - 1);
+        ASSERT_TRUE(spinUntil([&] { return at(far + count) && at(far + count)->kind == ReaderPageEntry::Text; }));
+        EXPECT_EQ(at(far + count)->chapterIndex, 1);
         view.reset();
     }
 }

@@ -120,6 +120,37 @@ TEST_F(ReaderLayoutTest, PagesCoverTheTextAndEachCutIsTheLongestThatFits)
     }
 }
 
+TEST_F(ReaderLayoutTest, PagesCutAFewAtATimeAreThePagesCutAtOnce)
+{
+    // A raw chapter ending in a line break: normalised, it ends in blank
+    // space, and the batch with its last page already counts as the end.
+    const QString raw = chapterText(60);
+    const QString text = normalizeParagraphs(raw, config);
+    const auto whole = paginateChapter(input(text, {350, 600}));
+    ASSERT_GT(whole.size(), 7u);
+
+    ChapterPaginator paginator(input(QString(), {350, 600}), raw, config);
+    std::vector<ReaderTextPage> pages;
+    while (!paginator.finished()) {
+        const auto batch = paginator.next(3);
+        ASSERT_FALSE(batch.empty());
+        ASSERT_LE(batch.size(), 3u);
+        EXPECT_TRUE(batch.size() == 3u || paginator.finished());
+        pages.insert(pages.end(), batch.begin(), batch.end());
+    }
+    EXPECT_TRUE(paginator.next(3).empty());
+    ASSERT_EQ(pages.size(), whole.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].bodyText->text(), whole[i].bodyText->text()) << "page " << i;
+        EXPECT_EQ(bool(pages[i].titleText), i == 0);
+        EXPECT_EQ(pages[i].bodyTop, whole[i].bodyTop);
+    }
+
+    ChapterPaginator blank(input(QStringLiteral("  \n "), {350, 600}));
+    EXPECT_TRUE(blank.next(3).empty());
+    EXPECT_TRUE(blank.finished());
+}
+
 TEST_F(ReaderLayoutTest, PaginationEndsWhenNothingFits)
 {
     // A huge text size under a tall title on a tiny page: still one line per page.

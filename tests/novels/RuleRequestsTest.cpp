@@ -192,6 +192,23 @@ TEST(RuleHttpClient, InflatesAndRefusesUnsafeRequests)
     EXPECT_EQ(fake.requests().size(), before);
 }
 
+// A rule request's body that the site stops reading ends in a send time-out
+// ("请求发送超时"), not in a connect or receive time-out.
+TEST(RuleHttpClient, ABodyTheSiteStopsReadingIsASendTimeOut)
+{
+    LoopbackFake silent(LoopbackFake::Mode::Silent);
+    RuleRequest r;
+    r.url = silent.url(QStringLiteral("/s.php"));
+    r.method = QStringLiteral("POST");
+    r.body = QByteArray(16 * 1024 * 1024, 'k'); // more than the connection's buffers hold
+    r.connectTimeoutMs = 60000;
+    r.sendTimeoutMs = 300;
+    r.receiveTimeoutMs = 60000;
+    const std::optional<QString> failure = yj::test::failureOf(sendRuleRequest(r));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("请求发送超时"))) << failure->toStdString();
+}
+
 TEST(RuleHttpClient, InflatedBodiesAreCapped)
 {
     const QByteArray big(1024 * 1024, 'a');

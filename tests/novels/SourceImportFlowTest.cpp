@@ -72,11 +72,12 @@ TEST_F(SourceImportFlowTest, ProgressTextsBySourceCountAndValidation)
         qsizetype saved;
     };
     const QList<Case> cases = {
-        {"not json: no source", "/notjson.txt", false, {q("请求网络..."), q("NULL 获取书源失败\n---解析---\njson解析异常:…")}, 0},
+        {"not json: no source", "/notjson.txt", false, {q("请求网络..."), q("NULL 获取书源失败: json解析异常:…")}, 0},
         {"404", "/gone.json", true, {q("请求网络..."), q("网络异常 服务器返回错误（状态码：404）")}, 0},
-        {"a blank before the object", "/blank.json", false, {q("请求网络..."), q("网络异常 书源格式错误…")}, 0},
+        {"a blank before the object", "/blank.json", false,
+         {q("请求网络..."), q("NULL 获取书源失败: 书源格式错误:不是书源列表,而是对象\n---解析---\n")}, 0},
         {"no valid source", "/invalid.json", false,
-         {q("请求网络..."), q("NULL 获取书源失败\n---解析---\njson解析异常:类型错误…")}, 0},
+         {q("请求网络..."), q("NULL 获取书源失败: 第1个书源无效: 缺少enabled\n---解析---\njson解析异常:类型错误…")}, 0},
         {"one, not validated", "/good.json", false, {q("请求网络..."), q("导入成功...")}, 1},
         {"one, passes", "/good.json", true,
          {q("请求网络..."), q("解析正文成功"), q("校验成功..."), q("导入成功...")}, 1},
@@ -108,15 +109,79 @@ TEST_F(SourceImportFlowTest, ProgressTextsBySourceCountAndValidation)
     }
 }
 
-// A link caught on a web page is fetched as it came: a blank around it is
-// not taken off, and such an address is no fetchable link.
+// A long list with broken elements stores nothing, and its report names the
+// first broken element and why before the log of the parse.
+TEST_F(SourceImportFlowTest, ABrokenListSaysWhichElementAndWhyFirst)
+{
+    struct Case {
+        const char *name;
+        QList<std::pair<int, nlohmann::ordered_json>> broken; // 0-based positions in a list of 2,000
+        QString first;
+    };
+    const nlohmann::ordered_json good = nlohmann::ordered_json::parse(site.singleSourceJson().toStdString());
+    nlohmann::ordered_json noAddress = good;
+    noAddress.erase("bookSourceUrl");
+    const QList<Case> cases = {
+        {"a source without an address first", {{499, noAddress}, {799, nullptr}, {1199, "书源"}, {1599, {{1, 2}}}},
+         q("NULL 获取书源失败: 第500个书源无效: 缺少bookSourceUrl\n---解析---\n")},
+        {"null first", {{2, nullptr}, {1199, "书源"}, {1599, noAddress}},
+         q("NULL 获取书源失败: 书源格式错误:第3个书源不是对象,而是null\n---解析---\n")},
+        {"a text first", {{1199, "书源"}, {1599, noAddress}}, q("NULL 获取书源失败: 书源格式错误:第1200个书源不是对象,而是文本\n")},
+        {"a nested list first", {{1599, {{1, 2}}}, {1999, noAddress}}, q("NULL 获取书源失败: 书源格式错误:第1600个书源不是对象,而是列表\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (int i = 0; i < 2000; ++i) {
+            nlohmann::ordered_json source = good;
+            source["bookSourceUrl"] = site.url(QStringLiteral("/copy%1").arg(i)).toStdString();
+            list.push_back(source);
+        }
+        for (const auto &[at, element] : c.broken)
+            list[size_t(at)] = element;
+        site.serve(QStringLiteral("/broken-list.json"), QByteArray::fromStdString(list.dump()));
+        const Run run = import(site.url(QStringLiteral("/broken-list.json")), false);
+        ASSERT_EQ(run.texts.size(), 2);
+        EXPECT_TRUE(run.texts[1].startsWith(c.first)) << run.texts[1].left(200).toStdString();
+        EXPECT_TRUE(run.done.last());
+        EXPECT_EQ(storedSources(), 0);
+    }
+}
+
+// A save that stops is reported as a failure, not as an import: a source
+// the database refuses, and a file that is no database.
+TEST_F(SourceImportFlowTest, ASaveThatStopsIsReportedAsAFailure)
+{
+    QSqlQuery refuse(NovelDatabase::instance().connection());
+    ASSERT_TRUE(refuse.exec(q("CREATE TRIGGER refuse BEFORE INSERT ON book_sources WHEN NEW.bookSourceName = 'GBK书源' "
+                              "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    Run run = import(site.url(QStringLiteral("/list.json")), false);
+    ASSERT_EQ(run.texts.size(), 2);
+    EXPECT_TRUE(run.texts[1].startsWith(q("保存书源失败: ")) && run.texts[1].contains(QStringLiteral("disk is full")))
+        << run.texts[1].toStdString();
+    EXPECT_EQ(storedSources(), 1) << "the source before the refused one stays";
+
+    yj::test::damageNovelDatabase();
+    run = import(site.url(QStringLiteral("/good.json")), false);
+    EXPECT_EQ(run.texts, (QStringList{q("请求网络..."), q("保存书源失败: 数据库打开失败:") + NovelDatabase::filePath()}));
+    EXPECT_EQ(run.done, (QList<bool>{false, true}));
+}
+
+// A link caught on a web page is fetched as it came. A blank after it is not
+// taken off but sent as part of the address (no such list on the site); with
+// a blank before it the address is no fetchable link and nothing is asked.
 TEST_F(SourceImportFlowTest, ACaughtLinkIsFetchedUnchanged)
 {
     const QString link = site.url(QStringLiteral("/list.json")) + QLatin1Char(' ');
-    const Run run = import(QLatin1Char(' ') + link, false);
-    EXPECT_EQ(run.texts, (QStringList{q("请求网络..."), q("网络异常 不支持的链接: ") + link}));
+    const Run trailing = import(link, false);
+    EXPECT_EQ(trailing.texts, (QStringList{q("请求网络..."), q("网络异常 服务器返回错误（状态码：404）")}));
+    ASSERT_EQ(site.fake.requests().size(), 1);
+    EXPECT_EQ(site.fake.requests().first().target, "/list.json%20");
+
+    const Run leading = import(QLatin1Char(' ') + link, false);
+    EXPECT_EQ(leading.texts, (QStringList{q("请求网络..."), q("网络异常 不支持的链接: ") + link}));
+    EXPECT_EQ(site.fake.requests().size(), 1) << "nothing more was asked";
     EXPECT_EQ(storedSources(), 0);
-    EXPECT_TRUE(site.fake.requestsTo(QStringLiteral("/list.json")).isEmpty());
 }
 
 TEST_F(SourceImportFlowTest, ValidationSearchesTwiceReadsTheFirstChapterAndStoresNothing)

@@ -181,6 +181,35 @@ TEST_F(SourcePagesScreenTest, ALongImportLinkLeavesTheChoiceOnTheScreen)
     ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
 }
 
+// "直接导入" of a long list with a source without an address: the dialog's
+// first line says which source and why, ahead of the parse's log.
+TEST_F(SourcePagesScreenTest, ABrokenListLeadsTheImportDialogWithTheReason)
+{
+    // (No faster clock: the fetch of the long list keeps its whole 30 s bound.)
+    const nlohmann::ordered_json good = nlohmann::ordered_json::parse(site.singleSourceJson().toStdString());
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 2000; ++i) {
+        nlohmann::ordered_json source = good;
+        source["bookSourceUrl"] = site.url(QStringLiteral("/copy%1").arg(i)).toStdString();
+        list.push_back(source);
+    }
+    list[499].erase("bookSourceUrl");
+    site.serve(QStringLiteral("/broken.json"), QByteArray::fromStdString(list.dump()));
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml")), {}, {390, 844}));
+    harness.addOverlayRoutes();
+    askImportFromWebLink(site.url(QStringLiteral("/broken.json")));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("importVerifyDialog")));
+    clickItem(harness.window(), harness.find(QStringLiteral("importDirect")));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("importProgressClose")));
+    const QString shown = harness.find(QStringLiteral("importProgressText"))->property("text").toString();
+    EXPECT_EQ(shown.section(QLatin1Char('\n'), 0, 0), q("NULL 获取书源失败: 第500个书源无效: 缺少bookSourceUrl"));
+    EXPECT_EQ(NovelDatabase::instance().loadSources().size(), 0);
+    settle();
+    harness.screenshot(QStringLiteral("source-store-broken-list"));
+    Navigator::instance().reset();
+}
+
 TEST_F(SourcePagesScreenTest, WebPagesAndImportDialogs)
 {
     ScopedClockScale fast(0.01);

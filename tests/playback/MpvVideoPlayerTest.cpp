@@ -4,11 +4,13 @@
 #include "Requirements.h"
 #include "VideoPlayerTestMedia.h"
 #include "playback/player/MpvVideoPlayer.h"
+#include "playback/player/PlaylistCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUrl>
 #include <memory>
 
@@ -234,6 +236,78 @@ TEST_F(MpvVideoPlayerTest, DisposingOrDeletingDuringInitialisationEndsIt)
     delete deleted;
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_FALSE(result.ok);
+}
+
+// Playlists the engine would fetch again and again without ever failing:
+// one that lists itself as its own variant, two that list each other, and
+// masters within masters without end. The load fails at once, after reading
+// each at most once.
+TEST_F(MpvVideoPlayerTest, PlaylistsThatLeadBackToThemselvesFailTheLoad)
+{
+    const QByteArray type = "application/vnd.apple.mpegurl";
+    fake.route(QStringLiteral("/self.m3u8"), FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n", type));
+    fake.route(QStringLiteral("/a.m3u8"), FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nb.m3u8#x\n", type));
+    fake.route(QStringLiteral("/b.m3u8"), FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n/a.m3u8\n", type));
+    fake.route(QStringLiteral("/deep.m3u8"), [type](const RecordedRequest &r) {
+        const int n = r.query(QStringLiteral("n")).toInt();
+        return FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ndeep.m3u8?n=" + QByteArray::number(n + 1) + "\n", type);
+    });
+    // A master of the real clip still plays.
+    fake.route(QStringLiteral("/master.m3u8"),
+               FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=320x180\nmedia/hls/index.m3u8\n", type));
+    const struct {
+        const char *path;
+        int maxReads;
+    } loops[] = {{"/self.m3u8", 1}, {"/a.m3u8", 1}, {"/deep.m3u8", 5}};
+    for (const auto &c : loops) {
+        SCOPED_TRACE(c.path);
+        fake.clearRequests();
+        MpvVideoPlayer player({fake.url(QString::fromLatin1(c.path)), {}, VideoFormatHint::Hls}, headless(60000));
+        const VideoInitResult result = await(player.initialize());
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, QString::fromUtf8(PlaylistCheck::LoopError));
+        EXPECT_EQ(player.value().errorDescription, result.error);
+        EXPECT_LE(fake.requestsTo(QString::fromLatin1(c.path)).size(), c.maxReads);
+    }
+    MpvVideoPlayer master({fake.url(QStringLiteral("/master.m3u8")), {}, VideoFormatHint::Hls}, headless());
+    const VideoInitResult played = await(master.initialize());
+    EXPECT_TRUE(played.ok) << played.error.toStdString() << "\n" << played.details.toStdString();
+}
+
+// A transfer that trickles in (a byte a second): of the playlist, the load
+// fails; of a segment during playback, playback fails. Each as soon as a
+// whole stall window has gone by, however long the load's own time-out.
+TEST_F(MpvVideoPlayerTest, ATricklingTransferFailsTheLoadOrThePlayback)
+{
+    VideoPlayerOptions options = headless(60000);
+    options.stallWindowMs = 1500;
+
+    QByteArray slow = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n" + QByteArray(400, '#') + "\n#EXT-X-ENDLIST\n";
+    fake.route(QStringLiteral("/slow.m3u8"), FakeResponse::text(slow, "application/vnd.apple.mpegurl").withDrip(1, 1000));
+    MpvVideoPlayer loading({fake.url(QStringLiteral("/slow.m3u8")), {}, VideoFormatHint::Hls}, options);
+    const VideoInitResult result = await(loading.initialize());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, QString::fromUtf8(PlaylistCheck::StallError));
+
+    QFile playlist(videoTestMedia().dir + QStringLiteral("/hls/index.m3u8"));
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+    QByteArray text = playlist.readAll();
+    text.replace("seg000.ts", fake.url(QStringLiteral("/media/hls/seg000.ts")).toUtf8());
+    text.replace("seg001.ts", fake.url(QStringLiteral("/trickle/seg001.ts")).toUtf8());
+    text.replace("seg002.ts", fake.url(QStringLiteral("/trickle/seg002.ts")).toUtf8());
+    fake.route(QStringLiteral("/trickling.m3u8"), FakeResponse::bytes(text, "application/vnd.apple.mpegurl"));
+    QFile segment(videoTestMedia().dir + QStringLiteral("/hls/seg001.ts"));
+    ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+    fake.route(QStringLiteral("/trickle/*"), FakeResponse::bytes(segment.readAll(), "video/mp2t").withDrip(1, 1000));
+    MpvVideoPlayer playing({fake.url(QStringLiteral("/trickling.m3u8")), {}, VideoFormatHint::Hls}, options);
+    ValueLog log(playing);
+    const VideoInitResult started = await(playing.initialize());
+    ASSERT_TRUE(started.ok) << started.error.toStdString() << "\n" << started.details.toStdString();
+    ASSERT_TRUE(playing.play());
+    ASSERT_TRUE(spinUntil([&] { return playing.value().hasError(); })) << "still waiting for the segment";
+    EXPECT_EQ(playing.value().errorDescription, QStringLiteral("视频播放出错: 传输停滞"));
+    EXPECT_FALSE(playing.value().isPlaying);
+    EXPECT_EQ(log.completions, 0);
 }
 
 } // namespace

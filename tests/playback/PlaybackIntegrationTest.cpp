@@ -102,3 +102,37 @@ TEST_F(PlaybackIntegration, StreamThatBreaksMidEpisodeFailsOverInsteadOfCompleti
     EXPECT_LT(g.savedPositionMs, 4000);
     EXPECT_TRUE(fake.requestsTo("/media/clip.mp4").isEmpty()) << "the next episode never started";
 }
+
+// Playlists that never load: one that lists itself as its own variant, and
+// one that trickles in a byte a second. Each fails its line like a dead one
+// (here the only line: the failure view), and the playlist is not read again
+// and again meanwhile: the first try and the retry with the other user agent
+// read it once each.
+TEST_F(PlaybackIntegration, APlaylistThatListsItselfEndsInTheFailureView)
+{
+    fake.route("/self/index.m3u8",
+               FakeResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nindex.m3u8\n",
+                                  "application/vnd.apple.mpegurl"));
+    openVideo("自指片", {{"A", {fake.url("/self/index.m3u8")}}});
+    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }))
+        << playerController()->statusText().toStdString();
+    EXPECT_LE(fake.requestsTo("/self/index.m3u8").size(), 2);
+    EXPECT_FALSE(PlayerGlobals::instance().playbackStarted());
+}
+
+TEST_F(PlaybackIntegration, ATricklingPlaylistEndsInTheFailureView)
+{
+    QByteArray slow = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    slow += QByteArray(400, '#') + "\n#EXT-X-ENDLIST\n";
+    fake.route("/slow/index.m3u8", FakeResponse::text(slow, "application/vnd.apple.mpegurl").withDrip(1, 1000));
+    // Only the rule for a stalled transfer can end the load in time here.
+    VideoPlayerOptions options = VideoPlayerFactory::options();
+    options.initTimeoutMs = 10 * 60 * 1000;
+    options.stallWindowMs = 1500;
+    VideoPlayerFactory::setOptions(options);
+
+    openVideo("慢流片", {{"A", {fake.url("/slow/index.m3u8")}}});
+    ASSERT_TRUE(spinUntil([] { return PlayerGlobals::instance().allLinesFailed(); }))
+        << playerController()->statusText().toStdString();
+    EXPECT_LE(fake.requestsTo("/slow/index.m3u8").size(), 2);
+}

@@ -326,6 +326,11 @@ TEST_F(PlayerControlsTest, ToggleFullscreenByScreenVideoAndState)
         {"tablet portrait: shrinks without a toast", {820, 1180}, false, false, true, {}, false, false, true},
         {"tablet landscape: enlarged without a toast", {1180, 820}, false, true, false, {}, true, false, true},
         {"tablet, portrait video: as any video", {820, 1180}, true, false, false, {}, true, true, true},
+        // a line of portrait and landscape clips: out of the normal page, the
+        // button always leads back to it
+        {"phone, portrait video in landscape: back to the page", {844, 390}, true, true, false, portrait, false, false, false},
+        {"phone, landscape video still enlarged: back to the page", {390, 844}, false, false, true, portrait, false, false, true},
+        {"phone in landscape, still enlarged: back to the page", {844, 390}, false, true, true, portrait, false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

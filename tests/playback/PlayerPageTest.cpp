@@ -277,3 +277,33 @@ TEST_F(PlayerPageTest, NoDataViewRetriesAndOffersOtherSources)
     click("openSourceSearchLink");
     EXPECT_GT(player->count("pause"), pausesBefore);
 }
+
+// 第3集 picked in the strip, then 第1集 in the fullscreen episode panel: back
+// in portrait the strip marks 第1集, the episode that plays.
+TEST_F(PlayerPageTest, AFullscreenEpisodePickIsMarkedInTheStrip)
+{
+    fakes.setScript(FakeVideoScript{}.withDuration(1'440'000).positionAt(50, 1'000));
+    ASSERT_TRUE(open(arguments("山海情")));
+    ASSERT_TRUE(harness->addOverlayRoutes());
+    ASSERT_TRUE(harness->waitFor("episode2"));
+    click("episode2");
+    ASSERT_TRUE(spinUntil([&] { return fakes.sources().last().url.endsWith("/a3.m3u8"); }));
+    ASSERT_TRUE(spinUntil([&] { return item("episode2") && item("episode2")->property("current").toBool(); }));
+
+    // the phone turns to landscape; the bar's "选集" opens the panel
+    ScreenMetrics::instance().setOverrideSize(QSizeF(844, 390));
+    ASSERT_TRUE(spinUntil([] { return globals().isFullscreen(); }));
+    globals().setBottomControlsVisible(true);
+    ASSERT_TRUE(harness->waitFor("episodesButton"));
+    click("episodesButton");
+    ASSERT_TRUE(harness->waitFor("episodeItem0"));
+    click("episodeItem0");
+    ASSERT_TRUE(spinUntil([&] { return fakes.sources().last().url.endsWith("/a1.m3u8"); }));
+    EXPECT_TRUE(spinUntil([&] { return harness->find("episodePanel") == nullptr; })); // closed
+    ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
+    ASSERT_TRUE(spinUntil([] { return !globals().isFullscreen(); }));
+
+    EXPECT_EQ(globals().episodeName(), "第1集");
+    ASSERT_TRUE(spinUntil([&] { return item("episode0") && item("episode0")->property("current").toBool(); }));
+    EXPECT_FALSE(item("episode2")->property("current").toBool());
+}

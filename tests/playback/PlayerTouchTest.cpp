@@ -327,3 +327,81 @@ TEST_F(PlayerTouchTest, ProgressSliderClampsToItsRangeWhileTheTextsShowTheTruth)
         EXPECT_EQ(item("positionText")->property("text").toString(), c.positionText);
     }
 }
+
+// A line that mixes landscape and portrait clips, as a person goes through
+// it with the fullscreen button: every press out of the normal page leads
+// back to it.
+TEST_F(PlayerTouchTest, TheFullscreenButtonAlwaysLeadsBackToThePageOnAMixedLine)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    const auto pressFullscreen = [&] {
+        globals().setBottomControlsVisible(true);
+        ASSERT_TRUE(spinUntil([&] { return visible("fullscreenButton"); }));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre("fullscreenButton"));
+    };
+    const auto onThePage = [&] {
+        return !globals().isFullscreen() && !pc->enlarged()
+               && ScreenMetrics::instance().logicalScreenSize() == QSizeF(390, 844)
+               && item("playerArea")->height() == 390.0 * 9 / 16;
+    };
+
+    // a landscape clip goes to landscape; the next clip is a portrait one
+    pc->setIsPortraitVideo(false);
+    pressFullscreen();
+    ASSERT_TRUE(spinUntil([] { return globals().isFullscreen(); }));
+    pc->setIsPortraitVideo(true);
+    pressFullscreen();
+    EXPECT_TRUE(spinUntil(onThePage)) << "enlarged: " << pc->enlarged();
+
+    // a portrait clip is enlarged in portrait; the next clip is a landscape one
+    pressFullscreen();
+    ASSERT_TRUE(spinUntil([&] { return pc->enlarged(); }));
+    pc->setIsPortraitVideo(false);
+    pressFullscreen();
+    EXPECT_TRUE(spinUntil(onThePage)) << "fullscreen: " << globals().isFullscreen();
+}
+
+// The first press on the fullscreen button right after a seek by dragging
+// the progress slider is taken, by mouse and by finger.
+TEST_F(PlayerTouchTest, TheFullscreenButtonTakesTheFirstPressAfterASliderSeek)
+{
+    PlayerController *pc = load();
+    ASSERT_TRUE(pc);
+    QQuickWindow *w = harness->window();
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "finger" : "mouse");
+        globals().setBottomControlsVisible(true);
+        pc->setControlsOpacity(1.0);
+        ASSERT_TRUE(spinUntil([&] { return visible("fullscreenButton"); }));
+        const int seeks = player()->calls().filter("seekTo").size();
+        QQuickItem *slider = item("progressSlider");
+        const QPoint start = slider->mapToScene(QPointF(slider->width() * 0.3, slider->height() / 2)).toPoint();
+        if (touch) {
+            QTest::touchEvent(w, finger).press(0, start, w);
+            for (int step = 1; step <= 10; ++step)
+                QTest::touchEvent(w, finger).move(0, start + QPoint(8 * step, 0), w);
+            QTest::touchEvent(w, finger).release(0, start + QPoint(80, 0), w);
+        } else {
+            QTest::mousePress(w, Qt::LeftButton, {}, start);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(w, start + QPoint(8 * step, 0));
+            QTest::mouseRelease(w, Qt::LeftButton, {}, start + QPoint(80, 0));
+        }
+        ASSERT_TRUE(spinUntil([&] { return player()->calls().filter("seekTo").size() > seeks; }));
+        ASSERT_TRUE(visible("fullscreenButton"));
+        if (touch) {
+            QTest::touchEvent(w, finger).press(0, centre("fullscreenButton"), w);
+            QTest::touchEvent(w, finger).release(0, centre("fullscreenButton"), w);
+        } else {
+            QTest::mouseClick(w, Qt::LeftButton, {}, centre("fullscreenButton"));
+        }
+        EXPECT_TRUE(spinUntil([] { return globals().isFullscreen(); }));
+        // back to portrait for the next way
+        globals().setBottomControlsVisible(true);
+        ASSERT_TRUE(spinUntil([&] { return visible("fullscreenButton"); }));
+        QTest::mouseClick(w, Qt::LeftButton, {}, centre("fullscreenButton"));
+        ASSERT_TRUE(spinUntil([] { return !globals().isFullscreen(); }));
+    }
+}

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -124,22 +125,33 @@ TEST_F(RemoteAdConfigTest, ATimedOutRequestIsLetGoOfFromTheEventLoop)
     LoopbackFake fake;
     auto never = std::make_shared<std::atomic_bool>(false);
     fake.route("/slow.json", FakeResponse::json("{}").heldUntil(never));
-    // Which objects the event loop deletes (deleteLater) while the request runs.
+    // The managers the event loop deletes (deleteLater) while the request
+    // runs, with the replies they still hold: this request's manager goes
+    // there with this request's reply.
     struct DeferredDeletes : QObject {
-        QStringList classes;
+        QUrl address;
+        QStringList seen;
+        bool oursLetGo = false;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::DeferredDelete)
-                classes << QString::fromLatin1(watched->metaObject()->className());
+            if (event->type() != QEvent::DeferredDelete || !qobject_cast<QNetworkAccessManager *>(watched))
+                return false;
+            for (const QNetworkReply *reply : watched->findChildren<QNetworkReply *>()) {
+                seen << reply->url().toString();
+                if (reply->url() == address && reply->isFinished())
+                    oursLetGo = true;
+            }
             return false;
         }
     } deletes;
+    deletes.address = QUrl(fake.url("/slow.json"));
     QCoreApplication::instance()->installEventFilter(&deletes);
     const Stored before = stored();
     EXPECT_FALSE(yj::test::await(RemoteAdConfig::fetchAndApply(fake.url("/slow.json"), defaults, 200)));
     EXPECT_EQ(stored(), before);
-    EXPECT_TRUE(yj::test::spinUntil([&] { return deletes.classes.contains(QStringLiteral("QNetworkAccessManager")); }, 5000))
-        << "the manager was not let go of from the event loop: " << deletes.classes.join(u',').toStdString();
+    EXPECT_TRUE(yj::test::spinUntil([&] { return deletes.oursLetGo; }, 5000))
+        << "this request's manager was not let go of from the event loop; managers seen with: "
+        << deletes.seen.join(u',').toStdString();
     QCoreApplication::instance()->removeEventFilter(&deletes);
     never->store(true);
 }

@@ -1,9 +1,14 @@
 #include "SourcesFixture.h"
+#include "support/QmlPageHarness.h"
 
 #include "sources/UserAgents.h"
 #include "sources/local/AddApiSourceController.h"
 #include "sources/local/LocalSourcesController.h"
 #include "sources/common/SourcesLeft.h"
+
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 using namespace yj;
 using namespace yj::test;
@@ -330,6 +335,75 @@ TEST_F(PublishTest, SendsTheDocumentInOrderAndOffersTheAddress)
                            {"zhanyuan", json::array({webRow("网页源")})}};
     EXPECT_EQ(data, expected.dump()) << "compact, keys and columns in order, null kept";
     EXPECT_TRUE(list->publishDocument() == expected);
+}
+
+// However fast the taps come, one press publishes one document: three calls
+// of the controller in a row, then three taps on the dialog's button
+// delivered in one go.
+TEST_F(PublishTest, TapsWhilePublishingSendOneDocument)
+{
+    serve(FakeResponse::text(R"({"msg":"ok","url":"u"})").withDelay(300));
+    auto *list = listWith(true, false);
+    list->setPublishName("n");
+    list->setPublishEmail("me@example.com");
+    auto publishedOnce = [&](const std::function<void()> &taps) {
+        const auto before = fake.requestsTo("/publish.php").size();
+        taps();
+        EXPECT_TRUE(list->publishing());
+        EXPECT_TRUE(answerDialog("返回"));
+        EXPECT_TRUE(spinUntil([list] { return !list->publishing(); }));
+        EXPECT_EQ(fake.requestsTo("/publish.php").size(), before + 1);
+    };
+
+    publishedOnce([list] {
+        list->publish();
+        list->publish();
+        list->publish();
+    });
+
+    QmlPageHarness harness;
+    ASSERT_TRUE(harness.loadPage(QUrl(QString::fromLatin1(LocalSourcesController::GenerateDialogPage))));
+    auto *button = qobject_cast<QQuickItem *>(harness.find("publishButton"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(harness.waitFor("publishButton"));
+    const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    publishedOnce([&] {
+        // No event loop between the taps: each event is handled as it is sent.
+        ulong time = 100000;
+        for (int tap = 0; tap < 3; ++tap) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(time);
+            QCoreApplication::sendEvent(harness.window(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(time + 40);
+            QCoreApplication::sendEvent(harness.window(), &release);
+            time += 1000; // apart enough not to make a double tap
+        }
+    });
+}
+
+// The result dialog is part of the publishing: a tap that comes with the
+// one that closes it publishes nothing more.
+TEST_F(PublishTest, ATapWithTheResultsCloseSendsNoSecondDocument)
+{
+    serve(FakeResponse::text(R"({"msg":"ok","url":"u"})"));
+    auto *list = listWith(true, false);
+    list->setPublishName("n");
+    list->setPublishEmail("me@example.com");
+    list->publish();
+    ASSERT_TRUE(spinUntil([] {
+        const auto h = DialogService::instance().history();
+        return !h.isEmpty() && h.last().message.endsWith("PublishResultDialog.qml")
+               && DialogService::instance().isOpen(h.last().id);
+    }));
+    EXPECT_TRUE(list->publishing());
+    DialogService::instance().dismiss(DialogService::instance().history().last().id); // a tap outside it
+    list->publish();
+    ASSERT_TRUE(spinUntil([list] { return !list->publishing(); }));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(fake.requestsTo("/publish.php").size(), 1);
+    EXPECT_FALSE(list->publishing());
 }
 
 TEST_F(PublishTest, OnlyWebSourcesSendAnEmptyApiList)

@@ -5,6 +5,7 @@
 #include "sources/local/LocalSourcesController.h"
 #include "sources/parsing/ParseInterfaceListController.h"
 #include "sources/subscriptions/SubscriptionListController.h"
+#include "support/PointerStrokes.h"
 #include "support/QmlPageHarness.h"
 #include "support/RowDismissal.h"
 
@@ -69,7 +70,10 @@ protected:
             SourcesFlag::instance().set(true);
             hubId = Navigator::instance().pushPage(HubPage, {{"firstRun", false}});
         }
-        ASSERT_TRUE(harness.waitFor("sourceManagementPage", 8000));
+        ASSERT_TRUE(harness.waitFor("sourceManagementPage"));
+        // A pushed page slides in: input goes to it once it rests.
+        const QObject *stack = harness.find("routeStack");
+        ASSERT_TRUE(stack && spinUntil([stack] { return !stack->property("busy").toBool(); }));
         spinUntil([] { return false; }, 300);
     }
     QString shot(const QString &name) const
@@ -79,10 +83,25 @@ protected:
                                       .arg(GetParam().size.width())
                                       .arg(GetParam().dark ? "dark" : "light"));
     }
+    // Taps the tab's button in the strip, as a user does; the pages follow.
     void showTab(int index)
     {
-        harness.find("hubTabs")->setProperty("currentIndex", index);
+        clickItem(harness.window(), harness.find(QStringLiteral("hubTab%1").arg(index)));
+        EXPECT_TRUE(spinUntil([&] { return harness.find("hubSwipe")->property("currentIndex").toInt() == index; }))
+            << "the tap on tab " << index << " did not change the page";
+        EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), index);
+        EXPECT_TRUE(tabRests(index)) << index;
         spinUntil([] { return false; }, 400);
+    }
+    // Waits until the tab slid into place: input reaches its cards where they stand.
+    bool tabRests(int index) const
+    {
+        const auto *swipe = harness.findAs<QQuickItem>("hubSwipe");
+        return swipe && spinUntil([swipe, index] {
+            const auto *tab = swipe->property("currentItem").value<QQuickItem *>();
+            return swipe->property("currentIndex").toInt() == index && tab
+                && qAbs(tab->mapToScene({0, 0}).x() - swipe->mapToScene({0, 0}).x()) < 0.5;
+        });
     }
     bool waitDialogShown(const char *name)
     {
@@ -102,18 +121,6 @@ protected:
         spinUntil([] { return false; }, 100);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spinUntil([] { return false; }, 200);
-    }
-    // Drags the card from its end towards its start, as a finger would.
-    void swipeAway(QQuickItem *card)
-    {
-        // From the title area (the copy button sits at the end) towards the start.
-        QQuickWindow *w = harness.window();
-        const QPointF start = card->mapToScene(QPointF(card->width() * 0.7, 20));
-        const QPointF end = card->mapToScene(QPointF(card->width() * 0.02, 20));
-        QTest::mousePress(w, Qt::LeftButton, {}, start.toPoint());
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(w, (start + (end - start) * step / 10).toPoint(), 20);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, end.toPoint(), 20);
     }
     static QObject *swipeOf(QObject *card) { return card->property("swipe").value<QObject *>(); }
     static bool restingClosed(QObject *card)
@@ -185,7 +192,7 @@ TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
     auto *card = harness.findAs<QQuickItem>("localSourceCard0");
     ASSERT_NE(card, nullptr);
     for (const QString answer : {QStringLiteral("取消"), QString()}) {
-        swipeAway(card);
+        swipeRowAway(harness.window(), card);
         ASSERT_TRUE(spinUntil([] {
             const auto h = DialogService::instance().history();
             return !h.isEmpty() && DialogService::instance().isOpen(h.last().id);
@@ -202,10 +209,7 @@ TEST_P(SourceHubPageTest, SwipeAsksAndSpringsBack)
         EXPECT_EQ(rows(video_tables::ApiSources).size(), 2u);
     }
     // Towards the end it does not open.
-    QTest::mousePress(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(20, 30)).toPoint());
-    for (int step = 1; step <= 8; ++step)
-        QTest::mouseMove(harness.window(), card->mapToScene(QPointF(20 + step * 30, 30)).toPoint(), 16);
-    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, card->mapToScene(QPointF(260, 30)).toPoint(), 16);
+    mouseDrag(harness.window(), card->mapToScene(QPointF(20, 30)), card->mapToScene(QPointF(260, 30)), 8);
     settle();
     EXPECT_TRUE(restingClosed(card));
     // Drags on a card are the card's: the tab stays.
@@ -225,20 +229,15 @@ TEST_P(SourceHubPageTest, AHorizontalSwipeChangesTheTab)
         const qreal y = swipe->height() * 0.7;
         const QPointF start = swipe->mapToScene(QPointF(swipe->width() * fromX, y));
         const QPointF end = swipe->mapToScene(QPointF(swipe->width() * toX, y));
-        QTest::mousePress(harness.window(), Qt::LeftButton, {}, start.toPoint());
-        for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(harness.window(), (start + (end - start) * step / 10).toPoint(), 16);
-        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, end.toPoint(), 16);
+        mouseDrag(harness.window(), start, end, 10);
     };
     drag(0.85, 0.1);
-    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 1; }));
+    EXPECT_TRUE(tabRests(1));
     EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), 1);
-    settle();
     drag(0.85, 0.1);
-    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 2; }));
-    settle();
+    EXPECT_TRUE(tabRests(2));
     drag(0.1, 0.85);
-    EXPECT_TRUE(spinUntil([&] { return swipe->property("currentIndex").toInt() == 1; }));
+    EXPECT_TRUE(tabRests(1));
     EXPECT_EQ(harness.find("hubTabs")->property("currentIndex").toInt(), 1);
     EXPECT_EQ(harness.find("hubTitle")->property("text").toString(), "本地源管理");
 }
@@ -336,10 +335,19 @@ TEST_P(SourceHubPageTest, DetailsAndPublishResult)
     local->openGenerateDialog();
     ASSERT_TRUE(waitDialogShown("generateSubscriptionDialog"));
     EXPECT_FALSE(shot("dialog-generate").isEmpty());
-    local->setPublishName("我的订阅");
-    local->setPublishEmail("me@example.com");
-    local->publish();
+    // Typed into the fields and sent with the button, as a user does.
+    harness.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+    typeInto(harness.window(), harness.find("publishNameInput"), QStringLiteral("我的订阅"));
+    typeInto(harness.window(), harness.find("publishEmailInput"), QStringLiteral("me@example.com"));
+    EXPECT_EQ(local->publishName(), "我的订阅");
+    EXPECT_EQ(local->publishEmail(), "me@example.com");
+    clickItem(harness.window(), harness.find("publishButton"));
     ASSERT_TRUE(waitDialogShown("publishResultDialog"));
+    const auto posts = fake.requestsTo("/publish.php");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_TRUE(posts.first().body.contains("我的订阅")) << posts.first().body.toStdString();
+    EXPECT_TRUE(posts.first().body.contains("me@example.com")) << posts.first().body.toStdString();
     EXPECT_EQ(harness.find("publishResultUrl")->property("text").toString(), "http://127.0.0.1:8080/dy/1a2b3c.json");
     EXPECT_FALSE(shot("publish-result").isEmpty());
     QMetaObject::invokeMethod(harness.find("resultCopyButton"), "clicked");

@@ -14,14 +14,20 @@ AccountServiceFake::AccountServiceFake()
     fake.route("POST", QStringLiteral("/error.php"), FakeResponse::text("ok"));
 }
 
-AccountServiceFake::~AccountServiceFake() { setAccountTimeoutMs(5000); }
+AccountServiceFake::~AccountServiceFake() { setAccountTimeouts({}); }
 
-void AccountServiceFake::install(int timeoutMs)
+namespace {
+constexpr int kPatientMs = 60000;
+}
+
+void AccountServiceFake::install()
 {
     ConfigGlobals::instance().setServiceBaseUrl(base());
     FrameSettings::instance().setValue(settings_keys::ErrorReportUrl, fake.url(QStringLiteral("/error.php")));
-    setAccountTimeoutMs(timeoutMs);
+    setAccountTimeouts({kPatientMs, kPatientMs});
 }
+
+void AccountServiceFake::stallsEndAfter(int ms) { setAccountTimeouts({kPatientMs, ms}); }
 
 QList<QPair<QString, QString>> AccountServiceFake::formOf(const QString &path) const
 {

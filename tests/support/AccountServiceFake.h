@@ -12,8 +12,10 @@
 //     account.errorReports();                  // the reports received
 //
 // install() points ConfigGlobals' service base and the error-report setting
-// at it and shortens the account time-outs to `timeoutMs` (1 s unless told);
-// the destructor puts the time-out back.
+// at it and lengthens the account time-outs, so that a loaded machine never
+// turns a slow answer into a failure; stallsEndAfter() shortens the wait for a
+// reply for the tests of a stalled service. The destructor puts the time-outs
+// back.
 
 #include "demo/DemoAccountService.h"
 #include "fake/LoopbackFake.h"
@@ -34,7 +36,9 @@ public:
 
     // The service base, ending in "/".
     QString base() const { return fake.url(QStringLiteral("/")); }
-    void install(int timeoutMs = 1000);
+    void install();
+    // A reply that does not come fails after `ms` (the connect keeps its time).
+    void stallsEndAfter(int ms);
 
     // The last form POSTed to that path, decoded, in order (empty when none).
     QList<QPair<QString, QString>> formOf(const QString &path) const;

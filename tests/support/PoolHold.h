@@ -21,13 +21,19 @@ namespace yj::test {
 
 class PoolHold {
 public:
-    explicit PoolHold(QThreadPool &pool)
+    // Behind: the hold queues behind the work already queued and takes the
+    // thread when that is done, without the test waiting for it (a hold
+    // between two jobs of a serial pool).
+    enum Start { Now, Behind };
+
+    explicit PoolHold(QThreadPool &pool, Start start = Now)
     {
         m_job = QtConcurrent::run(&pool, [this] {
             m_started.release();
             m_release.acquire();
         });
-        m_started.acquire(); // the thread is ours from here
+        if (start == Now)
+            m_started.acquire(); // the thread is ours from here
     }
     ~PoolHold()
     {

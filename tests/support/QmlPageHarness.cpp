@@ -163,4 +163,15 @@ void clickItem(QQuickWindow *window, QObject *object)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
+void typeInto(QQuickWindow *window, QObject *field, const QString &text)
+{
+    clickItem(window, field);
+    auto *item = qobject_cast<QQuickItem *>(field);
+    ASSERT_TRUE(item && item->hasActiveFocus()) << "the field did not take the focus";
+    for (const QChar c : text) {
+        const Qt::Key key = c.isLetterOrNumber() && c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, window, key, QString(c), Qt::NoModifier);
+    }
+}
+
 } // namespace yj::test

@@ -58,4 +58,9 @@ QObject *findNamed(QObject *node, const QString &name, QSet<QObject *> &seen);
 // Clicks the middle of an item of the window.
 void clickItem(QQuickWindow *window, QObject *object);
 
+// Clicks a text field of the window and types the text into it, one key
+// press and release per character, as a keyboard sends them. The window
+// must be the active one (requestActivate, QTest::qWaitForWindowActive).
+void typeInto(QQuickWindow *window, QObject *field, const QString &text);
+
 } // namespace yj::test

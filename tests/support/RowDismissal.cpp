@@ -1,6 +1,7 @@
 #include "RowDismissal.h"
 
 #include "AsyncTest.h"
+#include "PointerStrokes.h"
 #include "QmlPageHarness.h"
 
 #include <QQuickWindow>
@@ -14,10 +15,7 @@ void swipeRowAway(QQuickWindow *window, QQuickItem *row)
     const qreal y = qMin<qreal>(20, row->height() / 2);
     const QPointF start = row->mapToScene(QPointF(row->width() * 0.7, y));
     const QPointF end = row->mapToScene(QPointF(row->width() * 0.02, y));
-    QTest::mousePress(window, Qt::LeftButton, {}, start.toPoint());
-    for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(window, (start + (end - start) * step / 10).toPoint(), 20);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, end.toPoint(), 20);
+    mouseDrag(window, start, end, 10);
 }
 
 bool tapDialogButton(const QmlPageHarness &harness, const QString &label)

@@ -2,6 +2,7 @@
 
 #include "AsyncTest.h"
 #include "frame/core/FrameSettings.h"
+#include "frame/database/UnreadableDatabases.h"
 #include "frame/database/VideoDatabase.h"
 #include "novels/database/NovelDatabase.h"
 
@@ -23,6 +24,8 @@ TempAppFolders::TempAppFolders()
         if (m_dir.isValid())
             settings.setValue(Keys[i], m_dir.filePath(Folders[i]));
     }
+    // Files of an earlier folder that could not be read are not this start's.
+    UnreadableDatabases::instance().reset();
 }
 
 TempAppFolders::~TempAppFolders()
@@ -31,6 +34,7 @@ TempAppFolders::~TempAppFolders()
         await(VideoDatabase::close());
     // yuedu.db lives in the same folder: close it and forget the connection.
     novels::NovelDatabase::closeForTests();
+    UnreadableDatabases::instance().reset();
     auto &settings = FrameSettings::instance();
     for (std::size_t i = 0; i < Keys.size(); ++i)
         settings.setValue(Keys[i], m_previous[i]);

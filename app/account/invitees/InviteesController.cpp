@@ -47,8 +47,7 @@ QCoro::Task<void> InviteesController::loadInvitees()
     HttpRequest request;
     request.url = url;
     request.method = "POST";
-    request.connectTimeoutMs = accountTimeoutMs();
-    request.receiveTimeoutMs = accountTimeoutMs();
+    applyAccountTimeouts(request);
     request.withHeader("Content-Type", "application/x-www-form-urlencoded");
     AccountForm form;
     form.append({QStringLiteral("username"), m_userName});

@@ -12,15 +12,21 @@
 namespace yj {
 
 namespace {
-int &timeoutMs()
+AccountTimeouts &timeouts()
 {
-    static int ms = 5000;
-    return ms;
+    static AccountTimeouts t;
+    return t;
 }
 } // namespace
 
-int accountTimeoutMs() { return timeoutMs(); }
-void setAccountTimeoutMs(int ms) { timeoutMs() = ms; }
+AccountTimeouts accountTimeouts() { return timeouts(); }
+void setAccountTimeouts(AccountTimeouts t) { timeouts() = t; }
+
+void applyAccountTimeouts(HttpRequest &request)
+{
+    request.connectTimeoutMs = timeouts().connectMs;
+    request.receiveTimeoutMs = timeouts().receiveMs;
+}
 
 QString accountUrl(const QString &serviceBase, const QString &path)
 {
@@ -73,8 +79,7 @@ QCoro::Task<std::optional<ReplyData>> postAccountForm(QString url, AccountForm f
     HttpRequest request;
     request.url = url;
     request.method = "POST";
-    request.connectTimeoutMs = accountTimeoutMs();
-    request.receiveTimeoutMs = accountTimeoutMs();
+    applyAccountTimeouts(request);
     // Qt drops a header whose value is empty; set as the service expects.
     request.withHeader("Cookie", QByteArray());
     request.withHeader("Content-Type", "application/x-www-form-urlencoded");
@@ -85,8 +90,7 @@ QCoro::Task<std::optional<ReplyData>> postAccountForm(QString url, AccountForm f
 QCoro::Task<std::optional<ReplyData>> accountGet(QString url)
 {
     HttpRequest request = HttpRequest::get(url, 5);
-    request.connectTimeoutMs = accountTimeoutMs();
-    request.receiveTimeoutMs = accountTimeoutMs();
+    applyAccountTimeouts(request);
     co_return co_await sendReportingFailure(std::move(request));
 }
 

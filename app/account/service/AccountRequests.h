@@ -15,12 +15,21 @@
 
 namespace yj {
 
+struct HttpRequest;
+
 using AccountForm = QList<QPair<QString, QString>>;
 
-// Connect and receive time-out of the account requests, in milliseconds
-// (5000). Tests shorten it; nothing else changes it.
-int accountTimeoutMs();
-void setAccountTimeoutMs(int ms);
+// Time-outs of the account requests, in milliseconds: the connect (with the
+// form's send) and the wait for the reply, 5000 each. Tests change them;
+// nothing else does.
+struct AccountTimeouts {
+    int connectMs = 5000;
+    int receiveMs = 5000;
+};
+AccountTimeouts accountTimeouts();
+void setAccountTimeouts(AccountTimeouts timeouts);
+// Puts the account time-outs on a request.
+void applyAccountTimeouts(HttpRequest &request);
 
 // The service base (ending in "/") and an account path (beginning with "/")
 // joined by exactly one "/".

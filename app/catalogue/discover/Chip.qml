@@ -9,7 +9,7 @@ Rectangle {
     property bool small: false
     signal tapped()
 
-    width: text.implicitWidth + (small ? 20 : 28)
+    width: chipLabel.implicitWidth + (small ? 20 : 28)
     height: small ? 28 : 32
     radius: height / 2
     color: selected ? "#3D8BFF" : Theme.chip
@@ -22,7 +22,7 @@ Rectangle {
         GradientStop { position: 1; color: "#6DB9FF" }
     }
     Text {
-        id: text
+        id: chipLabel
         anchors.centerIn: parent
         text: chip.label
         textFormat: Text.PlainText

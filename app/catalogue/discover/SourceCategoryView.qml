@@ -107,14 +107,14 @@ Item {
             }
 
             Column {
-                id: rows
+                id: categoryRows
                 width: parent.width
                 spacing: 8
                 clip: true
-                height: view.headerVisible && top.count > 0 ? implicitHeight : 0
+                height: view.headerVisible && topList.count > 0 ? implicitHeight : 0
                 Behavior on height { NumberAnimation { duration: 200 } }
                 ListView {
-                    id: top
+                    id: topList
                     objectName: "topCategoryChips"
                     width: parent.width; height: 32
                     orientation: ListView.Horizontal

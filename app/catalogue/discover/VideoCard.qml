@@ -41,7 +41,7 @@ Item {
         }
     }
     Text {
-        id: name
+        id: nameText
         anchors { top: poster.bottom; topMargin: 6; left: poster.left; right: poster.right }
         maximumLineCount: 2
         wrapMode: Text.Wrap
@@ -53,7 +53,7 @@ Item {
     }
     Text {
         objectName: "videoYear"
-        anchors { top: name.bottom; topMargin: 2; left: poster.left }
+        anchors { top: nameText.bottom; topMargin: 2; left: poster.left }
         text: card.item.vod_year
         textFormat: Text.PlainText
         color: Theme.faintInk

@@ -8,6 +8,7 @@ import Yunjian.Frame
 // leaves the list before the controller deletes its records.
 SwipeDismissDelegate {
     id: row
+    required property int index
     required property var modelData
     property var controller: null
     readonly property bool wide: ScreenMetrics.isWideScreen
@@ -61,10 +62,10 @@ SwipeDismissDelegate {
                 font.weight: Font.Bold
             }
             Rectangle {
-                width: source.implicitWidth + 16; height: 22; radius: 11
+                width: sourceLabel.implicitWidth + 16; height: 22; radius: 11
                 color: Theme.accentSoft
                 Text {
-                    id: source
+                    id: sourceLabel
                     anchors.centerIn: parent
                     text: row.modelData.laiyuan ? String(row.modelData.laiyuan) : "未知线路"
                     textFormat: Text.PlainText

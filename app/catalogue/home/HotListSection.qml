@@ -5,7 +5,7 @@ import Yunjian.Frame
 // One hot list: a header ("查看更多" opens a discover page of its own) and
 // a grid of posters, or six placeholders while the list is empty.
 Column {
-    id: section
+    id: hotSection
     property string title: ""
     property var items: []
     property int columns: 3
@@ -16,12 +16,12 @@ Column {
     spacing: 10
 
     Item {
-        objectName: "hotHeader_" + section.title
+        objectName: "hotHeader_" + hotSection.title
         x: 12; width: parent.width - 24; height: 28
         Rectangle { width: 4; height: 18; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
         Text {
             x: 12; anchors.verticalCenter: parent.verticalCenter
-            text: section.title
+            text: hotSection.title
             textFormat: Text.PlainText
             color: Theme.ink
             font.pixelSize: 17
@@ -44,28 +44,28 @@ Column {
         x: 12; width: parent.width - 24
         spacing: 8
         Repeater {
-            model: section.items.length > 0 ? section.items : 6
+            model: hotSection.items.length > 0 ? hotSection.items : 6
             Item {
                 objectName: "hotCard"
                 required property var modelData
-                readonly property bool placeholder: section.items.length === 0
-                width: section.cellWidth
-                height: section.cellWidth * 1.5 + 30
+                readonly property bool placeholder: hotSection.items.length === 0
+                width: hotSection.cellWidth
+                height: hotSection.cellWidth * 1.5 + 30
                 Rectangle {
                     visible: placeholder
-                    width: parent.width; height: section.cellWidth * 1.5
+                    width: parent.width; height: hotSection.cellWidth * 1.5
                     radius: 10
                     color: Theme.chip
                 }
                 Rectangle {
                     visible: placeholder
-                    y: section.cellWidth * 1.5 + 10
+                    y: hotSection.cellWidth * 1.5 + 10
                     width: parent.width - 10; height: 10; radius: 5
                     color: Theme.chip
                 }
                 Rectangle {
                     visible: !placeholder
-                    width: parent.width; height: section.cellWidth * 1.5
+                    width: parent.width; height: hotSection.cellWidth * 1.5
                     radius: 10
                     color: Theme.card
                     clip: true
@@ -76,7 +76,7 @@ Column {
                 }
                 Text {
                     visible: !placeholder
-                    y: section.cellWidth * 1.5 + 6
+                    y: hotSection.cellWidth * 1.5 + 6
                     width: parent.width
                     elide: Text.ElideRight
                     text: !placeholder && modelData.name !== null && modelData.name !== undefined ? String(modelData.name) : "加载中..."

@@ -73,6 +73,7 @@ Item {
                             text: modelData
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
+                            maximumLineCount: 1 // a pasted keyword keeps to its chip
                             color: block.host.ink
                             font.pixelSize: 13
                         }

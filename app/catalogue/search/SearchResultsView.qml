@@ -64,7 +64,7 @@ Item {
 
             Column {
                 id: info
-                anchors { left: poster.right; leftMargin: 12; right: arrow.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                anchors { left: poster.right; leftMargin: 12; right: arrowText.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 spacing: 5
                 Text {
                     width: parent.width
@@ -104,7 +104,7 @@ Item {
                 }
             }
             Text {
-                id: arrow
+                id: arrowText
                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                 text: "›"
                 color: view.host.softInk

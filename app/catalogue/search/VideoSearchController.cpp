@@ -205,10 +205,14 @@ QCoro::Task<void> VideoSearchController::dispatchVideoSearch(quint64 generation)
             co_return;
         bool ok = false;
         m_state.rows() = SearchSourceRows::fromStoredText(stored, &ok);
-        if (!ok)
+        // A value only partly usable still has its API list searched, but
+        // the run counts no source: `total` stays 0.
+        if (ok)
+            setProgress(m_state.rows().total(), 0);
+        else
             setNoResult(true);
-        setProgress(m_state.rows().total(), 0);
     }
+    m_runSources = m_state.rows().total();
 
     qDebug().noquote() << "---***搜索开始***---" << keyword << "sources:" << m_total;
     // Copies: a completion that runs at once must not see the list change.
@@ -365,7 +369,7 @@ void VideoSearchController::completeSourceSearch(quint64 generation, const Json 
         m_state.placeHits(row, std::move(hits));
     updateNoResultFlag();
     setProgress(m_total, m_done + 1);
-    if (m_done == m_total) {
+    if (m_done == m_runSources) {
         qDebug().noquote() << "---***搜索结束***---";
         emit runFinished();
     }

@@ -153,6 +153,9 @@ private:
     bool m_noResult = false;
     int m_total = 0;
     int m_done = 0;
+    // The sources this run asks (`total` can count fewer): the run ends when
+    // all of them completed.
+    int m_runSources = 0;
     quint64 m_generation = 0;
     QStringList m_history;
     mutable QVariantList m_groups;

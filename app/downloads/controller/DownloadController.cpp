@@ -82,12 +82,29 @@ QCoro::Task<void> DownloadController::loadDownloadTasks()
         co_return;
 
     QList<TaskPtr> tasks;
+    QList<TaskPtr> stopped;
     tasks.reserve(loaded->size());
     int active = 0;
     for (const DownloadTask &t : *loaded) {
-        if (t.status == DownloadStatus::downloading || t.status == DownloadStatus::pending)
+        auto task = std::make_shared<DownloadTask>(t);
+        if (task->status == DownloadStatus::downloading && !engine()->isActive(task->id)) {
+            // Left downloading by a process that ended mid-transfer: nothing
+            // runs it, so it is paused and waits for its resume button.
+            task->status = DownloadStatus::paused;
+            task->speed = 0;
+            stopped.append(task);
+        }
+        if (task->status == DownloadStatus::downloading || task->status == DownloadStatus::pending)
             ++active;
-        tasks.append(std::make_shared<DownloadTask>(t));
+        tasks.append(std::move(task));
+    }
+    for (const TaskPtr &task : std::as_const(stopped)) {
+        if (engine()->isActive(task->id))
+            continue;
+        downloadLog(QStringLiteral("任务未在下载，标记为暂停: ") + task->id);
+        co_await m_store->updateTask(*task);
+        if (!self)
+            co_return;
     }
     self->m_model.reset(std::move(tasks));
     const bool activeChanged = self->m_activeCount != active;
@@ -190,9 +207,17 @@ QCoro::Task<void> DownloadController::addDownloadTask(QString videoName, QString
     if (!QDir(dir).exists())
         QDir().mkpath(dir);
     auto task = std::make_shared<DownloadTask>(id, videoName, episodeName, downloadAddress, dir, coverAddress);
-    co_await m_store->insertTask(*task);
+    const bool stored = co_await m_store->insertTask(*task);
     if (!self)
         co_return;
+    emit addRecorded(id, stored);
+    if (!stored) {
+        // A download without its row would be listed nowhere and could be
+        // neither paused nor deleted: it does not start.
+        downloadLog(QStringLiteral("任务保存失败，未开始下载: ") + id);
+        showTextToast(QStringLiteral("无法添加下载任务：任务保存失败"));
+        co_return;
+    }
     co_await loadDownloadTasks();
     if (!self)
         co_return;

@@ -82,7 +82,8 @@ public:
     bool replaceTaskInList(const TaskPtr &task);
 
     // Creates and starts the download of one episode; completes when that
-    // download's first run has ended.
+    // download's first run has ended. A task whose row cannot be saved is
+    // refused with a toast and starts no download.
     QCoro::Task<void> addDownloadTask(QString videoName, QString episodeName, QString episodeAddress,
                                       QString coverAddress, int retry = 0);
     // The first address a parse interface of the line gives for the episode,
@@ -106,6 +107,9 @@ public:
 signals:
     // Every re-publish of the list.
     void tasksChanged();
+    // An add reached its row: `stored` tells whether the task was saved (and
+    // its download starts) or could not be saved (and nothing starts).
+    void addRecorded(const QString &id, bool stored);
     void activeCountChanged();
 
 private:

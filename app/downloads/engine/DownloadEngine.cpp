@@ -3,6 +3,8 @@
 #include "downloads/controller/DownloadController.h"
 #include "downloads/engine/DownloadIo.h"
 #include "downloads/engine/DownloadPaths.h"
+#include "downloads/engine/MediaCheck.h"
+#include "downloads/engine/TransferStallWatch.h"
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/net/HttpClient.h"
 #include "platform/time/Clock.h"
@@ -139,13 +141,26 @@ QCoro::Task<void> DownloadEngine::startDownload(TaskPtr task, DownloadController
         outcome.kind = Outcome::Stopped;
     } else if (!task->url.toLower().contains(QLatin1String(".mp4"))) {
         downloadLog(QStringLiteral("检测到M3U8格式"));
-        QList<TsSegment> segments = co_await parseM3u8Playlist(task->url, 0, run->token);
+        auto walk = std::make_shared<PlaylistWalk>();
+        QList<TsSegment> segments = co_await walkPlaylist(task->url, 0, run->token, walk);
         if (!self)
             co_return;
+        if (!walk->failure.isEmpty()) {
+            downloadLog(walk->failure);
+            segments.clear();
+        }
         if (!live(run)) {
             outcome.kind = Outcome::Stopped;
         } else if (segments.isEmpty()) {
-            outcome = {Outcome::Failed, QStringLiteral("Exception: M3U8解析失败，未找到任何TS片段")};
+            // Why there is nothing to fetch: a playlist too large to take,
+            // the network (in the client's words, as for an MP4), or the
+            // playlist itself.
+            QString why = walk->tooLarge;
+            if (why.isEmpty())
+                why = walk->networkFailure;
+            if (why.isEmpty())
+                why = QStringLiteral("Exception: M3U8解析失败，未找到任何TS片段");
+            outcome = {Outcome::Failed, why};
         } else {
             downloadLog(QStringLiteral("成功解析M3U8，共%1个片段").arg(segments.size()));
             for (int i = 0; i < std::min<qsizetype>(3, segments.size()); ++i)
@@ -229,8 +244,10 @@ QCoro::Task<bool> DownloadEngine::persistTaskProgress(TaskPtr task)
 // ---- playlists -------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString address,
-                                                                      std::shared_ptr<HttpCancelToken> token)
+                                                                      std::shared_ptr<HttpCancelToken> token,
+                                                                      std::shared_ptr<QString> failure)
 {
+    QString lastFailure;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const bool withHeaders = attempt == 2;
         downloadLog((withHeaders ? QStringLiteral("第2次尝试（浏览器请求头）: ") : QStringLiteral("第1次尝试（无请求头）: "))
@@ -246,12 +263,16 @@ QCoro::Task<std::optional<QString>> DownloadEngine::fetchPlaylistText(QString ad
         const HttpResult result = co_await HttpClient::send(r);
         if (result.ok() && result.reply->status == 200 && !result.reply->raw.isEmpty())
             co_return result.reply->text;
+        lastFailure.clear();
         if (result.failure) {
-            downloadLog(QStringLiteral("第%1次尝试失败: %2").arg(attempt).arg(describeNetworkError(*result.failure)));
+            lastFailure = describeNetworkError(*result.failure);
+            downloadLog(QStringLiteral("第%1次尝试失败: %2").arg(attempt).arg(lastFailure));
             if (result.failure->kind == FailureKind::Cancelled)
                 co_return std::nullopt;
         }
     }
+    if (failure)
+        *failure = lastFailure;
     co_return std::nullopt;
 }
 
@@ -279,11 +300,14 @@ QCoro::Task<QList<TsSegment>> DownloadEngine::walkPlaylist(QString address, int 
         co_return {};
     walk->visited.insert(address);
     QPointer<DownloadEngine> self(this);
-    const std::optional<QString> text = co_await fetchPlaylistText(address, token);
+    auto why = std::make_shared<QString>();
+    const std::optional<QString> text = co_await fetchPlaylistText(address, token, why);
     if (!self)
         co_return {};
     if (!text || text->isEmpty()) {
         downloadLog(QStringLiteral("获取M3U8内容失败"));
+        if (walk->networkFailure.isEmpty())
+            walk->networkFailure = *why;
         co_return {};
     }
     QList<TsSegment> segments;
@@ -291,6 +315,7 @@ QCoro::Task<QList<TsSegment>> DownloadEngine::walkPlaylist(QString address, int 
         if (item.segment) {
             if (++walk->segments > MaxPlaylistSegments) {
                 walk->failure = QStringLiteral("TS片段数量超过上限(%1)，停止解析: ").arg(MaxPlaylistSegments) + address;
+                walk->tooLarge = QStringLiteral("Exception: M3U8片段过多，超过%1个，无法下载").arg(MaxPlaylistSegments);
                 co_return {};
             }
             segments.append(std::move(*item.segment));
@@ -306,6 +331,7 @@ QCoro::Task<QList<TsSegment>> DownloadEngine::walkPlaylist(QString address, int 
         }
         if (depth + 1 < MaxPlaylistDepth && ++walk->nested > MaxNestedPlaylists) {
             walk->failure = QStringLiteral("嵌套M3U8数量超过上限(%1)，停止解析: ").arg(MaxNestedPlaylists) + item.nestedUrl;
+            walk->tooLarge = QStringLiteral("Exception: 嵌套M3U8过多，超过%1个，无法下载").arg(MaxNestedPlaylists);
             co_return {};
         }
         const QList<TsSegment> nested = co_await walkPlaylist(item.nestedUrl, depth + 1, token, walk);
@@ -322,7 +348,8 @@ QCoro::Task<QList<TsSegment>> DownloadEngine::walkPlaylist(QString address, int 
 QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, QString path,
                                                                    QList<QPair<QByteArray, QByteArray>> headers,
                                                                    std::shared_ptr<HttpCancelToken> token,
-                                                                   std::function<void(qint64, qint64)> onProgress)
+                                                                   std::function<void(qint64, qint64)> onProgress,
+                                                                   Content content)
 {
     // Each attempt has a name of its own: a stopped run winding down never
     // removes the file of a newer run.
@@ -347,12 +374,30 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
     r.sink = &file;
     // Bounded memory and short turns of the UI loop whatever the file's size.
     r.readBufferBytes = 1024 * 1024;
-    r.onProgress = std::move(onProgress);
-    r.cancel = token.get();
+    // The transfer has a token of its own: a pause cancels it through the
+    // run's token, a stall through the watch.
+    auto transferToken = std::make_shared<HttpCancelToken>();
+    if (token) {
+        if (token->isCancelled())
+            transferToken->cancel();
+        connect(token.get(), &HttpCancelToken::cancelled, transferToken.get(), &HttpCancelToken::cancel);
+    }
+    const int stallWindowMs = m_options.stallWindowMs;
+    auto watch = std::make_shared<TransferStallWatch>(stallWindowMs, m_options.stallMinBytesPerSecond);
+    connect(watch.get(), &TransferStallWatch::stalled, transferToken.get(), &HttpCancelToken::cancel);
+    r.onProgress = [watch, onProgress = std::move(onProgress)](qint64 received, qint64 total) {
+        watch->setReceived(received);
+        if (onProgress)
+            onProgress(received, total);
+    };
+    r.cancel = transferToken.get();
+    watch->start();
     const HttpResult result = co_await HttpClient::send(r);
+    watch->stop();
 
     Transfer t;
     const bool cancelled = token && token->isCancelled();
+    const bool stalled = watch->isStalled() && !cancelled;
     if (!result.ok() || cancelled) {
         co_await file.discard();
         const QString why = file.failure();
@@ -360,6 +405,13 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
             // The disk refused the body (full, too large): a write error.
             downloadLog(QStringLiteral("文件写入失败: %1 (%2)").arg(temp, why));
             t.error = QStringLiteral("文件写入失败: ") + path;
+        } else if (stalled) {
+            // A trickle fails like a peer that went silent.
+            downloadLog(QStringLiteral("传输过慢，视为停滞: %1 (%2秒内仅收到 %3 字节)")
+                            .arg(url)
+                            .arg(stallWindowMs / 1000.0)
+                            .arg(watch->received()));
+            t.error = describeNetworkError(HttpFailure{FailureKind::ReceiveTimeout, std::nullopt, {}, {}});
         } else {
             t.cancelled = cancelled || result.failure->kind == FailureKind::Cancelled;
             if (result.failure)
@@ -380,6 +432,27 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
         }
         co_return t;
     }
+    // What arrived must be what was asked for before it takes the name.
+    if (content != Content::Any) {
+        auto checking = download_io::run([temp, content] {
+            return content == Content::Mp4 ? media_check::checkMp4File(temp) : media_check::checkTsFile(temp);
+        });
+        const QString wrong = co_await checking;
+        if (!wrong.isEmpty()) {
+            auto removal = download_io::run([temp] { QFile::remove(temp); });
+            co_await removal;
+            downloadLog(QStringLiteral("下载内容无效: %1 (%2)").arg(url, wrong));
+            t.cancelled = token && token->isCancelled();
+            t.error = content == Content::Mp4 ? QStringLiteral("Exception: 下载内容") + wrong : wrong;
+            co_return t;
+        }
+        if (!self || (token && token->isCancelled())) {
+            auto removal = download_io::run([temp] { QFile::remove(temp); });
+            co_await removal;
+            t.cancelled = true;
+            co_return t;
+        }
+    }
     if (!download_io::renameOver(temp, path)) {
         auto removal = download_io::run([temp] { QFile::remove(temp); });
         co_await removal;
@@ -391,7 +464,7 @@ QCoro::Task<DownloadEngine::Transfer> DownloadEngine::fetchToFile(QString url, Q
 }
 
 QCoro::Task<bool> DownloadEngine::downloadSegment(QString address, QString path, std::shared_ptr<HttpCancelToken> token,
-                                                  bool dropHeaders)
+                                                  bool dropHeaders, bool expectTs)
 {
     QPointer<DownloadEngine> self(this);
     const int attempts = std::max(1, m_options.segmentAttempts);
@@ -402,7 +475,8 @@ QCoro::Task<bool> DownloadEngine::downloadSegment(QString address, QString path,
         if (!dropHeaders)
             headers = browserHeaders(address);
         std::function<void(qint64, qint64)> noProgress;
-        const Transfer t = co_await fetchToFile(address, path, std::move(headers), token, std::move(noProgress));
+        const Content content = expectTs ? Content::TsSegment : Content::Any;
+        const Transfer t = co_await fetchToFile(address, path, std::move(headers), token, std::move(noProgress), content);
         if (!self)
             co_return false;
         if (t.ok)
@@ -517,8 +591,14 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
             ok = co_await downloadSegment(seg.key->url, folder + QLatin1Char('/') + name, run->token, true);
         if (!self || !live(run))
             co_return Outcome{Outcome::Stopped, {}};
-        if (!ok)
+        if (!ok) {
+            // Nothing of the task can play without its key: no empty folder stays.
+            auto removal = download_io::run([dir, folder] { paths::removeChild(dir, folder); });
+            co_await removal;
+            if (!self || !live(run))
+                co_return Outcome{Outcome::Stopped, {}};
             co_return Outcome{Outcome::Failed, QStringLiteral("Exception: 密钥下载失败: ") + seg.key->url};
+        }
         keyFiles.insert(seg.key->url, name);
     }
 
@@ -545,12 +625,14 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runHls(RunPtr run, QList<Ts
         }
         qInfo().noquote() << QStringLiteral("下载TS %1/%2, 原始时长: %3秒").arg(i + 1).arg(count).arg(seg.duration);
 
-        bool ok = co_await downloadSegment(seg.url, path, run->token, false);
+        // An encrypted segment is ciphertext: only a plain one shows its sync byte.
+        const bool plain = !seg.key.has_value();
+        bool ok = co_await downloadSegment(seg.url, path, run->token, false, plain);
         if (!self)
             co_return Outcome{Outcome::Stopped, {}};
         if (!ok && live(run)) {
             downloadLog(QStringLiteral("TS下载失败，尝试移除请求头重试: ") + seg.url);
-            ok = co_await downloadSegment(seg.url, path, run->token, true);
+            ok = co_await downloadSegment(seg.url, path, run->token, true, plain);
             if (!self)
                 co_return Outcome{Outcome::Stopped, {}};
         }
@@ -707,7 +789,8 @@ QCoro::Task<DownloadEngine::Outcome> DownloadEngine::runMp4(RunPtr run)
     };
     QList<QPair<QByteArray, QByteArray>> noHeaders;
     std::function<void(qint64, qint64)> progress = onProgress;
-    const Transfer t = co_await fetchToFile(task->url, path, std::move(noHeaders), run->token, std::move(progress));
+    const Transfer t =
+        co_await fetchToFile(task->url, path, std::move(noHeaders), run->token, std::move(progress), Content::Mp4);
     if (!self || !live(run) || t.cancelled)
         co_return Outcome{Outcome::Stopped, {}};
     if (!t.ok)

@@ -30,6 +30,12 @@ struct DownloadEngineOptions {
     // Row and list writes of one task's progress are at least this far apart
     // (4 a second); a status change and the end of a run write at once.
     int progressWriteIntervalMs = 250;
+    // A trickle passes the receive time-out: a transfer (segment, key or
+    // MP4) that brings fewer than stallMinBytesPerSecond on average over any
+    // stallWindowMs counts as stalled and fails like a silent one. Real time,
+    // not scaled by Clock. 0: not watched.
+    int stallWindowMs = 30000;
+    int stallMinBytesPerSecond = 1024;
 };
 
 // When a run last measured its speed.
@@ -55,7 +61,10 @@ struct SpeedSample {
 // DownloadController, which it tells about every written task.
 //
 // Files are written under a temporary name and renamed when complete, so an
-// error page or a cut-off body never takes the name of a segment or MP4.
+// error page or a cut-off body never takes the name of a segment or MP4; a
+// body is looked at first (a plain segment starts with the sync byte, an MP4
+// holds "ftyp" and "moov") and one that is no video counts as a failed
+// transfer.
 // Once a run's token is cancelled (pause, deletion) the run writes nothing
 // more: no field, row, list entry, file or status.
 class DownloadEngine : public QObject {
@@ -93,12 +102,17 @@ public:
     QCoro::Task<QList<TsSegment>> parseM3u8Playlist(QString address, int depth = 0,
                                                     std::shared_ptr<HttpCancelToken> token = {});
     // The playlist text: first without headers, then with the browser's.
+    // When both tries fail in the network, `failure` (when given) receives
+    // the description of the last failure.
     QCoro::Task<std::optional<QString>> fetchPlaylistText(QString address,
-                                                          std::shared_ptr<HttpCancelToken> token = {});
+                                                          std::shared_ptr<HttpCancelToken> token = {},
+                                                          std::shared_ptr<QString> failure = {});
     static QString resolveSegmentUrl(const QString &base, const QString &line) { return hls::resolveUrl(base, line); }
-    // Up to `segmentAttempts` tries into `path`; true when the file was fetched.
+    // Up to `segmentAttempts` tries into `path`; true when the file was
+    // fetched. With `expectTs` a body that is no transport stream (an error
+    // page served with 200) is a failed try.
     QCoro::Task<bool> downloadSegment(QString address, QString path, std::shared_ptr<HttpCancelToken> token,
-                                      bool dropHeaders);
+                                      bool dropHeaders, bool expectTs = false);
     // Ten MPEG-TS stuffing packets (1,880 bytes), replacing any file there.
     static bool createPlaceholderSegment(const QString &path);
     static QByteArray placeholderBytes();
@@ -133,12 +147,15 @@ private:
         bool cancelled = false;
         QString error;
     };
+    // What a finished body must look like before it takes its name.
+    enum class Content { Any, TsSegment, Mp4 };
 
     bool live(const RunPtr &run) const;
     QCoro::Task<Outcome> runHls(RunPtr run, QList<TsSegment> segments);
     QCoro::Task<Outcome> runMp4(RunPtr run);
     QCoro::Task<Transfer> fetchToFile(QString url, QString path, QList<QPair<QByteArray, QByteArray>> headers,
-                                      std::shared_ptr<HttpCancelToken> token, std::function<void(qint64, qint64)> onProgress);
+                                      std::shared_ptr<HttpCancelToken> token, std::function<void(qint64, qint64)> onProgress,
+                                      Content content = Content::Any);
     // The object changed: write now, or within the coalescing interval.
     void noteProgress(const RunPtr &run);
     QCoro::Task<void> writeNow(RunPtr run);
@@ -151,7 +168,9 @@ private:
         QSet<QString> visited;
         int nested = 0;
         qsizetype segments = 0;
-        QString failure; // set when a bound stopped the walk
+        QString failure;        // set when a bound stopped the walk (the log line)
+        QString tooLarge;       // then also: the task's error text
+        QString networkFailure; // the first playlist that could not be fetched: why
     };
     QCoro::Task<QList<TsSegment>> walkPlaylist(QString address, int depth, std::shared_ptr<HttpCancelToken> token,
                                                std::shared_ptr<PlaylistWalk> walk);

@@ -140,6 +140,7 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
     double duration = 10.0;
     qint64 sequence = 0;
     std::optional<HlsKey> key;
+    qsizetype logged = 0;
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("#EXTINF:"))) {
             const auto m = extinfPattern().match(line);
@@ -195,11 +196,16 @@ QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl)
             seg.duration = duration;
             seg.key = key;
             seg.sequence = sequence++;
-            downloadLog(QStringLiteral("添加TS片段: %1, 时长: %2秒").arg(segmentFileName(seg.url), QString::number(duration)));
+            // The first few segments show what the list holds; a line for
+            // each of tens of thousands would only fill the log.
+            if (++logged <= LoggedSegmentsPerPlaylist)
+                downloadLog(QStringLiteral("添加TS片段: %1, 时长: %2秒").arg(segmentFileName(seg.url), QString::number(duration)));
             item.segment = std::move(seg);
         }
         items.append(std::move(item));
     }
+    if (logged > LoggedSegmentsPerPlaylist)
+        downloadLog(QStringLiteral("另有 %1 个TS片段未逐一记录").arg(logged - LoggedSegmentsPerPlaylist));
     return items;
 }
 

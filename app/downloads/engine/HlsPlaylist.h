@@ -61,6 +61,8 @@ bool isNestedPlaylistLine(const QString &line);
 // Durations come from "#EXTINF:" and carry over to following segments (10.0
 // before the first); "#EXT-X-KEY" with METHOD=AES-128 covers the segments
 // after it until the next key tag. Numbers and IVs are bounded as above.
+// The log names the first LoggedSegmentsPerPlaylist segments and counts the rest.
+inline constexpr qsizetype LoggedSegmentsPerPlaylist = 10;
 QList<PlaylistItem> scan(const QString &text, const QString &playlistUrl);
 
 // The attributes of a tag line's value list (KEY=VALUE,KEY="VALUE"), quotes

@@ -22,7 +22,7 @@ EpisodeDownloadSheetController::EpisodeDownloadSheetController(QObject *parent) 
         m_groups.append(m_episodes.mid(r.start, r.count()));
         m_labels.append(QStringLiteral("%1-%2").arg(r.start + 1).arg(r.end + 1));
     }
-    m_controller = ControllerRegistry::instance().findOrCreate<DownloadController>();
+    setController(ControllerRegistry::instance().findOrCreate<DownloadController>());
     connect(this, &EpisodeDownloadSheetController::changed, this, [this] {
         QList<QVariantMap> rows;
         for (const QVariant &tile : tiles())
@@ -35,6 +35,15 @@ EpisodeDownloadSheetController::EpisodeDownloadSheetController(QObject *parent) 
 }
 
 EpisodeDownloadSheetController::~EpisodeDownloadSheetController() { m_closed = true; }
+
+void EpisodeDownloadSheetController::setController(DownloadController *controller)
+{
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller)
+        connect(controller, &DownloadController::addRecorded, this, &EpisodeDownloadSheetController::onAddRecorded);
+}
 
 namespace {
 // The sheet's snack bars: at the top, on the theme's background.
@@ -127,7 +136,7 @@ QCoro::Task<void> EpisodeDownloadSheetController::tapAsync(int place)
     downloadLog(QString::fromUtf8("原始URL: ") + address);
     m_status.insert(key, DownloadStatus::pending);
     emit changed();
-    sheetSnack(QString::fromUtf8("已添加下载任务: ") + name, 1000);
+    // "已添加下载任务" comes when the controller has saved the task.
 
     QPointer<EpisodeDownloadSheetController> self(this);
     m_adding.insert(key);
@@ -157,6 +166,19 @@ QCoro::Task<void> EpisodeDownloadSheetController::tapAsync(int place)
         loadEpisodeDownloadStates(true);
     });
     periodic->start();
+}
+
+void EpisodeDownloadSheetController::onAddRecorded(const QString &id, bool stored)
+{
+    if (!m_adding.contains(id) || !id.startsWith(m_video + '_'))
+        return;
+    if (stored) {
+        sheetSnack(QString::fromUtf8("已添加下载任务: ") + id.mid(m_video.size() + 1), 1000);
+        return;
+    }
+    // Nothing was added (the controller said why): the tile is free again.
+    m_status.remove(id);
+    emit changed();
 }
 
 } // namespace yj

@@ -44,7 +44,7 @@ public:
     ~EpisodeDownloadSheetController() override;
 
     // Tests: a controller of their own and how an episode is added.
-    void setController(DownloadController *controller) { m_controller = controller; }
+    void setController(DownloadController *controller);
     void setAdder(Adder adder) { m_adder = std::move(adder); }
 
     QString countText() const { return QString::number(m_episodes.size()) + QStringLiteral("集"); }
@@ -77,6 +77,8 @@ signals:
 
 private:
     QString keyOf(const QString &episode) const { return m_video + '_' + episode; }
+    // The controller saved (or could not save) the task of a tapped episode.
+    void onAddRecorded(const QString &id, bool stored);
 
     QPointer<DownloadController> m_controller;
     Adder m_adder;

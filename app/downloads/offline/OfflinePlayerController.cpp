@@ -7,6 +7,7 @@
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/net/HttpClient.h"
 #include "platform/device/SystemUi.h"
+#include "platform/media/PlaybackFocus.h"
 #include "platform/overlays/SnackBarService.h"
 #include "platform/time/Clock.h"
 #include "playback/player/VideoPlayer.h"
@@ -59,6 +60,11 @@ OfflinePlayerController::OfflinePlayerController(QObject *parent) : QObject(pare
             emit changed();
         }
     });
+    // Another player takes over: ours stops where it is.
+    connect(&PlaybackFocus::instance(), &PlaybackFocus::focusTaken, this, [this](QObject *holder) {
+        if (holder != this && m_player)
+            m_player->pause();
+    });
 }
 
 OfflinePlayerController::~OfflinePlayerController() { dispose(); }
@@ -100,6 +106,8 @@ void OfflinePlayerController::open(const QVariantList &tasks, const QString &dra
 QCoro::Task<void> OfflinePlayerController::loadOfflinePlayback(QList<DownloadTask> tasks, QString dramaName)
 {
     QPointer<OfflinePlayerController> self(this);
+    // The user starts watching here: the watch page under us stops.
+    PlaybackFocus::instance().take(this);
     m_dramaName = dramaName;
     m_episodes = sortEpisodes(tasks);
     m_loading = true;
@@ -264,7 +272,9 @@ QCoro::Task<void> OfflinePlayerController::startOfflinePlayback()
         co_return;
     if (!init.ok) {
         downloadLog(QStringLiteral("视频初始化失败: ") + init.error);
-        fail(QStringLiteral("视频加载失败: ") + init.error);
+        // The player's own description may already begin so.
+        const QString prefix = QStringLiteral("视频加载失败: ");
+        fail(init.error.startsWith(prefix) ? init.error : prefix + init.error);
         co_return;
     }
     downloadLog(QStringLiteral("视频初始化成功"));
@@ -282,6 +292,7 @@ void OfflinePlayerController::fail(const QString &message)
 {
     snack(QStringLiteral("错误"), message, 3000);
     m_failed = true;
+    m_failureText = message;
     emit changed();
 }
 
@@ -434,6 +445,7 @@ void OfflinePlayerController::togglePlayPause()
     if (!m_player)
         return;
     if (!m_player->value().isPlaying) {
+        PlaybackFocus::instance().take(this);
         m_player->play();
         showControls();
     } else {
@@ -484,6 +496,7 @@ void OfflinePlayerController::dispose()
     saveOfflinePosition(); // not awaited: the write itself needs no page
     m_disposed = true;
     ++m_generation;
+    PlaybackFocus::instance().release(this);
     m_hideTimer->stop();
     LocalMediaServer::instance().stopServing();
     dropPlayer();

@@ -30,6 +30,8 @@ class OfflinePlayerController : public QObject {
     // The current episode could not be started (no file, no loopback
     // server, the player refused it): nothing is loading any more.
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // What went wrong, shown in the video area while `failed`.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
@@ -98,6 +100,7 @@ public:
     bool loading() const { return m_loading; }
     bool initialised() const { return m_initialised; }
     bool failed() const { return m_failed; }
+    QString failureText() const { return m_failed ? m_failureText : QString(); }
     bool playing() const { return m_playing; }
     bool fullscreen() const { return m_fullscreen; }
     bool controlsVisible() const { return m_controlsVisible; }
@@ -146,6 +149,7 @@ private:
     bool m_loading = true;
     bool m_initialised = false;
     bool m_failed = false;
+    QString m_failureText;
     bool m_playing = false;
     bool m_fullscreen = false;
     bool m_controlsVisible = true;

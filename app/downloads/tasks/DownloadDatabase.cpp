@@ -3,6 +3,7 @@
 #include "downloads/tasks/DownloadLog.h"
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
+#include "frame/database/UnreadableDatabases.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -14,6 +15,9 @@
 namespace yj {
 
 namespace {
+
+// What the user loses sight of while downloads.db cannot be read.
+const QString DownloadsUnreadableData = QStringLiteral("下载任务");
 
 QSqlDatabase connection() { return QSqlDatabase::database(QLatin1String(DownloadDatabase::ConnectionName), false); }
 
@@ -64,6 +68,13 @@ bool DownloadDatabase::openNow()
         return false;
     }
 
+    // A file that cannot be read is left exactly as it is: no table is
+    // created in it and no task is written to it.
+    if (UnreadableDatabases::fileIsDamaged(path)) {
+        downloadLog(QStringLiteral("数据库无法读取: ") + path);
+        UnreadableDatabases::instance().report(DownloadsUnreadableData, path);
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::contains(QLatin1String(ConnectionName))
                           ? connection()
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
@@ -72,6 +83,14 @@ bool DownloadDatabase::openNow()
         downloadLog(QStringLiteral("数据库打开失败: ") + db.lastError().text());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+        return false;
+    }
+    if (!UnreadableDatabases::schemaReadable(db)) {
+        downloadLog(QStringLiteral("数据库无法读取: ") + path);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+        UnreadableDatabases::instance().report(DownloadsUnreadableData, path);
         return false;
     }
 

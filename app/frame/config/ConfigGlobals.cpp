@@ -69,7 +69,7 @@ void ConfigGlobals::setUserAgentRules(std::vector<UserAgentRule> rules)
 std::optional<UserAgentRule> ConfigGlobals::userAgentFor(const QString &address) const
 {
     for (const auto &rule : m_userAgentRules)
-        if (!rule.name.isEmpty() && address.contains(rule.name))
+        if (address.contains(rule.name)) // an empty name is found in every address
             return rule;
     return std::nullopt;
 }

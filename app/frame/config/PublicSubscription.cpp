@@ -21,7 +21,7 @@ QCoro::Task<bool> waitForVideoDatabase(int ms)
     co_return VideoDatabase::isOpen();
 }
 
-QCoro::Task<bool> ensurePublicSubscription(const QString &address)
+QCoro::Task<bool> ensurePublicSubscription(QString address)
 {
     if (!co_await waitForVideoDatabase()) {
         qWarning().noquote() << "公共订阅未写入：数据库未打开";

@@ -12,8 +12,9 @@ namespace yj {
 // {"公共订阅", address, operator contact} unless a row already carries the
 // address. Both run in one transaction, so the start-up chain and the welcome
 // page never write it twice. Waits (briefly) for mydb.sql to be open. True
-// when the row exists afterwards.
-QCoro::Task<bool> ensurePublicSubscription(const QString &address);
+// when the row exists afterwards. Callers start it without awaiting it, so
+// the address is taken by value: the coroutine outlives their argument.
+QCoro::Task<bool> ensurePublicSubscription(QString address);
 
 // Waits until mydb.sql is open, at most `ms` milliseconds. True when open.
 QCoro::Task<bool> waitForVideoDatabase(int ms = 3000);

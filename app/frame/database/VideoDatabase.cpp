@@ -5,6 +5,7 @@
 
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SourcesFlag.h"
+#include "frame/database/UnreadableDatabases.h"
 #include "frame/database/VideoSchema.h"
 #include "frame/database/VideoTableAccess.h"
 #include "frame/store/JsonFileStore.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr auto CreationMarkerKey = "mydb";
 constexpr auto CreationMarkerValue = "str";
 constexpr int SchemaVersion = 1;
+// What the user loses sight of while mydb.sql cannot be read.
+const QString VideoUnreadableData = QStringLiteral("视频数据（订阅、视频源、解析接口、观看记录、收藏）");
 
 std::atomic<bool> g_open{false};
 // Bumped by every close: a database thread's connection of an older epoch
@@ -139,6 +142,13 @@ QCoro::Task<bool> VideoDatabase::open()
         co_return false;
     }
 
+    // A file that cannot be read is left exactly as it is: no table is
+    // created in it, and the handle stays unset so nothing writes to it.
+    if (UnreadableDatabases::fileIsDamaged(filePath())) {
+        UnreadableDatabases::instance().report(VideoUnreadableData, filePath());
+        co_return false;
+    }
+
     {
         QSqlDatabase db = QSqlDatabase::contains(QLatin1String(ConnectionName))
                               ? QSqlDatabase::database(QLatin1String(ConnectionName), false)
@@ -152,6 +162,13 @@ QCoro::Task<bool> VideoDatabase::open()
             qWarning().noquote() << "VideoDatabase: cannot open" << filePath() << db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+            co_return false;
+        }
+        if (!UnreadableDatabases::schemaReadable(db)) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+            UnreadableDatabases::instance().report(VideoUnreadableData, filePath());
             co_return false;
         }
         QSqlQuery version(db);

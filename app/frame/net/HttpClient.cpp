@@ -77,11 +77,16 @@ HttpResult failed(FailureKind kind, const QString &detail, std::optional<int> st
 
 // Live state of one request, shared by the signal handlers.
 struct RequestRun {
-    enum class Fired { None, Connect, Receive, Total };
+    enum class Fired { None, Connect, Send, Receive, Total };
+    // Queued: not started yet (a shared manager's queue); Connect: until the
+    // first bytes reach the connection; Send: the body is being taken;
+    // Receive: the request is written, the reply is awaited or arriving.
+    enum class Phase { Queued, Connect, Send, Receive };
     Fired fired = Fired::None;
-    bool connectArmed = false;
-    bool receivePhase = false;
+    Phase phase = Phase::Queued;
     bool sawSslErrors = false;
+    int redirects = 0;
+    QList<QUrl> asked; // the addresses asked so far, redirects included
     bool cancelled = false;
     std::optional<HttpFailure> refused; // decided by us while the reply ran
     qint64 received = 0; // bytes written to the sink
@@ -92,6 +97,10 @@ FailureKind classifyQtError(QNetworkReply::NetworkError error, bool sawSslErrors
     switch (error) {
     case QNetworkReply::OperationCanceledError:
         return FailureKind::Cancelled;
+    case QNetworkReply::TooManyRedirectsError:
+        return FailureKind::RedirectLoop;
+    case QNetworkReply::InsecureRedirectError:
+        return FailureKind::RedirectRefused;
     case QNetworkReply::SslHandshakeFailedError:
         return sawSslErrors ? FailureKind::BadCertificate : FailureKind::ConnectionError;
     case QNetworkReply::ConnectionRefusedError:
@@ -165,43 +174,70 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         reply->setReadBufferSize(request.readBufferBytes);
     const qint64 cap = request.maxBodyBytes < 0 ? kTextReplyCap : request.maxBodyBytes;
     auto run = std::make_shared<RequestRun>();
+    run->asked.append(url);
     auto *connectTimer = new QTimer(reply);
+    auto *sendTimer = new QTimer(reply);
     auto *receiveTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
+    sendTimer->setSingleShot(true);
     receiveTimer->setSingleShot(true);
     if (request.connectTimeoutMs > 0)
         connectTimer->setInterval(request.connectTimeoutMs);
+    if (request.sendTimeoutMs > 0)
+        sendTimer->setInterval(request.sendTimeoutMs);
     if (request.receiveTimeoutMs > 0)
         receiveTimer->setInterval(request.receiveTimeoutMs);
 
+    using Phase = RequestRun::Phase;
     const int connectMs = request.connectTimeoutMs;
+    const int sendMs = request.sendTimeoutMs;
     const int receiveMs = request.receiveTimeoutMs;
+    const bool hasBody = !request.body.isEmpty() && method != "HEAD";
     auto armConnect = [run, connectTimer, connectMs] {
-        if (run->connectArmed || run->receivePhase)
+        if (run->phase != Phase::Queued)
             return;
-        run->connectArmed = true;
+        run->phase = Phase::Connect;
         if (connectMs > 0)
             connectTimer->start();
     };
-    auto enterReceivePhase = [run, connectTimer, receiveTimer, receiveMs] {
-        run->connectArmed = true;
-        run->receivePhase = true;
+    auto enterReceivePhase = [run, connectTimer, sendTimer, receiveTimer, receiveMs] {
+        if (run->phase == Phase::Receive)
+            return;
+        run->phase = Phase::Receive;
         connectTimer->stop();
+        sendTimer->stop();
         if (receiveMs > 0)
             receiveTimer->start();
     };
-    auto rearmReceive = [run, receiveTimer, receiveMs] {
-        if (run->receivePhase && receiveMs > 0)
+    // A piece of the body was taken by the connection: the connect phase is
+    // over; the send time-out starts again. Without a send time-out the
+    // receive time-out watches the send, so that a stalled body still ends.
+    auto bodyProgress = [run, connectTimer, sendTimer, receiveTimer, sendMs, receiveMs] {
+        if (run->phase == Phase::Receive)
+            return;
+        run->phase = Phase::Send;
+        connectTimer->stop();
+        if (sendMs > 0)
+            sendTimer->start();
+        else if (receiveMs > 0)
             receiveTimer->start();
     };
-    auto refuse = [run, reply](const QString &detail) {
+    auto rearmReceive = [run, receiveTimer, receiveMs] {
+        if (run->phase == Phase::Receive && receiveMs > 0)
+            receiveTimer->start();
+    };
+    auto refuse = [run, reply](const QString &detail, FailureKind kind = FailureKind::Other) {
         if (!run->refused)
-            run->refused = HttpFailure{FailureKind::Other, std::nullopt, detail};
+            run->refused = HttpFailure{kind, std::nullopt, detail};
         reply->abort();
     };
 
     QObject::connect(connectTimer, &QTimer::timeout, reply, [run, reply] {
         run->fired = RequestRun::Fired::Connect;
+        reply->abort();
+    });
+    QObject::connect(sendTimer, &QTimer::timeout, reply, [run, reply] {
+        run->fired = RequestRun::Fired::Send;
         reply->abort();
     });
     QObject::connect(receiveTimer, &QTimer::timeout, reply, [run, reply] {
@@ -221,21 +257,49 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     if (freshClient)
         armConnect(); // a fresh client never queues: the connect starts now
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, armConnect);
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, enterReceivePhase);
+    // Qt tells "request sent" once the head is written, before the body has
+    // gone; the body's own progress ends its send phase.
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [hasBody, bodyProgress, enterReceivePhase] {
+        if (hasBody)
+            bodyProgress();
+        else
+            enterReceivePhase();
+    });
+    if (hasBody) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [bodyProgress, enterReceivePhase](qint64 sent, qint64 total) {
+            if (sent <= 0)
+                return; // (0, 0) comes when the reply ends
+            if (total > 0 && sent >= total)
+                enterReceivePhase();
+            else
+                bodyProgress();
+        });
+    }
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [run] { run->sawSslErrors = true; });
 
     QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [run, reply, url, connectTimer, receiveTimer, armConnect, freshClient, refuse](const QUrl &target) {
+                     [run, reply, url, connectTimer, sendTimer, receiveTimer, armConnect, freshClient, refuse](const QUrl &target) {
         const bool downgrade = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
             && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
         if (!isFetchable(target) || downgrade) {
-            refuse(QStringLiteral("refused redirect to %1").arg(target.toString(QUrl::RemoveUserInfo)));
+            refuse(QStringLiteral("refused redirect to %1").arg(target.toString(QUrl::RemoveUserInfo)),
+                   FailureKind::RedirectRefused);
             return;
         }
+        ++run->redirects;
+        if (run->asked.contains(target) || run->redirects > kMaxRedirects) {
+            refuse(QStringLiteral("redirect loop: %1 redirects, the last to %2")
+                       .arg(run->redirects)
+                       .arg(target.toString(QUrl::RemoveUserInfo)),
+                   FailureKind::RedirectLoop);
+            return;
+        }
+        run->asked.append(target);
         // The follow-up request connects anew.
-        run->receivePhase = false;
-        run->connectArmed = false;
+        run->phase = Phase::Queued;
         receiveTimer->stop();
+        sendTimer->stop();
         connectTimer->stop();
         if (freshClient)
             armConnect();
@@ -281,6 +345,7 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
         co_await qCoro(reply, &QNetworkReply::finished);
 
     connectTimer->stop();
+    sendTimer->stop();
     receiveTimer->stop();
     if (totalTimer)
         totalTimer->stop();
@@ -294,16 +359,25 @@ QCoro::Task<HttpResult> HttpClient::send(HttpRequest request)
     HttpResult result;
     if (run->fired == RequestRun::Fired::Connect) {
         result = failed(FailureKind::ConnectTimeout, QStringLiteral("connect time-out"));
+    } else if (run->fired == RequestRun::Fired::Send) {
+        result = failed(FailureKind::SendTimeout, QStringLiteral("send time-out"));
     } else if (run->fired == RequestRun::Fired::Receive) {
         result = failed(FailureKind::ReceiveTimeout, QStringLiteral("receive time-out"), status);
     } else if (run->fired == RequestRun::Fired::Total) {
         const QString detail = QStringLiteral("time-out after %1 ms in total").arg(request.totalTimeoutMs);
         // No status: a reply cut off at the deadline is no answer.
-        result = failed(run->receivePhase ? FailureKind::ReceiveTimeout : FailureKind::ConnectTimeout, detail);
+        const FailureKind kind = run->phase == Phase::Receive ? FailureKind::ReceiveTimeout
+                               : run->phase == Phase::Send  ? FailureKind::SendTimeout
+                                                            : FailureKind::ConnectTimeout;
+        result = failed(kind, detail);
     } else if (run->refused) {
         result.failure = *run->refused;
     } else if (run->cancelled) {
         result = failed(FailureKind::Cancelled, QStringLiteral("cancelled"));
+    } else if (run->redirects > 0 && (!status || *status < 200)) {
+        // Qt gives up on a long run of redirects by ending the reply without
+        // an answer (status 100, no error): the redirects are the failure.
+        result = failed(FailureKind::RedirectLoop, QStringLiteral("no answer after %1 redirects").arg(run->redirects));
     } else if (status && (*status < 200 || *status > 299) && !request.replyForEveryStatus) {
         result = failed(FailureKind::BadResponse, errorText, status);
         if (!sink) {

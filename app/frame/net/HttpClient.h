@@ -9,11 +9,16 @@
 //   data:, a relative or empty address) is a failed request of kind Other.
 // - Header names and values containing CR, LF or NUL are refused the same way
 //   (user agents and cookies come from remote rules).
-// - Separate connect and receive time-outs. The connect phase lasts until the
-//   request has been written to the server (so a TLS handshake that never
-//   completes is a connect time-out); from then on the receive time-out counts
-//   inactivity: it is re-armed by every piece of the reply. On expiry the
-//   request is aborted and classified by the timer that fired.
+// - Separate connect, send and receive time-outs. The connect phase lasts
+//   until the first bytes of the request reach the connection (so a TLS
+//   handshake that never completes is a connect time-out). A request with a
+//   body is then in its send phase until the whole body has been handed to
+//   the connection: the send time-out counts inactivity, re-armed by every
+//   piece of the body taken (a server that stops reading the body makes it
+//   expire; without a send time-out the receive time-out watches the send
+//   in the same way). From then on the receive time-out counts inactivity: it is
+//   re-armed by every piece of the reply. On expiry the request is aborted
+//   and classified by the timer that fired.
 // - With no `manager` given each request behaves as on a fresh client of its
 //   own: no cookies, no cache, its own timers, and it never queues behind
 //   other requests (HttpClientPool lends it a manager on which fewer than six
@@ -21,7 +26,9 @@
 //   Qt queues beyond six connections per host, the connect timer starts only
 //   when the request actually starts (socket connecting or request sent).
 // - Certificates are always verified; redirects are followed (http and https
-//   targets only, never https -> http).
+//   targets only, never https -> http: a failure of kind RedirectRefused). A
+//   redirect back to an address the request already asked, or more than
+//   kMaxRedirects of them, is a failure of kind RedirectLoop.
 // - Bodies kept in memory are capped (kTextReplyCap by default); a bigger
 //   reply is a failure of kind Other. Streaming to a sink has no cap.
 // - A JSON-declared reply whose body does not parse is a failure of kind
@@ -70,6 +77,7 @@ struct HttpRequest {
     QByteArray body;
 
     int connectTimeoutMs = 0; // 0: no connect time-out
+    int sendTimeoutMs = 0;    // 0: no send time-out (requests with a body)
     int receiveTimeoutMs = 0; // 0: no receive time-out
     // The whole exchange, from the send to the last byte, however the bytes
     // trickle in; 0: none. Taken through Clock (a product delay: tests scale it).
@@ -110,6 +118,8 @@ struct HttpRequest {
 class HttpClient {
 public:
     static constexpr qint64 kTextReplyCap = 32 * 1024 * 1024;
+    // Redirects one request follows at most.
+    static constexpr int kMaxRedirects = 20;
     // Bodies at least this long are decoded to text on a worker thread.
     static constexpr qint64 kOffThreadDecodeBytes = 128 * 1024;
 

@@ -26,6 +26,10 @@ QString describeNetworkError(const HttpFailure &failure)
             .arg(failure.status ? QString::number(*failure.status) : QStringLiteral("null"));
     case FailureKind::Cancelled:
         return QStringLiteral("请求被取消");
+    case FailureKind::RedirectLoop:
+        return QStringLiteral("服务器重定向次数过多（循环重定向）");
+    case FailureKind::RedirectRefused:
+        return QStringLiteral("服务器重定向到不安全的地址");
     case FailureKind::ConnectionError:
     case FailureKind::Other:
         break;

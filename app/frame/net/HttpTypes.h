@@ -42,6 +42,8 @@ enum class FailureKind {
     BadResponse,     // a status outside 200 to 299
     Cancelled,
     ConnectionError,
+    RedirectLoop,    // redirects that come back to an address already asked, or too many of them
+    RedirectRefused, // a redirect to an address that is not fetched (not http(s), or https -> http)
     Other,
 };
 

@@ -3,6 +3,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabaseController.h"
 #include "frame/routes/AppRoutes.h"
+#include "frame/routes/UnreadableDataNotice.h"
 #include "frame/theme/ThemeState.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
@@ -40,8 +41,13 @@ void AppRootState::build()
     AppRoutes::install(navigator);
     ThemeState::instance().setRootReady(true);
     navigator.replaceAll(initialRoute());
+    UnreadableDataNotice::instance().setActive(true);
 }
 
-void AppRootState::teardown() { ThemeState::instance().setRootReady(false); }
+void AppRootState::teardown()
+{
+    UnreadableDataNotice::instance().setActive(false);
+    ThemeState::instance().setRootReady(false);
+}
 
 } // namespace yj

@@ -33,8 +33,9 @@ public:
     int initialWidth() const;
     int initialHeight() const;
 
-    // Registers VideoDatabaseController, installs the route table and
-    // replaces the stack with the initial route.
+    // Registers VideoDatabaseController, installs the route table, replaces
+    // the stack with the initial route and lets the notice of unreadable
+    // data show.
     Q_INVOKABLE void build();
     // The root is going away: the theme no longer has a root.
     Q_INVOKABLE void teardown();

@@ -3,7 +3,7 @@ import QtQuick
 // Drifting dots and soft circles behind the splash. Repainted whenever
 // `tick` changes (the entrance animation), then at rest.
 Canvas {
-    id: layer
+    id: particleCanvas
     property bool dark: false
     property real tick: 0
     onTickChanged: requestPaint()

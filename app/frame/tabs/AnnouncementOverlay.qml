@@ -24,14 +24,14 @@ Item {
         anchors.centerIn: parent
         width: ScreenMetrics.logicalScreenWidth > 0 ? Math.min(ScreenMetrics.logicalScreenWidth, overlay.width) * 0.85
                                                     : overlay.width * 0.85
-        height: Math.max(240, Math.min(overlay.height * 0.6, header.height + 1 + textArea.contentHeight + 40 + 48 + 24))
+        height: Math.max(240, Math.min(overlay.height * 0.6, headerBar.height + 1 + textArea.contentHeight + 40 + 48 + 24))
         radius: 28
         color: overlay.dark ? "#1D1E28" : "#FFFFFF"
         scale: overlay.visible ? 1 : 0.9
         Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 
         Item {
-            id: header
+            id: headerBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 64
             Text {
@@ -56,7 +56,7 @@ Item {
         }
         Rectangle {
             id: divider
-            anchors { left: parent.left; right: parent.right; top: header.bottom }
+            anchors { left: parent.left; right: parent.right; top: headerBar.bottom }
             height: 1
             color: overlay.dark ? "#2B2D3A" : "#EEEFF3"
         }

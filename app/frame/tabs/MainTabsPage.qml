@@ -123,7 +123,7 @@ RoutePage {
             Repeater {
                 model: page.tabs
                 Item {
-                    id: item
+                    id: tabItem
                     objectName: "tabItem" + index
                     required property var modelData
                     required property int index
@@ -132,10 +132,10 @@ RoutePage {
                     height: bar.height
                     Rectangle {
                         anchors.centerIn: parent
-                        width: item.selected ? 62 : 48
+                        width: tabItem.selected ? 62 : 48
                         height: 44
                         radius: 16
-                        color: item.selected ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, page.dark ? 0.18 : 0.10)
+                        color: tabItem.selected ? Qt.rgba(page.accent.r, page.accent.g, page.accent.b, page.dark ? 0.18 : 0.10)
                                              : "transparent"
                         Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                         Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
@@ -145,25 +145,25 @@ RoutePage {
                         spacing: 2
                         TabIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            kind: item.modelData.icon
-                            width: item.selected ? 22 : 20
+                            kind: tabItem.modelData.icon
+                            width: tabItem.selected ? 22 : 20
                             height: width
-                            scale: item.selected ? 1.0 : 0.92
-                            color: item.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
+                            scale: tabItem.selected ? 1.0 : 0.92
+                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
                             Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                             Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                         }
                         Text {
-                            objectName: "tabLabel" + item.index
+                            objectName: "tabLabel" + tabItem.index
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: item.modelData.label
+                            text: tabItem.modelData.label
                             textFormat: Text.PlainText
                             // 10 regular, 10.5 semi-bold when selected: a pixel size is
                             // whole, so the half pixel is a scale of the label.
                             font.pixelSize: 10
-                            scale: item.selected ? 1.05 : 1.0
-                            font.weight: item.selected ? Font.DemiBold : Font.Normal
-                            color: item.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
+                            scale: tabItem.selected ? 1.05 : 1.0
+                            font.weight: tabItem.selected ? Font.DemiBold : Font.Normal
+                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
                             Behavior on scale { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                             Behavior on font.weight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                             Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }
@@ -171,7 +171,7 @@ RoutePage {
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: page.controller.selectTab(item.index)
+                        onClicked: page.controller.selectTab(tabItem.index)
                     }
                 }
             }

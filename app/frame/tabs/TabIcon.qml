@@ -2,7 +2,7 @@ import QtQuick
 
 // Line icons of the tab bar and the tabs' button, drawn in one colour.
 Canvas {
-    id: icon
+    id: tabIcon
     property string kind: "home"
     property color color: "#888"
     property real stroke: 1.8

@@ -7,6 +7,7 @@ import Yunjian.Frame
 // A page whose back button only returns to the previous page (the account
 // pages) sets `closesSnackBar` false: one tap leaves it, whatever shows.
 ToolButton {
+    id: control
     objectName: "backButton"
     text: "\u2039"
     font.pixelSize: 28
@@ -14,14 +15,14 @@ ToolButton {
     // Follows the theme unless a page sets another colour.
     property color ink: Theme.ink
     contentItem: Text {
-        text: parent.text
-        font: parent.font
-        color: parent.ink
+        text: control.text
+        font: control.font
+        color: control.ink
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     onClicked: {
-        if (closesSnackBar)
+        if (control.closesSnackBar)
             Router.goBack()
         else
             Router.pop()

@@ -9,12 +9,12 @@ RoutePage {
     id: page
     objectName: "inAppWebPage"
     readonly property string pageTitle: routeArgs && routeArgs.title ? String(routeArgs.title) : ""
-    property alias webState: state
+    property alias webState: webPageState
 
-    WebPageState { id: state }
+    WebPageState { id: webPageState }
 
-    Component.onCompleted: state.open(WebEngineSupport.normalize(routeArgs && routeArgs.url ? String(routeArgs.url) : ""))
-    Component.onDestruction: state.close()
+    Component.onCompleted: webPageState.open(WebEngineSupport.normalize(routeArgs && routeArgs.url ? String(routeArgs.url) : ""))
+    Component.onDestruction: webPageState.close()
 
     background: Rectangle { color: "white" }
 
@@ -57,13 +57,13 @@ RoutePage {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            onClicked: state.openExternally()
+            onClicked: webPageState.openExternally()
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#ECEDF2" }
     }
 
     WebPageBody {
         anchors.fill: parent
-        state: state
+        webState: webPageState
     }
 }

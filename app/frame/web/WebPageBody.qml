@@ -7,7 +7,7 @@ import Yunjian.Frame
 // host initialised the web engine).
 Item {
     id: body
-    property var state: null
+    property var webState: null
     clip: true
 
     Rectangle {
@@ -15,15 +15,15 @@ Item {
         objectName: "webProgressLine"
         z: 2
         width: parent.width
-        height: body.state && body.state.progressVisible ? 3 : 0
+        height: body.webState && body.webState.progressVisible ? 3 : 0
         color: Theme.accentSoft
         Behavior on height { NumberAnimation { duration: 250 } }
-        readonly property bool indeterminate: body.state ? body.state.progressIndeterminate : true
+        readonly property bool indeterminate: body.webState ? body.webState.progressIndeterminate : true
         Rectangle {
             objectName: "webProgressBar"
             height: parent.height
             color: Theme.accent
-            width: progressLine.indeterminate ? parent.width * 0.3 : parent.width * (body.state ? body.state.progress : 0) / 100
+            width: progressLine.indeterminate ? parent.width * 0.3 : parent.width * (body.webState ? body.webState.progress : 0) / 100
             SequentialAnimation on x {
                 running: progressLine.indeterminate && progressLine.height > 0
                 loops: Animation.Infinite
@@ -37,14 +37,14 @@ Item {
     Loader {
         objectName: "webViewLoader"
         anchors.fill: parent
-        active: body.state && body.state.hasView && !body.state.failed && WebEngineSupport.available
+        active: body.webState && body.webState.hasView && !body.webState.failed && WebEngineSupport.available
         source: "qrc:/Yunjian/Frame/web/EngineWebView.qml"
-        onLoaded: item.handle = body.state.handle
+        onLoaded: item.handle = body.webState.handle
     }
 
     Column {
         objectName: "webErrorView"
-        visible: body.state ? body.state.failed : false
+        visible: body.webState ? body.webState.failed : false
         anchors.centerIn: parent
         spacing: 12
         Rectangle {
@@ -93,7 +93,7 @@ Item {
             }
             anchors.horizontalCenter: parent.horizontalCenter
             text: "重新加载"
-            onClicked: body.state.reload()
+            onClicked: body.webState.reload()
         }
     }
 }

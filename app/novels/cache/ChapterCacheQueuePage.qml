@@ -10,7 +10,7 @@ Page {
     property var routeArgs: ({})
     background: Rectangle { color: Theme.page }
     Text {
-        id: title
+        id: titleText
         anchors { left: parent.left; top: parent.top; margins: 16 }
         text: "下载队列"
         textFormat: Text.PlainText
@@ -18,6 +18,6 @@ Page {
         font.pixelSize: 20
         font.weight: Font.Bold
     }
-    Rectangle { id: divider; anchors { left: parent.left; right: parent.right; top: title.bottom; topMargin: 12 } height: 0.5; color: Theme.divider }
+    Rectangle { id: divider; anchors { left: parent.left; right: parent.right; top: titleText.bottom; topMargin: 12 } height: 0.5; color: Theme.divider }
     ChapterCacheQueueList { anchors { left: parent.left; right: parent.right; top: divider.bottom; bottom: parent.bottom } }
 }

@@ -11,8 +11,6 @@ namespace yj::novels {
 namespace {
 
 constexpr int MaxChapterPages = 10;
-constexpr int ChapterConnectMs = 15000;
-constexpr int ChapterReceiveMs = 10000;
 
 // One page of a chapter; the first page's headers (host included) are kept
 // for the later pages.
@@ -24,8 +22,9 @@ QCoro::Task<QString> requestChapterPage(std::optional<HeaderMap> &carried, QStri
     RuleRequest r;
     r.url = url;
     r.headers = headers;
-    r.connectTimeoutMs = ChapterConnectMs;
-    r.receiveTimeoutMs = ChapterReceiveMs;
+    r.connectTimeoutMs = ruleTimeouts().connectMs;
+    r.sendTimeoutMs = ruleTimeouts().pageSendMs;
+    r.receiveTimeoutMs = ruleTimeouts().pageReceiveMs;
     RuleResponse response;
     try {
         response = co_await sendRuleRequest(r);

@@ -3,6 +3,7 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/SqlRows.h"
 #include "frame/database/ThreadConnection.h"
+#include "frame/database/UnreadableDatabases.h"
 #include "novels/core/NovelError.h"
 #include "novels/core/NovelLog.h"
 #include "novels/database/NovelSchema.h"
@@ -30,6 +31,8 @@ namespace {
 
 bool g_open = false;
 bool g_loggedOpen = false;
+// What the user loses sight of while yuedu.db cannot be read.
+const QString NovelUnreadableData = QStringLiteral("小说数据（书架、书源、阅读进度、章节缓存）");
 // Bumped by closeForTests: the database thread drops its connection and
 // opens the (possibly other) file again.
 std::atomic<int> g_epoch{0};
@@ -285,11 +288,22 @@ bool NovelDatabase::openFile(const QString &name)
     const QString dir = FrameSettings::instance().databasesDir();
     if (dir.isEmpty() || (!QDir(dir).exists() && !QDir().mkpath(dir)))
         return false;
+    // A file that cannot be read is left exactly as it is (no schema is
+    // created in it); every operation fails until it reads again.
+    if (UnreadableDatabases::fileIsDamaged(filePath())) {
+        UnreadableDatabases::instance().report(NovelUnreadableData, filePath());
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(filePath());
     if (!db.isOpen() && !db.open())
         return false;
+    if (!UnreadableDatabases::schemaReadable(db)) {
+        db.close();
+        UnreadableDatabases::instance().report(NovelUnreadableData, filePath());
+        return false;
+    }
     try {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
@@ -392,9 +406,15 @@ void NovelDatabase::insertChapters(const QList<BookChapterBean> &chapters)
     QSqlDatabase db = connection();
     Transaction t(db);
     {
-        // In list order; a row whose address is already stored is ignored on
-        // its own.
-        RawStatement q(db, "INSERT OR IGNORE INTO book_chapter (name, url, bookId, sourceId) VALUES (?, ?, ?, ?)");
+        // In list order. The address is unique across the table: one already
+        // stored for another book (or twice in this list) is left as it is.
+        // One stored for this book under another source (two sources of one
+        // site list the same addresses) passes to the source inserting now,
+        // with its cached text, so the book's list follows its current source.
+        RawStatement q(db, "INSERT INTO book_chapter (name, url, bookId, sourceId) VALUES (?, ?, ?, ?) "
+                           "ON CONFLICT (url) DO UPDATE SET name = excluded.name, sourceId = excluded.sourceId "
+                           "WHERE book_chapter.bookId = excluded.bookId "
+                           "AND book_chapter.sourceId IS NOT excluded.sourceId");
         for (const BookChapterBean &c : chapters) {
             q.bind(1, c.name);
             q.bind(2, c.url);
@@ -807,71 +827,78 @@ void NovelDatabase::deleteSources(const QList<qint64> &ids)
     t.commit();
 }
 
-int NovelDatabase::saveBookSources(const QList<BookSourceBean> &sources, const std::function<void(const QString &)> &log)
+int NovelDatabase::saveBookSources(const QList<BookSourceBean> &sources, const std::function<void(const QString &)> &log,
+                                   QString *failure)
 {
     log(QStringLiteral("准备更新数据库:数量") + QString::number(sources.size()) + QLatin1Char('\n'));
     int count = 0;
-    QSqlDatabase db;
-    try {
-        db = connection();
-    } catch (const NovelError &e) {
+    // The first failure is logged and handed back; the sources written before
+    // a failing one stay.
+    auto failed = [&](const NovelError &e) {
         log(e.message() + QLatin1Char('\n'));
-        log(QStringLiteral("更新数据库结束:更新数量0\n"));
-        return 0;
-    }
-    Transaction t(db);
-    for (const BookSourceBean &s : sources) {
-        const QVariantList columns{s.bookSourceName,
-                                   bindText(s.bookSourceGroup),
-                                   s.bookSourceUrl,
-                                   s.bookUrlPattern,
-                                   s.bookSourceType,
-                                   s.enabled ? 1 : 0,
-                                   s.enabledExplore ? 1 : 0,
-                                   bindText(s.header),
-                                   bindText(s.loginUrl),
-                                   bindText(s.bookSourceComment),
-                                   s.lastUpdateTime ? QVariant(*s.lastUpdateTime) : QVariant(QMetaType::fromType<double>()),
-                                   s.weight,
-                                   bindText(s.exploreUrl),
-                                   s.ruleExplore.columnText(),
-                                   bindText(s.searchUrl),
-                                   s.ruleSearch.columnText(),
-                                   s.ruleBookInfo.columnText(),
-                                   s.ruleToc.columnText(),
-                                   s.ruleContent.columnText()};
-        try {
-            // The stored row is found by its address alone: an imported _id
-            // is not used, so a clashing id cannot keep the source out.
-            QVariantList insert{QVariant(QMetaType::fromType<qlonglong>())};
-            insert.append(columns);
-            run(db,
-                QStringLiteral("INSERT OR IGNORE INTO book_sources (_id, bookSourceName, bookSourceGroup, bookSourceUrl, "
-                               "bookUrlPattern, bookSourceType, enabled, enabledExplore, header, loginUrl, "
-                               "bookSourceComment, lastUpdateTime, weight, exploreUrl, ruleExplore, searchUrl, ruleSearch, "
-                               "ruleBookInfo, ruleToc, ruleContent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                               "?, ?, ?, ?)"),
-                insert);
-            QVariantList update = columns;
-            update.append(s.bookSourceUrl);
-            run(db,
-                QStringLiteral("UPDATE book_sources SET bookSourceName = ?, bookSourceGroup = ?, bookSourceUrl = ?, "
-                               "bookUrlPattern = ?, bookSourceType = ?, enabled = ?, enabledExplore = ?, header = ?, "
-                               "loginUrl = ?, bookSourceComment = ?, lastUpdateTime = ?, weight = ?, exploreUrl = ?, "
-                               "ruleExplore = ?, searchUrl = ?, ruleSearch = ?, ruleBookInfo = ?, ruleToc = ?, "
-                               "ruleContent = ? WHERE bookSourceUrl = ?"),
-                update);
-        } catch (const NovelError &e) {
-            log(e.message() + QLatin1Char('\n'));
-            break;
+        if (failure)
+            *failure = e.message();
+    };
+    try {
+        QSqlDatabase db = connection();
+        Transaction t(db);
+        for (const BookSourceBean &s : sources) {
+            const QVariantList columns{s.bookSourceName,
+                                       bindText(s.bookSourceGroup),
+                                       s.bookSourceUrl,
+                                       s.bookUrlPattern,
+                                       s.bookSourceType,
+                                       s.enabled ? 1 : 0,
+                                       s.enabledExplore ? 1 : 0,
+                                       bindText(s.header),
+                                       bindText(s.loginUrl),
+                                       bindText(s.bookSourceComment),
+                                       s.lastUpdateTime ? QVariant(*s.lastUpdateTime) : QVariant(QMetaType::fromType<double>()),
+                                       s.weight,
+                                       bindText(s.exploreUrl),
+                                       s.ruleExplore.columnText(),
+                                       bindText(s.searchUrl),
+                                       s.ruleSearch.columnText(),
+                                       s.ruleBookInfo.columnText(),
+                                       s.ruleToc.columnText(),
+                                       s.ruleContent.columnText()};
+            try {
+                // The stored row is found by its address alone: an imported _id
+                // is not used, so a clashing id cannot keep the source out.
+                QVariantList insert{QVariant(QMetaType::fromType<qlonglong>())};
+                insert.append(columns);
+                run(db,
+                    QStringLiteral("INSERT OR IGNORE INTO book_sources (_id, bookSourceName, bookSourceGroup, bookSourceUrl, "
+                                   "bookUrlPattern, bookSourceType, enabled, enabledExplore, header, loginUrl, "
+                                   "bookSourceComment, lastUpdateTime, weight, exploreUrl, ruleExplore, searchUrl, ruleSearch, "
+                                   "ruleBookInfo, ruleToc, ruleContent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?)"),
+                    insert);
+                QVariantList update = columns;
+                update.append(s.bookSourceUrl);
+                run(db,
+                    QStringLiteral("UPDATE book_sources SET bookSourceName = ?, bookSourceGroup = ?, bookSourceUrl = ?, "
+                                   "bookUrlPattern = ?, bookSourceType = ?, enabled = ?, enabledExplore = ?, header = ?, "
+                                   "loginUrl = ?, bookSourceComment = ?, lastUpdateTime = ?, weight = ?, exploreUrl = ?, "
+                                   "ruleExplore = ?, searchUrl = ?, ruleSearch = ?, ruleBookInfo = ?, ruleToc = ?, "
+                                   "ruleContent = ? WHERE bookSourceUrl = ?"),
+                    update);
+            } catch (const NovelError &e) {
+                failed(e);
+                break;
+            }
+            ++count;
+            log(QStringLiteral("更新数据:") + s.bookSourceUrl + QLatin1Char('\n'));
         }
-        ++count;
-        log(QStringLiteral("更新数据:") + s.bookSourceUrl + QLatin1Char('\n'));
-    }
-    try {
-        t.commit();
+        try {
+            t.commit();
+        } catch (const NovelError &e) {
+            failed(e);
+            count = 0;
+        }
     } catch (const NovelError &e) {
-        log(e.message() + QLatin1Char('\n'));
+        // The file could not be opened, or no transaction began: nothing saved.
+        failed(e);
         count = 0;
     }
     log(QStringLiteral("更新数据库结束:更新数量") + QString::number(count) + QLatin1Char('\n'));

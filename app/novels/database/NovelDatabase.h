@@ -65,6 +65,9 @@ public:
 
     // --- chapters
     QList<BookChapterBean> loadChapters(qint64 bookId, qint64 afterId = -1, qint64 limit = 99999);
+    // Stores the chapters in list order (addresses are unique across books);
+    // an address this book already has under another source moves to the
+    // chapter's source, its cached text kept.
     void insertChapters(const QList<BookChapterBean> &chapters);
     QString loadChapterUrl(qint64 chapterId);
     BookSourceBean loadChapterSource(qint64 chapterId);
@@ -96,8 +99,11 @@ public:
     void setSourcesEnabled(const QList<qint64> &ids, bool enabled);
     void deleteSources(const QList<qint64> &ids);
     // Inserts or updates each source by bookSourceUrl in one transaction;
-    // `log` gets the lines of the save. Returns the number saved.
-    int saveBookSources(const QList<BookSourceBean> &sources, const std::function<void(const QString &)> &log);
+    // `log` gets the lines of the save. Returns the number saved. A failure
+    // (the file, a statement, the commit) ends the save; its text goes to
+    // the log and to `failure` when given.
+    int saveBookSources(const QList<BookSourceBean> &sources, const std::function<void(const QString &)> &log,
+                        QString *failure = nullptr);
 
     // --- display settings and the whole data
     DisplayConfig loadDisplayConfig();

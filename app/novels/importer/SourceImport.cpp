@@ -80,43 +80,53 @@ QCoro::Task<void> importBookSources(QString address, bool verify, ImportProgress
 {
     progress(QStringLiteral("请求网络..."), false);
     BookSourceImporter &importer = BookSourceImporter::instance();
-    QList<BookSourceBean> sources;
+    QString body;
     try {
-        const QString body = co_await fetchImportText(address);
-        sources = importer.parseBookSourceJson(body);
+        body = co_await fetchImportText(address);
     } catch (const std::exception &e) {
         progress(QStringLiteral("网络异常 ") + errorText(e), true);
         co_return;
     }
-    if (sources.isEmpty()) {
-        progress(QStringLiteral("NULL 获取书源失败\n") + importer.importLogText(), true);
+    // A list that gives no source says first which element stopped it and
+    // why: the log after it can run to thousands of lines.
+    QList<BookSourceBean> sources;
+    try {
+        sources = importer.parseBookSourceJson(body);
+    } catch (const std::exception &e) {
+        progress(QStringLiteral("NULL 获取书源失败: ") + errorText(e) + QLatin1Char('\n') + importer.importLogText(), true);
         co_return;
     }
-    if (sources.size() == 1) {
-        if (verify) {
-            bool passed = false;
-            try {
-                passed = co_await validateBookSource(sources.first(), progress);
-            } catch (const std::exception &e) {
-                novelLog(QStringLiteral("source import _verify error->") + errorText(e));
-                progress(QStringLiteral("可能不兼容书源(T_T)"), true);
-                progress(QStringLiteral("出错了!可能不兼容书源(T_T)"), true);
-                co_return;
-            }
-            if (!passed) {
-                progress(QStringLiteral("校验失败,可能不兼容书源(T_T)"), true);
-                co_return;
-            }
-            progress(QStringLiteral("校验成功..."), false);
-        }
-        importer.saveBookSources(sources);
-        novelLog(importer.importLogText());
-        progress(QStringLiteral("导入成功..."), true);
+    if (sources.isEmpty()) {
+        const std::optional<QString> &why = importer.parseFailure();
+        progress(QStringLiteral("NULL 获取书源失败") + (why ? QStringLiteral(": ") + *why : QString()) + QLatin1Char('\n')
+                     + importer.importLogText(),
+                 true);
         co_return;
+    }
+    if (sources.size() == 1 && verify) {
+        bool passed = false;
+        try {
+            passed = co_await validateBookSource(sources.first(), progress);
+        } catch (const std::exception &e) {
+            novelLog(QStringLiteral("source import _verify error->") + errorText(e));
+            progress(QStringLiteral("可能不兼容书源(T_T)"), true);
+            progress(QStringLiteral("出错了!可能不兼容书源(T_T)"), true);
+            co_return;
+        }
+        if (!passed) {
+            progress(QStringLiteral("校验失败,可能不兼容书源(T_T)"), true);
+            co_return;
+        }
+        progress(QStringLiteral("校验成功..."), false);
     }
     importer.saveBookSources(sources);
     novelLog(importer.importLogText());
-    progress(QStringLiteral("批量导入成功,请关闭..."), true);
+    // A save that stopped is no success, however many sources went in before.
+    if (const std::optional<QString> &failure = importer.saveFailure()) {
+        progress(QStringLiteral("保存书源失败: ") + *failure, true);
+        co_return;
+    }
+    progress(sources.size() == 1 ? QStringLiteral("导入成功...") : QStringLiteral("批量导入成功,请关闭..."), true);
 }
 
 namespace {

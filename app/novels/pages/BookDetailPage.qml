@@ -43,7 +43,7 @@ Item {
         anchors.fill: parent
 
         Rectangle {
-            id: header
+            id: headerBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 200 + ScreenMetrics.safeTop
             radius: 20
@@ -72,13 +72,13 @@ Item {
 
         Rectangle {
             id: card
-            anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+            anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom }
             color: Theme.card
             radius: 20
             Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 20; color: parent.color }
 
             Text {
-                id: title
+                id: titleText
                 objectName: "detailTitle"
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
                 horizontalAlignment: Text.AlignHCenter
@@ -94,7 +94,7 @@ Item {
             Flow {
                 id: tags
                 objectName: "detailTags"
-                anchors { left: parent.left; right: parent.right; top: title.bottom; topMargin: 8; leftMargin: 16; rightMargin: 16 }
+                anchors { left: parent.left; right: parent.right; top: titleText.bottom; topMargin: 8; leftMargin: 16; rightMargin: 16 }
                 spacing: 6
                 Repeater {
                     model: detail.kinds

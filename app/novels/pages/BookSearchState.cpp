@@ -46,19 +46,27 @@ QCoro::Task<void> BookSearchState::startBookSearch()
     }
     setSearching(true);
 
-    // The field's text at the moment each hit arrives places it.
-    HitHandler onHit = [self](const BookInfoBean &hit) {
-        if (self)
+    // The field's text at the moment each hit arrives places it. Only the
+    // newest rounds that started feed the list: the searches of older ones
+    // may still answer (a quick second submit), and their hits are dropped,
+    // or each book would count its sources once per round.
+    HitHandler onHit = [self, generation](const BookInfoBean &hit) {
+        if (self && self->m_feedingGeneration == generation)
             self->m_results.mergeSearchHit(hit, self->m_fieldText);
     };
     SearchRoundOptions options;
-    options.onDone = [self] {
+    options.onStarted = [self, generation] {
         if (self)
+            self->m_feedingGeneration = generation;
+    };
+    options.onDone = [self, generation] {
+        if (self && self->m_feedingGeneration == generation)
             self->m_scheduler.scheduleResultRebuild();
     };
     co_await runBookSearchRounds(m_searcher, m_fieldText, QString::fromLatin1(Token), onHit, options);
-    // A second submit's call ends at once (token taken): it ends the page's
-    // searching state; the running search keeps adding its hits.
+    // A second submit's call ends at once while the first still holds the
+    // token (more sources than the gate lets through at once): it ends the
+    // page's searching state; the running rounds keep adding their hits.
     if (!self || generation != m_generation)
         co_return;
     m_results.publish();

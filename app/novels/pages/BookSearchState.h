@@ -71,6 +71,8 @@ private:
     bool m_searching = false;
     qint64 m_selectedBookId = -1;
     int m_generation = 0;
+    // The submit whose rounds feed the results (the newest that took the token).
+    int m_feedingGeneration = 0;
 };
 
 } // namespace yj::novels

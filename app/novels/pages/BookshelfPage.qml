@@ -25,26 +25,26 @@ Page {
     // behind it blurred (where shaders draw: the software scene graph of
     // offscreen tests shows the translucent bar alone) under the bar colour.
     Loader {
-        anchors.fill: header
+        anchors.fill: headerBar
         active: GraphicsInfo.api !== GraphicsInfo.Software
         sourceComponent: Item {
             ShaderEffectSource {
                 id: backdrop
                 anchors.fill: parent
                 sourceItem: page.background
-                sourceRect: Qt.rect(header.x, header.y, header.width, header.height)
+                sourceRect: Qt.rect(headerBar.x, headerBar.y, headerBar.width, headerBar.height)
                 visible: false
             }
             FastBlur { id: blurred; anchors.fill: parent; source: backdrop; radius: 32; visible: false }
             OpacityMask {
                 anchors.fill: parent
                 source: blurred
-                maskSource: Rectangle { width: header.width; height: header.height; radius: header.radius; visible: false }
+                maskSource: Rectangle { width: headerBar.width; height: headerBar.height; radius: headerBar.radius; visible: false }
             }
         }
     }
     Rectangle {
-        id: header
+        id: headerBar
         objectName: "shelfHeader"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 10 }
         height: 58
@@ -113,7 +113,7 @@ Page {
 
     Rectangle {
         id: card
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom; margins: 10 }
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom; margins: 10 }
         radius: 20
         color: Theme.isDark ? "#181818" : "#FAFBFD"
         clip: true

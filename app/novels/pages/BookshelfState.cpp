@@ -218,7 +218,11 @@ QCoro::Task<void> BookshelfState::importRecommendedSources()
             showTextToast(QStringLiteral("推荐源解析失败"));
         } else {
             importer.saveBookSources(sources);
-            showTextToast(QStringLiteral("推荐源导入成功，共 %1 个").arg(sources.size()));
+            // A save that stopped is said as such, never as an import of them all.
+            if (const std::optional<QString> &failure = importer.saveFailure())
+                showTextToast(QStringLiteral("推荐源保存失败: ") + *failure);
+            else
+                showTextToast(QStringLiteral("推荐源导入成功，共 %1 个").arg(sources.size()));
         }
     } catch (const std::exception &e) {
         showTextToast(QStringLiteral("导入失败: ") + errorText(e));

@@ -19,7 +19,7 @@ Rectangle {
     ]
     color: Theme.page
 
-    NovelSectionState { id: section; objectName: "novelSection" }
+    NovelSectionState { id: novelSection; objectName: "novelSection" }
 
     function itemOf(id) {
         for (let i = stack.depth - 1; i >= 0; --i) {
@@ -42,7 +42,7 @@ Rectangle {
     }
 
     Connections {
-        target: section.navigator
+        target: novelSection.navigator
         function onPushed(id, name, page, args, kind) {
             stack.push(page, { routeId: id, routeArgs: args })
         }
@@ -88,9 +88,9 @@ Rectangle {
                     height: 50
                     icon: modelData.icon
                     label: modelData.label
-                    selected: section.currentTab === index
+                    selected: novelSection.currentTab === index
                     sideBySide: false
-                    onTapped: section.selectTab(index)
+                    onTapped: novelSection.selectTab(index)
                 }
             }
         }
@@ -121,9 +121,9 @@ Rectangle {
                     height: 52
                     icon: app.tabs[index].icon
                     label: app.tabs[index].label
-                    selected: section.currentTab === index
+                    selected: novelSection.currentTab === index
                     sideBySide: true
-                    onTapped: section.selectTab(index)
+                    onTapped: novelSection.selectTab(index)
                 }
             }
         }
@@ -134,14 +134,14 @@ Rectangle {
             height: 52
             icon: app.tabs[3].icon
             label: app.tabs[3].label
-            selected: section.currentTab === 3
+            selected: novelSection.currentTab === 3
             sideBySide: true
-            onTapped: section.selectTab(3)
+            onTapped: novelSection.selectTab(3)
         }
     }
 
     Component.onCompleted: {
-        section.start()
-        section.watchFirstFrame(app)
+        novelSection.start()
+        novelSection.watchFirstFrame(app)
     }
 }

@@ -13,10 +13,10 @@ Page {
     property var routeArgs: ({})
     background: Rectangle { color: Theme.isDark ? "#121212" : "#F2F3F7" }
 
-    NovelSettingsState { id: settings; objectName: "novelSettingsState" }
+    NovelSettingsState { id: novelSettings; objectName: "novelSettingsState" }
 
     component Section: Column {
-        id: section
+        id: sectionColumn
         property string title
         property string icon
         default property alias content: cardBody.data
@@ -25,8 +25,8 @@ Page {
         Row {
             x: 6
             spacing: 6
-            NovelIcon { kind: section.icon; color: Theme.accent; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: section.title; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 13; font.weight: Font.Medium; anchors.verticalCenter: parent.verticalCenter }
+            NovelIcon { kind: sectionColumn.icon; color: Theme.accent; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: sectionColumn.title; textFormat: Text.PlainText; color: Theme.softInk; font.pixelSize: 13; font.weight: Font.Medium; anchors.verticalCenter: parent.verticalCenter }
         }
         Rectangle {
             width: parent.width
@@ -90,7 +90,7 @@ Page {
                 Tile {
                     objectName: "clearDataTile"
                     icon: "trash"; title: "数据库"; subtitle: "点击清空书源和书籍缓存"; tint: Theme.danger
-                    onTapped: settings.clearData()
+                    onTapped: novelSettings.clearData()
                 }
             }
             Section {
@@ -99,11 +99,11 @@ Page {
             }
             Section {
                 title: "关于我们"; icon: "info"
-                Tile { objectName: "shareTile"; icon: "share"; title: "分享软件"; onTapped: settings.share() }
-                Tile { objectName: "fanGroupTile"; icon: "send"; title: "TG粉丝群"; hairline: true; onTapped: settings.openFanGroupLink() }
-                Tile { objectName: "userAgreementTile"; icon: "doc"; title: "用户协议"; hairline: true; onTapped: settings.showLegalText(NovelSettingsState.UserAgreement) }
-                Tile { objectName: "privacyTile"; icon: "shield"; title: "隐私协议"; hairline: true; onTapped: settings.showLegalText(NovelSettingsState.PrivacyPolicy) }
-                Tile { objectName: "disclaimerTile"; icon: "info"; title: "免责声明"; hairline: true; onTapped: settings.showLegalText(NovelSettingsState.Disclaimer) }
+                Tile { objectName: "shareTile"; icon: "share"; title: "分享软件"; onTapped: novelSettings.share() }
+                Tile { objectName: "fanGroupTile"; icon: "send"; title: "TG粉丝群"; hairline: true; onTapped: novelSettings.openFanGroupLink() }
+                Tile { objectName: "userAgreementTile"; icon: "doc"; title: "用户协议"; hairline: true; onTapped: novelSettings.showLegalText(NovelSettingsState.UserAgreement) }
+                Tile { objectName: "privacyTile"; icon: "shield"; title: "隐私协议"; hairline: true; onTapped: novelSettings.showLegalText(NovelSettingsState.PrivacyPolicy) }
+                Tile { objectName: "disclaimerTile"; icon: "info"; title: "免责声明"; hairline: true; onTapped: novelSettings.showLegalText(NovelSettingsState.Disclaimer) }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

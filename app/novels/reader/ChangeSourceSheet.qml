@@ -80,7 +80,7 @@ Item {
         clip: true
 
         Item {
-            id: header
+            id: headerBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 60
             Rectangle {
@@ -105,21 +105,23 @@ Item {
                 anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                 spacing: 4
                 RoundButton {
+                    id: searchButton
                     objectName: "changeSourceSearch"
                     width: 38; height: 38
                     flat: true
-                    contentItem: Text { text: parent.text; color: Theme.ink; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: Text { text: searchButton.text; color: Theme.ink; font.pixelSize: 16; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     text: ctl.searching ? "■" : "🔍"
                     ToolTip.visible: hovered
                     ToolTip.text: ctl.searching ? "停止搜索" : "重新搜索书源"
                     onClicked: ctl.toggleSearch()
                 }
                 RoundButton {
+                    id: refreshButton
                     objectName: "changeSourceRefresh"
                     width: 38; height: 38
                     flat: true
                     text: "↻"
-                    contentItem: Text { text: parent.text; color: Theme.ink; font.pixelSize: 18; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: Text { text: refreshButton.text; color: Theme.ink; font.pixelSize: 18; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     ToolTip.visible: hovered
                     ToolTip.text: "刷新目录"
                     onClicked: ctl.refresh()
@@ -127,9 +129,9 @@ Item {
             }
         }
         Rectangle {
-            id: progress
+            id: progressBar
             objectName: "changeSourceProgress"
-            anchors { left: parent.left; right: parent.right; top: header.bottom }
+            anchors { left: parent.left; right: parent.right; top: headerBar.bottom }
             height: ctl.searching ? 2 : 0
             Behavior on height { NumberAnimation { duration: 250 } }
             color: Theme.accent
@@ -148,7 +150,7 @@ Item {
         ListView {
             id: list
             objectName: "changeSourceList"
-            anchors { left: parent.left; right: parent.right; top: progress.bottom; bottom: parent.bottom; margins: 10 }
+            anchors { left: parent.left; right: parent.right; top: progressBar.bottom; bottom: parent.bottom; margins: 10 }
             visible: ctl.count > 0
             clip: true
             spacing: 8
@@ -169,14 +171,14 @@ Item {
                 border.width: used ? 1 : 0.5
                 border.color: used ? Theme.accent : Theme.cardBorder
                 Rectangle {
-                    id: icon
+                    id: iconBox
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     width: 30; height: 30; radius: 15
                     color: row.used ? Theme.accent : Theme.chip
                     Text { anchors.centerIn: parent; text: row.used ? "✓" : "◎"; color: row.used ? Theme.onAccent : Theme.softInk; font.pixelSize: 14 }
                 }
                 Column {
-                    anchors { left: icon.right; leftMargin: 10; right: badge.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    anchors { left: iconBox.right; leftMargin: 10; right: badge.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                     spacing: 3
                     Text {
                         width: parent.width

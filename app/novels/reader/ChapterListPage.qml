@@ -53,7 +53,7 @@ Rectangle {
 
     // Header: icon tile, "目录", the chapter count, close.
     Item {
-        id: header
+        id: headerBar
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 56
         Rectangle {
@@ -68,7 +68,7 @@ Rectangle {
             Text { anchors.centerIn: parent; text: "☰"; color: "white"; font.pixelSize: 15 }
         }
         Text {
-            id: title
+            id: titleText
             anchors { left: tile.right; leftMargin: 10; verticalCenter: parent.verticalCenter }
             text: "目录"
             color: Theme.ink
@@ -78,18 +78,19 @@ Rectangle {
         Rectangle {
             objectName: "chapterCountChip"
             visible: ctl.count > 0
-            anchors { left: title.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            anchors { left: titleText.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
             height: 22; radius: 11
             width: countText.implicitWidth + 16
             color: Theme.accentSoft
             Text { id: countText; anchors.centerIn: parent; text: ctl.count + "章"; color: Theme.accent; font.pixelSize: 12 }
         }
         RoundButton {
+            id: closeButton
             objectName: "chapterListClose"
             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
             width: 36; height: 36
             flat: true
-            contentItem: Text { text: parent.text; color: Theme.softInk; font.pixelSize: 15; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            contentItem: Text { text: closeButton.text; color: Theme.softInk; font.pixelSize: 15; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             text: "✕"
             ToolTip.visible: hovered
             ToolTip.text: "关闭"
@@ -98,16 +99,16 @@ Rectangle {
         }
     }
     Rectangle {
-        id: progress
+        id: progressBar
         objectName: "chapterListProgress"
-        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom }
         height: ctl.loading ? 2 : 0
         Behavior on height { NumberAnimation { duration: 250 } }
         color: Theme.accent
     }
 
     Rectangle {
-        anchors { left: parent.left; right: parent.right; top: progress.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: progressBar.bottom; bottom: parent.bottom }
         color: root.bodyColor
 
         // Empty: still loading, or nothing came (a tap tries again).

@@ -14,8 +14,22 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace yj::novels {
+
+// A chapter whose pages are placed as the layout thread cuts them.
+struct ReaderController::ChapterLayout {
+    std::shared_ptr<ChapterPaginator> paginator;
+    std::vector<ReaderTextPage> pages;
+    QList<qint64> placed;
+    int chapterIndex = 0;
+    qint64 startIndex = 0;
+    bool backward = false;
+    bool single = true;
+    quint64 generation = 0;
+};
 
 ReaderServices ReaderServices::standard()
 {
@@ -259,7 +273,9 @@ QCoro::Task<void> ReaderController::openStartChapter()
     }
     if (generation != ReaderPageCache::instance().generation())
         co_return;
-    const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false);
+    // The saved page is laid out before the view moves there.
+    const int openEntries = int(std::clamp<qint64>(m_openPageNumber, 1, std::numeric_limits<int>::max()));
+    const int n = co_await loadChapterIntoPages(m_currentChapterIndex, BaseIndex, false, false, openEntries);
     if (!self || n == LoadStale)
         co_return;
     if (n == LoadFailed) {
@@ -281,7 +297,7 @@ QCoro::Task<void> ReaderController::openStartChapter()
 }
 
 QCoro::Task<int> ReaderController::loadChapterIntoPages(int chapterIndex, qint64 startIndex, bool backward,
-                                                       bool forceNetwork)
+                                                       bool forceNetwork, int wantEntries)
 {
     if (chapterIndex < 0 || chapterIndex >= m_chapters.size() || m_disposed)
         co_return LoadOutOfRange;
@@ -323,43 +339,99 @@ QCoro::Task<int> ReaderController::loadChapterIntoPages(int chapterIndex, qint64
         co_return LoadOutOfRange;
 
     // The layout runs on the layout thread; meanwhile the loading entry stays
-    // in place, and a view change or a clear in between drops the pages.
+    // in place, and a view change or a clear in between drops the pages. A
+    // chapter placed forward shows its first pages while the rest are laid
+    // out; one placed backward needs its page count before its first entry
+    // has an index, so it is laid out whole first.
     const DisplayConfig config = defaultDisplayConfig();
     PaginationInput input{readerBodyText(QString(), config), readerTitleText(chapter.name, config),
                           pageContentSize(m_pageAreaSize, config), config.titleMargin};
-    QFuture<std::vector<ReaderTextPage>> laidOut = paginateChapterAsync(std::move(input), std::move(text), config);
-    std::vector<ReaderTextPage> pages = co_await laidOut;
-    if (!self || self->m_disposed || generation != cache.generation())
-        co_return LoadStale;
-    const int p = int(pages.size());
+    auto job = std::make_shared<ChapterLayout>();
+    job->paginator = std::make_shared<ChapterPaginator>(std::move(input), std::move(text), config);
+    job->chapterIndex = chapterIndex;
+    job->startIndex = startIndex;
+    job->backward = backward;
+    job->single = config.isSinglePage == 1;
+    job->generation = generation;
+    const qint64 wantedPages = qint64(std::max(1, wantEntries)) * (job->single ? 1 : 2);
+    int batch = int(std::clamp<qint64>(wantedPages, FirstLayoutPages, std::numeric_limits<int>::max()));
+    for (;;) {
+        QFuture<std::vector<ReaderTextPage>> laidOut = paginateMoreAsync(job->paginator, batch);
+        std::vector<ReaderTextPage> more = co_await laidOut;
+        if (!self || self->m_disposed || generation != cache.generation())
+            co_return LoadStale;
+        std::move(more.begin(), more.end(), std::back_inserter(job->pages));
+        if (job->paginator->finished() || (!backward && qint64(job->pages.size()) >= wantedPages))
+            break;
+        batch = LayoutBatchPages;
+    }
+    const int p = int(job->pages.size());
     if (p == 0)
         co_return 0;
-    const bool single = config.isSinglePage == 1;
-    const int entries = single ? p : (p + 1) / 2;
-    QList<qint64> placed;
-    for (int i = 0; i < entries; ++i) {
+    placeLaidOutPages(*job);
+    rebuild();
+    if (!job->paginator->finished())
+        finishChapterLayout(job);
+    co_return p;
+}
+
+QCoro::Task<void> ReaderController::finishChapterLayout(std::shared_ptr<ChapterLayout> job)
+{
+    QPointer<ReaderController> self(this);
+    while (!job->paginator->finished()) {
+        QFuture<std::vector<ReaderTextPage>> laidOut = paginateMoreAsync(job->paginator, LayoutBatchPages);
+        std::vector<ReaderTextPage> more = co_await laidOut;
+        if (!self || self->m_disposed || job->generation != ReaderPageCache::instance().generation())
+            co_return; // the pages were dropped meanwhile: the rest is not wanted
+        std::move(more.begin(), more.end(), std::back_inserter(job->pages));
+        placeLaidOutPages(*job);
+        rebuild();
+    }
+    // The reader may have reached the last page placed before the chapter
+    // was whole: the chapter after it loads now, as on arrival.
+    if (!job->placed.isEmpty() && qint64(std::ceil(m_viewPage)) == job->placed.last())
+        loadNextChapterAfter(job->placed.last());
+}
+
+void ReaderController::placeLaidOutPages(ChapterLayout &job)
+{
+    auto &cache = ReaderPageCache::instance();
+    const bool finished = job.paginator->finished();
+    const int p = int(job.pages.size());
+    // In double-page mode a spread is placed once both its pages are there
+    // (or the chapter has ended on its left page).
+    const int entries = job.single ? p : (finished ? (p + 1) / 2 : p / 2);
+    auto indexOf = [&](int i) { return job.backward ? job.startIndex - (entries - 1) + i : job.startIndex + i; };
+    for (int i = 0; i < int(job.placed.size()); ++i) {
+        if (ReaderPageEntry *entry = cache.find(job.placed.at(i))) {
+            entry->pageCount = entries;
+            entry->moreToCome = !finished;
+        }
+    }
+    for (int i = int(job.placed.size()); i < entries; ++i) {
         ReaderPageEntry entry;
         entry.kind = ReaderPageEntry::Text;
-        entry.chapterIndex = chapterIndex;
+        entry.chapterIndex = job.chapterIndex;
         entry.pageNumber = i + 1;
         entry.pageCount = entries;
-        if (single) {
-            entry.page = pages[size_t(i)];
+        entry.moreToCome = !finished;
+        if (job.single) {
+            entry.page = job.pages[size_t(i)];
         } else {
-            entry.page = pages[size_t(2 * i)];
+            entry.page = job.pages[size_t(2 * i)];
             if (2 * i + 1 < p)
-                entry.secondPage = pages[size_t(2 * i + 1)];
+                entry.secondPage = job.pages[size_t(2 * i + 1)];
         }
-        const qint64 index = backward ? startIndex - (entries - 1) + i : startIndex + i;
+        const qint64 index = indexOf(i);
         cache.put(index, std::move(entry));
-        placed.append(index);
+        job.placed.append(index);
     }
-    cache.addBatch(placed);
+    if (!finished)
+        return;
+    cache.addBatch(job.placed);
     qInfo().noquote() << "done!";
-    if (backward) // the lowest index filled, counted in entries (spreads in double-page mode)
-        m_firstPageIndex = startIndex - entries + 1;
-    rebuild();
-    co_return p;
+    if (job.backward) // the lowest index filled, counted in entries (spreads in double-page mode)
+        m_firstPageIndex = job.startIndex - entries + 1;
 }
 
 void ReaderController::onReaderPageChanged(qint64 index)
@@ -392,10 +464,20 @@ void ReaderController::onReaderPageChanged(qint64 index)
     }
     qInfo().noquote() << "page->" + QString::number(entry.pageNumber) + "/"
             + (entry.pageCount ? QString::number(*entry.pageCount) : QStringLiteral("null"));
-    if (entry.pageCount && entry.pageNumber == *entry.pageCount && !cache.contains(index + 1)) {
-        qInfo().noquote() << "加载下一章节";
-        loadChapterIntoPages(entry.chapterIndex + 1, index + 1, false);
-    }
+    loadNextChapterAfter(index);
+}
+
+void ReaderController::loadNextChapterAfter(qint64 index)
+{
+    auto &cache = ReaderPageCache::instance();
+    const ReaderPageEntry *entry = cache.get(index);
+    // A chapter still being laid out has more pages to come after its last
+    // placed one: the next chapter waits for them.
+    if (!entry || entry->moreToCome || !entry->pageCount || entry->pageNumber != *entry->pageCount
+        || cache.contains(index + 1))
+        return;
+    qInfo().noquote() << "加载下一章节";
+    loadChapterIntoPages(entry->chapterIndex + 1, index + 1, false);
 }
 
 bool ReaderController::reachable(double index) const

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace yj::novels {
@@ -76,7 +77,12 @@ public:
     Q_INVOKABLE bool isEndPage(double index) const { return qint64(index) < m_firstPageIndex; }
 
     QCoro::Task<void> startReader();
-    QCoro::Task<int> loadChapterIntoPages(int chapterIndex, qint64 startIndex, bool backward, bool forceNetwork = false);
+    // Lays a chapter out into pages at startIndex. A forward load returns once
+    // `wantEntries` entries (or all there are) are placed and lays out the
+    // rest after, placing it as it comes; a backward one returns when all are
+    // placed. Returns the pages laid out by then.
+    QCoro::Task<int> loadChapterIntoPages(int chapterIndex, qint64 startIndex, bool backward, bool forceNetwork = false,
+                                          int wantEntries = 1);
     void onReaderPageChanged(qint64 index);
     QCoro::Task<void> goToPreviousChapter();
     QCoro::Task<void> goToNextChapter();
@@ -106,6 +112,19 @@ signals:
     void moveRequested(double index, bool animated);
 
 private:
+    struct ChapterLayout;
+    // Pages laid out before the first entries are placed, at least.
+    static constexpr int FirstLayoutPages = 8;
+    // Pages laid out per job on the layout thread after that: a chapter
+    // dropped meanwhile stops after one such job, and other chapters' jobs
+    // take turns with it.
+    static constexpr int LayoutBatchPages = 32;
+
+    QCoro::Task<void> finishChapterLayout(std::shared_ptr<ChapterLayout> job);
+    void placeLaidOutPages(ChapterLayout &job);
+    // The page-change handler's last step: on a chapter's last page (all of
+    // it laid out) with nothing after it, the next chapter loads there.
+    void loadNextChapterAfter(qint64 index);
     QCoro::Task<void> openStartChapter();
     QCoro::Task<QList<BookChapterBean>> readStoredChapters();
     QCoro::Task<void> runChapterCommand(int delta);

@@ -140,19 +140,19 @@ Rectangle {
             readonly property bool vertical: pageCtl.vertical
 
             ReaderController {
-                id: reader
+                id: readerController
                 objectName: "readerController"
                 bookId: page.bookId
                 chapterName: page.chapterName
                 onMoveRequested: (index, animated) => pager.moveTo(index, animated)
                 Component.onCompleted: {
-                    pageCtl.reader = reader
+                    pageCtl.reader = readerController
                     setPageAreaSize(view.width, view.height)
                     begin()
                 }
             }
-            onWidthChanged: reader.setPageAreaSize(width, height)
-            onHeightChanged: reader.setPageAreaSize(width, height)
+            onWidthChanged: readerController.setPageAreaSize(width, height)
+            onHeightChanged: readerController.setPageAreaSize(width, height)
 
             Text {
                 objectName: "readerStatus"
@@ -161,7 +161,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: reader.statusText.length > 0 ? reader.statusText : "(●'◡'●)\n加载中..."
+                text: readerController.statusText.length > 0 ? readerController.statusText : "(●'◡'●)\n加载中..."
                 color: pageCtl.textColor
                 font.pixelSize: 16
             }
@@ -184,15 +184,26 @@ Rectangle {
 
                 function windowAround(c) {
                     var list = []
-                    if (!reader.reachable(c))
+                    if (!readerController.reachable(c))
                         return list
                     list.push(c)
-                    for (var i = 1; i <= 2 && reader.reachable(c - i); ++i) list.unshift(c - i)
-                    for (var j = 1; j <= 2 && reader.reachable(c + j); ++j) list.push(c + j)
+                    for (var i = 1; i <= 2 && readerController.reachable(c - i); ++i) list.unshift(c - i)
+                    for (var j = 1; j <= 2 && readerController.reachable(c + j); ++j) list.push(c + j)
                     return list
                 }
                 function rowStart(row) {
                     return vertical ? row * height : row * width
+                }
+                // New pages: a long chapter places its pages batch by batch,
+                // and a batch out of reach of the window leaves the view (and
+                // a drag in progress) alone; the pages repaint from the revision.
+                function refreshWindow() {
+                    var fresh = windowAround(current)
+                    var at = rows.indexOf(current)
+                    if (at >= 0 && fresh.length === rows.length && fresh.every((r, k) => r === rows[k])
+                            && (view.vertical || currentIndex === at))
+                        return
+                    rebuildWindow()
                 }
                 function rebuildWindow() {
                     // In scroll mode the offset into the current page is kept.
@@ -225,7 +236,7 @@ Rectangle {
                         rebuildWindow()
                     }
                     if (changed)
-                        reader.viewIndexChanged(index)
+                        readerController.viewIndexChanged(index)
                 }
                 Timer {
                     id: settleTimer
@@ -243,13 +254,13 @@ Rectangle {
                     var at = settledIndex()
                     if (at >= 0 && at < rows.length && rows[at] !== current) {
                         current = rows[at]
-                        reader.viewIndexChanged(current)
+                        readerController.viewIndexChanged(current)
                         rebuildWindow()
                     }
                 }
                 Connections {
-                    target: reader
-                    function onPagesChanged() { pager.rebuildWindow() }
+                    target: readerController
+                    function onPagesChanged() { pager.refreshWindow() }
                 }
 
                 delegate: Item {
@@ -257,12 +268,12 @@ Rectangle {
                     width: pager.width
                     height: pager.height
                     required property var modelData
-                    readonly property var info: { reader.revision; return reader.entryInfo(modelData) }
+                    readonly property var info: { readerController.revision; return readerController.entryInfo(modelData) }
                     ReaderPageItem {
                         anchors.fill: parent
                         globalIndex: slot.modelData
-                        firstPageIndex: reader.firstPageIndex
-                        revision: reader.revision
+                        firstPageIndex: readerController.firstPageIndex
+                        revision: readerController.revision
                     }
                     // Taps inside the pager, so that a drag still turns pages.
                     MouseArea {
@@ -285,10 +296,31 @@ Rectangle {
                             color: pageCtl.textColor
                             font.pixelSize: 16
                         }
+                        // In the page's own colours, like the text above it:
+                        // the application's theme (light or dark) would
+                        // draw it for its own background, not the page's.
                         Button {
+                            id: retryButton
                             objectName: "readerRetry"
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: "重新加载"
+                            padding: 10
+                            leftPadding: 22; rightPadding: 22
+                            contentItem: Text {
+                                objectName: "readerRetryLabel"
+                                text: retryButton.text
+                                textFormat: Text.PlainText
+                                color: pageCtl.textColor
+                                font.pixelSize: 15
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: height / 2
+                                color: retryButton.down ? Qt.rgba(pageCtl.textColor.r, pageCtl.textColor.g, pageCtl.textColor.b, 0.12) : "transparent"
+                                border.width: 1
+                                border.color: pageCtl.textColor
+                            }
                             onClicked: ReaderCommandBus.sendReload(slot.info.startIndex)
                         }
                     }
@@ -428,7 +460,7 @@ Rectangle {
                     }
                     MenuButton {
                         objectName: "readerStyleButton"
-                        glyph: "Aa"; tip: "阅读样式"; iconSize: 17
+                        glyph: "Aa"; tip: "阅读样式"
                         onClicked: page.stylePanelVisible = !page.stylePanelVisible
                     }
                     MenuButton {

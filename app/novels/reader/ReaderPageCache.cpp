@@ -26,6 +26,12 @@ const ReaderPageEntry *ReaderPageCache::get(qint64 index) const
     return it == m_entries.cend() ? nullptr : &*it;
 }
 
+ReaderPageEntry *ReaderPageCache::find(qint64 index)
+{
+    const auto it = m_entries.find(index);
+    return it == m_entries.end() ? nullptr : &*it;
+}
+
 void ReaderPageCache::addBatch(const QList<qint64> &indices)
 {
     m_batches.append(indices);

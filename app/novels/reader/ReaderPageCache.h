@@ -18,6 +18,9 @@ struct ReaderPageEntry {
     int chapterIndex = 0;
     int pageNumber = 1;
     std::optional<int> pageCount;   // text entries only
+    // Text entries of a chapter whose later pages are still being laid out:
+    // pageCount counts the entries placed so far and grows.
+    bool moreToCome = false;
     std::optional<qint64> startIndex; // loading and error entries
     std::optional<bool> backward;     // loading and error entries
     QString errorText;
@@ -38,6 +41,7 @@ public:
     void clear();
     void put(qint64 index, ReaderPageEntry entry);
     const ReaderPageEntry *get(qint64 index) const;
+    ReaderPageEntry *find(qint64 index);
     bool contains(qint64 index) const { return m_entries.contains(index); }
     void addBatch(const QList<qint64> &indices);
 

@@ -98,14 +98,14 @@ void ReaderPageController::reloadShelfBook()
     m_shelfBook = m_services.loadBookWithSource(m_bookId);
 }
 
-QObject *ReaderPageController::reader() const
+ReaderController *ReaderPageController::reader() const
 {
     return m_reader.data();
 }
 
-void ReaderPageController::setReader(QObject *reader)
+void ReaderPageController::setReader(ReaderController *reader)
 {
-    m_reader = qobject_cast<ReaderController *>(reader);
+    m_reader = reader;
     emit readerChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "novels/reader/ReaderController.h"
 #include "novels/records/BookRecords.h"
 
 #include <QColor>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace yj::novels {
-
-class ReaderController;
 
 // What the reader page reads and runs outside itself; the defaults use
 // yuedu.db, the chapter-cache queue, the dialogs and the root navigator.
@@ -43,7 +42,7 @@ class ReaderPageController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(double bookId READ bookIdReal WRITE setBookIdReal NOTIFY bookChanged)
     // The reader view of the moment (its book decides the back guard).
-    Q_PROPERTY(QObject *reader READ reader WRITE setReader NOTIFY readerChanged)
+    Q_PROPERTY(yj::novels::ReaderController *reader READ reader WRITE setReader NOTIFY readerChanged)
     Q_PROPERTY(QString bookLine READ bookLine NOTIFY bookChanged)
     Q_PROPERTY(QString fontSizeText READ fontSizeText NOTIFY settingsChanged)
     Q_PROPERTY(QString scrollModeText READ scrollModeText NOTIFY settingsChanged)
@@ -68,8 +67,8 @@ public:
 
     double bookIdReal() const { return double(m_bookId); }
     void setBookIdReal(double id);
-    QObject *reader() const;
-    void setReader(QObject *reader);
+    ReaderController *reader() const;
+    void setReader(ReaderController *reader);
     QString bookLine() const;
     QString fontSizeText() const;
     QString scrollModeText() const;

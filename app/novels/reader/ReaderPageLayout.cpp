@@ -172,54 +172,91 @@ ReaderStyledText readerBodyText(const QString &text, const DisplayConfig &config
 
 std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
 {
-    std::vector<ReaderTextPage> pages;
-    const ReaderStyledText &body = input.body;
-    const qreal lineHeight = std::ceil(body.lineHeight > 0 ? body.lineHeight : QFontMetricsF(body.font).height());
+    return ChapterPaginator(input).next(std::numeric_limits<int>::max());
+}
+
+ChapterPaginator::ChapterPaginator(PaginationInput input)
+    : m_input(std::move(input))
+{
+}
+
+ChapterPaginator::ChapterPaginator(PaginationInput input, QString raw, DisplayConfig config)
+    : m_input(std::move(input))
+    , m_raw(std::make_pair(std::move(raw), std::move(config)))
+{
+}
+
+void ChapterPaginator::prepare()
+{
+    m_prepared = true;
+    if (m_raw) {
+        m_input.body.text = normalizeParagraphs(m_raw->first, m_raw->second);
+        m_raw.reset();
+    }
+    const ReaderStyledText &body = m_input.body;
+    m_lineHeight = std::ceil(body.lineHeight > 0 ? body.lineHeight : QFontMetricsF(body.font).height());
     // One body line always fits, whatever the margins leave.
-    const qreal width = std::max<qreal>(input.contentSize.width(), body.font.pixelSize());
-    const qreal height = std::max<qreal>(input.contentSize.height(), lineHeight);
+    m_width = std::max<qreal>(m_input.contentSize.width(), body.font.pixelSize());
+    m_height = std::max<qreal>(m_input.contentSize.height(), m_lineHeight);
     // A rough count of characters that surely overflow a page: a probe at or
     // past it answers "too high" without laying anything out.
     const qreal narrowest = std::max<qreal>(1.0, body.font.pixelSize() * 0.2);
-    const qsizetype overflowGuess = qsizetype((height / lineHeight + 2) * (width / narrowest + 2));
+    m_overflowGuess = qsizetype((m_height / m_lineHeight + 2) * (m_width / narrowest + 2));
+    // The page search never takes the last character of what is left: the
+    // space lets it take every real one. Pages are cut from here by offset,
+    // so a long chapter is never copied once per page.
+    m_text = body.text + QLatin1Char(' ');
+    m_input.body.text.clear();
+}
 
-    QString rest = body.text + QLatin1Char(' ');
-    bool firstPage = true;
-    qsizetype previousCut = 0;
-    while (rest.size() > 1) {
+bool ChapterPaginator::tooHigh(qsizetype m, qreal available, qsizetype &knownOverflow) const
+{
+    if (m >= knownOverflow)
+        return true;
+    const ReaderStyledText &body = m_input.body;
+    QTextLayout probe(layoutText(m_text.mid(m_offset, m)), body.font);
+    probe.setTextOption(optionFor(body));
+    const bool over = std::ceil(layLines(probe, body, m_width, available)) > available;
+    if (over)
+        knownOverflow = std::min(knownOverflow, m);
+    return over;
+}
+
+std::vector<ReaderTextPage> ChapterPaginator::next(int maxPages)
+{
+    std::vector<ReaderTextPage> pages;
+    if (!m_prepared)
+        prepare();
+    const ReaderStyledText &body = m_input.body;
+    while (!m_finished && int(pages.size()) < maxPages) {
+        const qsizetype length = m_text.size() - m_offset;
+        if (length <= 1) {
+            m_finished = true;
+            break;
+        }
+        const QStringView rest = QStringView(m_text).mid(m_offset);
         ReaderTextPage page;
-        if (firstPage) {
-            auto title = std::make_shared<ReaderLaidOutText>(input.title, width);
-            page.bodyTop = std::ceil(title->height()) + input.titleMargin;
+        if (m_firstPage) {
+            auto title = std::make_shared<ReaderLaidOutText>(m_input.title, m_width);
+            page.bodyTop = std::ceil(title->height()) + m_input.titleMargin;
             page.titleText = std::move(title);
         }
-        const qreal available = std::max(height - page.bodyTop, lineHeight);
+        const qreal available = std::max(m_height - page.bodyTop, m_lineHeight);
 
         qsizetype knownOverflow = std::numeric_limits<qsizetype>::max();
-        auto tooHigh = [&](qsizetype m) {
-            if (m >= knownOverflow)
-                return true;
-            QTextLayout probe(layoutText(rest.left(m)), body.font);
-            probe.setTextOption(optionFor(body));
-            const bool over = std::ceil(layLines(probe, body, width, available)) > available;
-            if (over)
-                knownOverflow = std::min(knownOverflow, m);
-            return over;
-        };
-        const qsizetype length = rest.size();
         // A bound on the cut from one layout of a generous slice (twice the
         // last page, or a count that surely overflows for the first): where
         // its first line past the page starts, checked like any probe before
         // it is relied on. Probes then lay out about one page each.
-        const qsizetype guess = previousCut > 0 ? previousCut * 2 + 64 : overflowGuess;
+        const qsizetype guess = m_previousCut > 0 ? m_previousCut * 2 + 64 : m_overflowGuess;
         if (guess < length) {
-            QTextLayout hint(layoutText(rest.left(guess)), body.font);
+            QTextLayout hint(layoutText(rest.left(guess).toString()), body.font);
             hint.setTextOption(optionFor(body));
-            if (std::ceil(layLines(hint, body, width, available)) > available) {
+            if (std::ceil(layLines(hint, body, m_width, available)) > available) {
                 knownOverflow = guess;
                 const qsizetype start = hint.lineAt(hint.lineCount() - 1).textStart();
                 if (start + 1 < knownOverflow)
-                    tooHigh(start + 1);
+                    tooHigh(start + 1, available, knownOverflow);
             }
         }
 
@@ -227,7 +264,7 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
         for (;;) {
             const qsizetype step = (hi - lo) / 2;
             m = lo + step;
-            if (tooHigh(m)) {
+            if (tooHigh(m, available, knownOverflow)) {
                 hi = m;
                 if (hi <= lo) { // not even the empty text fits: cannot happen with the clamps
                     m = lo;
@@ -240,23 +277,29 @@ std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input)
             }
         }
         if (m == 0 && length > 1)
-            m = 1; // at least one character per page, so the loop always ends
-        const QStringView cut = QStringView(rest).left(m);
+            m = 1; // at least one character per page, so the chapter always ends
+        const QStringView cut = rest.left(m);
         if (isBlank(cut)) {
             // Blank space at a page's head: the chapter ends unless text follows.
-            if (isBlank(QStringView(rest)))
+            if (isBlank(rest)) {
+                m_finished = true;
                 break;
-            rest.remove(0, m);
+            }
+            m_offset += m;
             continue;
         }
         ReaderStyledText slice = body;
-        slice.text = rest.left(m);
-        page.bodyText = std::make_shared<ReaderLaidOutText>(slice, width);
+        slice.text = cut.toString();
+        page.bodyText = std::make_shared<ReaderLaidOutText>(slice, m_width);
         pages.push_back(std::move(page));
-        rest.remove(0, m);
-        previousCut = m;
-        firstPage = false;
+        m_offset += m;
+        m_previousCut = m;
+        m_firstPage = false;
     }
+    // Only blank space left (a chapter's closing line break and indent):
+    // nothing more to come, so the caller need not ask again.
+    if (isBlank(QStringView(m_text).mid(m_offset)))
+        m_finished = true;
     return pages;
 }
 
@@ -266,12 +309,10 @@ QThreadPool &readerLayoutPool()
     return *pool;
 }
 
-QFuture<std::vector<ReaderTextPage>> paginateChapterAsync(PaginationInput input, QString raw, DisplayConfig config)
+QFuture<std::vector<ReaderTextPage>> paginateMoreAsync(std::shared_ptr<ChapterPaginator> paginator, int maxPages)
 {
-    return runOnWorker(readerLayoutPool(), [input = std::move(input), raw = std::move(raw), config]() mutable {
-        input.body.text = normalizeParagraphs(raw, config);
-        return paginateChapter(input);
-    });
+    return runOnWorker(readerLayoutPool(),
+                       [paginator = std::move(paginator), maxPages] { return paginator->next(maxPages); });
 }
 
 } // namespace yj::novels

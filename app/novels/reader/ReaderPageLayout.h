@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -89,13 +91,43 @@ ReaderStyledText readerBodyText(const QString &text, const DisplayConfig &config
 // Cuts the body into pages that fit the content size.
 std::vector<ReaderTextPage> paginateChapter(const PaginationInput &input);
 
+// The same cut, a few pages at a time: the reader shows a long chapter's
+// first pages while the rest are still being laid out. Used by one thread at
+// a time (the layout thread's jobs, one after the other).
+class ChapterPaginator {
+public:
+    explicit ChapterPaginator(PaginationInput input);
+    // The body text is normalised from `raw` by the first call of next().
+    ChapterPaginator(PaginationInput input, QString raw, DisplayConfig config);
+
+    // Lays out up to `maxPages` further pages (fewer at the chapter's end).
+    std::vector<ReaderTextPage> next(int maxPages);
+    bool finished() const { return m_finished; }
+
+private:
+    void prepare();
+    bool tooHigh(qsizetype m, qreal available, qsizetype &knownOverflow) const;
+
+    PaginationInput m_input;
+    std::optional<std::pair<QString, DisplayConfig>> m_raw;
+    bool m_prepared = false;
+    bool m_finished = false;
+    QString m_text; // the body text and one space
+    qsizetype m_offset = 0; // where the next page starts in m_text
+    qsizetype m_previousCut = 0;
+    bool m_firstPage = true;
+    qreal m_lineHeight = 0;
+    qreal m_width = 0;
+    qreal m_height = 0;
+    qsizetype m_overflowGuess = 0;
+};
+
 // The reader's layout thread (a pool of one that never expires: layouts run
 // in the order queued and its font cache stays warm).
 QThreadPool &readerLayoutPool();
-// normalizeParagraphs + paginateChapter of `raw` on the layout thread. The
-// styles come in ready (fonts are resolved on the caller's thread); `input`'s
-// body text is replaced by the normalised chapter. Keep the future in a local
-// and await that.
-QFuture<std::vector<ReaderTextPage>> paginateChapterAsync(PaginationInput input, QString raw, DisplayConfig config);
+// paginator->next(maxPages) on the layout thread. Keep the future in a local
+// and await that; the caller keeps the paginator and touches it only between
+// such calls.
+QFuture<std::vector<ReaderTextPage>> paginateMoreAsync(std::shared_ptr<ChapterPaginator> paginator, int maxPages);
 
 } // namespace yj::novels

@@ -9,9 +9,9 @@ Column {
     id: list
     objectName: "readingSettingsList"
     width: parent ? parent.width : 390
-    property alias controller: settings
+    property alias controller: readingSettings
 
-    ReadingSettingsController { id: settings }
+    ReadingSettingsController { id: readingSettings }
 
     component SettingRow: Rectangle {
         id: row
@@ -33,7 +33,7 @@ Column {
         Text {
             visible: !row.isSwitch && !row.isColour
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            text: { settings.revision; return settings.trailingText(row.field) }
+            text: { readingSettings.revision; return readingSettings.trailingText(row.field) }
             color: Theme.softInk
             textFormat: Text.PlainText
         }
@@ -42,20 +42,20 @@ Column {
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
             width: 30; height: 30; radius: 15
             border.color: Theme.cardBorder
-            color: { settings.revision; var v = settings.value(row.field); return row.isColour ? Qt.rgba(((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, ((v / 16777216) & 255) / 255) : "transparent" }
+            color: { readingSettings.revision; var v = readingSettings.value(row.field); return row.isColour ? Qt.rgba(((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, ((v / 16777216) & 255) / 255) : "transparent" }
         }
         Switch {
             visible: row.isSwitch
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            checked: { settings.revision; var v = settings.value(row.field); return v === true || v === 1 }
-            onToggled: settings.choose(row.field, checked)
+            checked: { readingSettings.revision; var v = readingSettings.value(row.field); return v === true || v === 1 }
+            onToggled: readingSettings.choose(row.field, checked)
         }
         MouseArea {
             anchors.fill: parent
             onClicked: {
                 if (!row.isSwitch) { row.tapped(); return }
-                var v = settings.value(row.field)
-                settings.choose(row.field, !(v === true || v === 1))
+                var v = readingSettings.value(row.field)
+                readingSettings.choose(row.field, !(v === true || v === 1))
             }
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
@@ -63,28 +63,28 @@ Column {
 
     function openWheel(field, min, max, decimals) {
         wheel.field = field
-        wheel.show(settings.wheelValues(min, max, decimals),
-                   settings.wheelIndex(min, max, decimals, settings.value(field)), decimals)
+        wheel.show(readingSettings.wheelValues(min, max, decimals),
+                   readingSettings.wheelIndex(min, max, decimals, readingSettings.value(field)), decimals)
     }
     function openColour(field) {
         colourPicker.field = field
-        var v = settings.value(field)
+        var v = readingSettings.value(field)
         colourPicker.show(Qt.rgba(((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255,
                                   Math.floor(v / 16777216) % 256 / 255))
     }
     function openFonts() {
-        var rows = settings.fontChoices()
+        var rows = readingSettings.fontChoices()
         for (var i = 0; i < rows.length; ++i) {
             rows[i].value = rows[i].key
-            rows[i].family = rows[i].key.length > 0 ? settings.fontFamily(rows[i].key) : ""
+            rows[i].family = rows[i].key.length > 0 ? readingSettings.fontFamily(rows[i].key) : ""
         }
         fontChooser.rows = rows
-        var current = settings.value("fontPath")
+        var current = readingSettings.value("fontPath")
         fontChooser.current = current === undefined || current === null ? "" : current
         fontChooser.open()
     }
     function openDirections() {
-        directionChooser.current = settings.value("direction")
+        directionChooser.current = readingSettings.value("direction")
         directionChooser.open()
     }
 
@@ -108,24 +108,24 @@ Column {
     NumberWheelDialog {
         id: wheel
         property string field
-        onChosen: value => settings.choose(field, value)
+        onChosen: value => readingSettings.choose(field, value)
     }
     ColorPickerDialog {
         id: colourPicker
         property string field
-        onChosen: colour => settings.choose(field, colour)
+        onChosen: colour => readingSettings.choose(field, colour)
     }
     ChoiceListDialog {
         id: fontChooser
         objectName: "fontChooserDialog"
         title: "选择字体"
-        onChosen: value => settings.choose("fontPath", value)
+        onChosen: value => readingSettings.choose("fontPath", value)
     }
     ChoiceListDialog {
         id: directionChooser
         objectName: "directionChooserDialog"
         title: "选择方向"
         rows: [{ name: "跟随系统", value: 0 }, { name: "竖直", value: 1 }, { name: "横屏", value: 2 }]
-        onChosen: value => settings.choose("direction", value)
+        onChosen: value => readingSettings.choose("direction", value)
     }
 }

@@ -173,6 +173,12 @@ std::optional<BookSearchUrlBean> buildSourceRequest(const BookSourceBean &source
     return bean;
 }
 
+RuleTimeouts &ruleTimeouts()
+{
+    static RuleTimeouts timeouts;
+    return timeouts;
+}
+
 QByteArray RuleResponse::header(const QByteArray &name) const
 {
     for (const auto &[n, v] : headers)
@@ -230,6 +236,7 @@ QCoro::Task<RuleResponse> sendRuleRequest(RuleRequest request)
     for (const auto &[name, value] : request.headers.entries())
         http.headers.append({name.toUtf8(), value.toUtf8()});
     http.connectTimeoutMs = request.connectTimeoutMs;
+    http.sendTimeoutMs = request.sendTimeoutMs;
     http.receiveTimeoutMs = request.receiveTimeoutMs;
     http.responseType = HttpRequest::ResponseType::Bytes;
     http.replyForEveryStatus = true;

@@ -69,6 +69,18 @@ std::optional<BookSearchUrlBean> buildSourceRequest(const BookSourceBean &source
 // they reach the site as typed; everything else as it is.
 QString searchKeyValue(const QString &keyword);
 
+// The time-outs of the rule requests, in one place so that a test can
+// shorten them.
+struct RuleTimeouts {
+    int connectMs = 15000;       // chapter lists and chapter pages
+    int searchConnectMs = 10000; // searches
+    int sendMs = 5000;           // searches
+    int receiveMs = 5000;        // searches
+    int pageSendMs = 10000;      // chapter lists and chapter pages
+    int pageReceiveMs = 10000;   // chapter lists and chapter pages
+};
+RuleTimeouts &ruleTimeouts();
+
 // One request of the rule HTTP client.
 struct RuleRequest {
     QString url;
@@ -76,6 +88,7 @@ struct RuleRequest {
     QByteArray body;
     HeaderMap headers;
     int connectTimeoutMs = 15000;
+    int sendTimeoutMs = 5000;
     int receiveTimeoutMs = 5000;
     bool followRedirects = true;
     QPointer<HttpCancelToken> cancel;

@@ -23,8 +23,6 @@ namespace yj::novels {
 namespace {
 
 constexpr int SearchBoundMs = 8000;
-constexpr int SearchConnectMs = 10000;
-constexpr int SearchReceiveMs = 5000;
 constexpr int MaxRedirects = 10;
 
 BookSearcher *g_searcher = nullptr;
@@ -183,8 +181,9 @@ QCoro::Task<void> searchBooksWithSource(BookSearcher &searcher, BookSearchUrlBea
             rr.method = request.method;
             rr.body = request.body.value_or(QString()).toUtf8();
             rr.headers = headers;
-            rr.connectTimeoutMs = SearchConnectMs;
-            rr.receiveTimeoutMs = SearchReceiveMs;
+            rr.connectTimeoutMs = ruleTimeouts().searchConnectMs;
+            rr.sendTimeoutMs = ruleTimeouts().sendMs;
+            rr.receiveTimeoutMs = ruleTimeouts().receiveMs;
             rr.followRedirects = request.method.compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0;
             rr.cancel = cancel.get();
             RuleResponse response;
@@ -262,6 +261,8 @@ QCoro::Task<int> runBookSearchRounds(BookSearcher &searcher, QString keyword, QS
         co_return -1;
     }
     searcher.tokens.append(token);
+    if (options.onStarted)
+        options.onStarted();
 
     UrlTemplateFiller filler;
     filler.variables.insert(QStringLiteral("page"), qint64(1));

@@ -64,6 +64,9 @@ struct SearchRoundOptions {
     bool exactMatch = false;
     DoneHandler onDone;
     OptText author;
+    // Called once the rounds hold their token, before the first request
+    // (never when the token was in use).
+    std::function<void()> onStarted;
 };
 
 // Searches every enabled source under a token, at most the gate's capacity at

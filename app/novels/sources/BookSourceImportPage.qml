@@ -14,14 +14,14 @@ Page {
     property var routeArgs: ({})
     readonly property bool landscape: width > height
     readonly property int pad: landscape ? 20 : 12
-    property alias importState: state
+    property alias importState: importer
 
-    BookSourceImportState { id: state; objectName: "bookSourceImportState" }
+    BookSourceImportState { id: importer; objectName: "bookSourceImportState" }
 
     background: Rectangle { color: Theme.page }
 
     component ActionButton: Rectangle {
-        id: action
+        id: actionButton
         property string label
         property string glyph
         property bool filled: false
@@ -32,38 +32,47 @@ Page {
         color: filled ? (area.pressed ? Qt.darker(Theme.accent, 1.1) : Theme.accent) : (area.pressed ? Theme.chip : "transparent")
         border.color: filled ? Theme.accent : Theme.cardBorder
         border.width: filled ? 0 : 1
+        // Icon and label on one line: in a narrow button the label's type
+        // shrinks to fit rather than wrapping.
         Row {
             anchors.centerIn: parent
             spacing: 6
-            width: Math.min(implicitWidth, action.width - 12)
             Text {
+                id: glyphText
                 anchors.verticalCenter: parent.verticalCenter
-                text: action.glyph
-                color: action.filled ? Theme.onAccent : Theme.accent
+                text: actionButton.glyph
+                color: actionButton.filled ? Theme.onAccent : Theme.accent
                 font.pixelSize: 15
                 textFormat: Text.PlainText
             }
             Text {
+                objectName: actionButton.objectName + "Label"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, action.width - 40)
-                text: action.label
-                color: action.filled ? Theme.onAccent : Theme.ink
+                width: Math.min(implicitWidth, actionButton.width - 16 - glyphText.width - parent.spacing)
+                text: actionButton.label
+                color: actionButton.filled ? Theme.onAccent : Theme.ink
                 font.pixelSize: 14
-                font.bold: action.filled
-                maximumLineCount: 2
-                wrapMode: Text.Wrap
+                font.bold: actionButton.filled
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
         }
-        MouseArea { id: area; anchors.fill: parent; onClicked: action.activated() }
+        MouseArea { id: area; anchors.fill: parent; onClicked: actionButton.activated() }
     }
 
+    // The row's buttons reach the import state through the row's own
+    // property: an inline component does not see the page's ids.
     component ActionRow: RowLayout {
+        id: actionRow
+        required property BookSourceImportState actions
         spacing: 10
-        ActionButton { objectName: "importButton"; label: "导入"; glyph: "\u2193"; filled: true; onActivated: state.importAction() }
-        ActionButton { objectName: "clipboardImportButton"; label: "粘贴板导入"; glyph: "\u{1F4CB}"; onActivated: state.importClipboardAction() }
-        ActionButton { objectName: "recommendedButton"; label: "推荐源"; glyph: "\u2605"; onActivated: state.importRecommendedAction() }
+        ActionButton { objectName: "importButton"; label: "导入"; glyph: "\u2193"; filled: true; onActivated: actionRow.actions.importAction() }
+        ActionButton { objectName: "clipboardImportButton"; label: "粘贴板导入"; glyph: "\u{1F4CB}"; onActivated: actionRow.actions.importClipboardAction() }
+        ActionButton { objectName: "recommendedButton"; label: "推荐源"; glyph: "\u2605"; onActivated: actionRow.actions.importRecommendedAction() }
     }
 
     header: Rectangle {
@@ -105,8 +114,8 @@ Page {
                     color: Theme.ink
                     font.pixelSize: 14
                     background: null
-                    text: state.sourceLinkField
-                    onTextEdited: state.sourceLinkField = text
+                    text: importer.sourceLinkField
+                    onTextEdited: importer.sourceLinkField = text
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                 }
                 BusyIndicator {
@@ -114,8 +123,8 @@ Page {
                     objectName: "importSpinner"
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     width: 16; height: 16
-                    running: state.busy
-                    visible: state.busy
+                    running: importer.busy
+                    visible: importer.busy
                 }
             }
             Rectangle {
@@ -124,7 +133,7 @@ Page {
                 color: helpArea.pressed ? Theme.chip : Theme.card
                 border.color: Theme.cardBorder
                 Text { anchors.centerIn: parent; text: "?"; color: Theme.accent; font.pixelSize: 17; font.bold: true; textFormat: Text.PlainText }
-                MouseArea { id: helpArea; anchors.fill: parent; onClicked: state.showHelp() }
+                MouseArea { id: helpArea; anchors.fill: parent; onClicked: importer.showHelp() }
                 HoverTip { text: "帮助" }
             }
         }
@@ -136,7 +145,7 @@ Page {
         anchors.topMargin: 4
         spacing: 12
 
-        ActionRow { visible: page.landscape; Layout.fillWidth: true }
+        ActionRow { actions: importer; visible: page.landscape; Layout.fillWidth: true }
 
         Rectangle {
             Layout.fillWidth: true
@@ -160,7 +169,7 @@ Page {
                     width: scroller.width
                     spacing: 14
 
-                    ActionRow { visible: !page.landscape; Layout.fillWidth: true }
+                    ActionRow { actions: importer; visible: !page.landscape; Layout.fillWidth: true }
 
                     Rectangle {
                         objectName: "importHelpCard"
@@ -224,8 +233,8 @@ Page {
                             selectByMouse: true
                             wrapMode: TextEdit.WrapAnywhere
                             textFormat: TextEdit.PlainText
-                            text: state.importLog.length > 0 ? state.importLog : "暂无日志"
-                            color: state.importLog.length > 0 ? Theme.ink : Theme.faintInk
+                            text: importer.importLog.length > 0 ? importer.importLog : "暂无日志"
+                            color: importer.importLog.length > 0 ? Theme.ink : Theme.faintInk
                             font.family: "monospace"
                             font.pixelSize: 13
                         }

@@ -15,15 +15,15 @@ Page {
     property var routeArgs: ({})
     readonly property bool landscape: width > height
     readonly property int pad: landscape ? 20 : 12
-    property alias managerState: state
+    property alias managerState: manager
     property bool shownOnce: false
 
-    BookSourceManagerState { id: state; objectName: "bookSourceManagerState" }
-    Component.onCompleted: state.start()
+    BookSourceManagerState { id: manager; objectName: "bookSourceManagerState" }
+    Component.onCompleted: manager.start()
     // Back from the import page: the full list again.
     StackView.onActivated: {
         if (page.shownOnce)
-            state.reloadSources()
+            manager.reloadSources()
         page.shownOnce = true
     }
 
@@ -76,21 +76,21 @@ Page {
                     color: Theme.ink
                     font.pixelSize: 14
                     background: null
-                    text: state.filterText
-                    onTextEdited: state.filterText = text
-                    onAccepted: state.submitFilter()
+                    text: manager.filterText
+                    onTextEdited: manager.filterText = text
+                    onAccepted: manager.submitFilter()
                     inputMethodHints: Qt.ImhNoPredictiveText
                 }
                 Text {
                     id: clearIcon
                     objectName: "sourceFilterClear"
-                    visible: state.filterText.length > 0
+                    visible: manager.filterText.length > 0
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     text: "\u2715"
                     color: Theme.faintInk
                     font.pixelSize: 13
                     textFormat: Text.PlainText
-                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: state.clearFilter() }
+                    MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: manager.clearFilter() }
                 }
             }
             Rectangle {
@@ -117,15 +117,15 @@ Page {
             objectName: "sourcesLoading"
             anchors.centerIn: parent
             width: 32; height: 32
-            running: state.loading
-            visible: state.loading
+            running: manager.loading
+            visible: manager.loading
         }
 
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12
             spacing: 6
-            visible: !state.loading
+            visible: !manager.loading
 
             RowLayout {
                 Layout.fillWidth: true
@@ -158,7 +158,7 @@ Page {
                     id: list
                     objectName: "sourceList"
                     anchors.fill: parent
-                    model: state.model
+                    model: manager.model
                     spacing: 6
                     clip: true
                     visible: count > 0
@@ -181,7 +181,7 @@ Page {
                             anchors.fill: parent
                             onClicked: function(mouse) {
                                 const p = row.mapToItem(page, mouse.x, mouse.y)
-                                state.showSourceMenu(p.x, p.y, row.index)
+                                manager.showSourceMenu(p.x, p.y, row.index)
                             }
                         }
                         RowLayout {
@@ -193,7 +193,7 @@ Page {
                             SourceCheckBox {
                                 objectName: "sourceCheck"
                                 checked: row.selected
-                                onToggled: state.setSelected(row.index, checked)
+                                onToggled: manager.setSelected(row.index, checked)
                             }
                             Column {
                                 Layout.fillWidth: true
@@ -244,7 +244,7 @@ Page {
                                 objectName: "sourceSwitch"
                                 scale: 0.85
                                 checked: row.sourceEnabled
-                                onToggled: state.setSourceEnabled(row.index, checked)
+                                onToggled: manager.setSourceEnabled(row.index, checked)
                             }
                         }
                     }
@@ -273,34 +273,35 @@ Page {
                 objectName: "sourceBottomBar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
-                visible: !state.validating
+                visible: !manager.validating
                 spacing: 6
                 SourceCheckBox {
                     objectName: "selectAllCheck"
-                    checked: state.allSelected
-                    onToggled: state.setAllSelected(checked)
+                    checked: manager.allSelected
+                    onToggled: manager.setAllSelected(checked)
                 }
                 Text {
                     objectName: "selectAllText"
-                    text: state.selectAllText
+                    text: manager.selectAllText
                     color: Theme.ink
                     font.pixelSize: 14
                     textFormat: Text.PlainText
                 }
                 Item { Layout.fillWidth: true }
                 Button {
+                    id: invertButton
                     objectName: "invertSelection"
                     text: "反选"
                     flat: true
-                    onClicked: state.invertSelection()
+                    onClicked: manager.invertSelection()
                     contentItem: Text { text: "反选"; color: Theme.accent; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                    background: Rectangle { radius: 16; color: parent.pressed ? Theme.chip : Theme.accentSoft; implicitWidth: 60; implicitHeight: 32 }
+                    background: Rectangle { radius: 16; color: invertButton.pressed ? Theme.chip : Theme.accentSoft; implicitWidth: 60; implicitHeight: 32 }
                 }
                 Button {
                     objectName: "deleteSelected"
                     visible: page.landscape
                     text: "删除"
-                    onClicked: state.deleteSelected()
+                    onClicked: manager.deleteSelected()
                     contentItem: Text { text: "删除"; color: "white"; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
                     background: Rectangle { radius: 16; color: Theme.danger; implicitWidth: 64; implicitHeight: 32 }
                 }
@@ -310,26 +311,26 @@ Page {
                     text: "\u22EF"
                     flat: true
                     contentItem: Text { text: "\u22EF"; color: Theme.ink; font.pixelSize: 20; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
-                    background: Rectangle { radius: 16; color: parent.pressed ? Theme.chip : "transparent"; implicitWidth: 40; implicitHeight: 32 }
+                    background: Rectangle { radius: 16; color: moreButton.pressed ? Theme.chip : "transparent"; implicitWidth: 40; implicitHeight: 32 }
                     ToolTip.visible: hovered
                     ToolTip.text: "更多操作"
                     onClicked: moreMenu.popup(moreButton, 0, -260)
                     Menu {
                         id: moreMenu
                         objectName: "moreActionsMenu"
-                        MenuItem { text: "启用所选"; onTriggered: state.runMoreAction(0) }
-                        MenuItem { text: "禁用所选"; onTriggered: state.runMoreAction(1) }
-                        MenuItem { text: "校验所选"; onTriggered: state.runMoreAction(2) }
+                        MenuItem { text: "启用所选"; onTriggered: manager.runMoreAction(0) }
+                        MenuItem { text: "禁用所选"; onTriggered: manager.runMoreAction(1) }
+                        MenuItem { text: "校验所选"; onTriggered: manager.runMoreAction(2) }
                         MenuItem {
                             objectName: "deleteSelectedMenu"
                             text: "删除所选"
                             visible: !page.landscape
                             height: visible ? implicitHeight : 0
-                            onTriggered: state.runMoreAction(3)
+                            onTriggered: manager.runMoreAction(3)
                             contentItem: Text { text: "删除所选"; color: Theme.danger; font.pixelSize: 14; textFormat: Text.PlainText; verticalAlignment: Text.AlignVCenter }
                         }
-                        MenuItem { text: "选择所有禁用"; onTriggered: state.runMoreAction(4) }
-                        MenuItem { text: "选择所有启用"; onTriggered: state.runMoreAction(5) }
+                        MenuItem { text: "选择所有禁用"; onTriggered: manager.runMoreAction(4) }
+                        MenuItem { text: "选择所有启用"; onTriggered: manager.runMoreAction(5) }
                     }
                 }
             }
@@ -338,13 +339,13 @@ Page {
                 objectName: "validationBar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
-                visible: state.validating
+                visible: manager.validating
                 spacing: 8
-                BusyIndicator { width: 18; height: 18; Layout.preferredWidth: 18; Layout.preferredHeight: 18; running: state.validating }
+                BusyIndicator { width: 18; height: 18; Layout.preferredWidth: 18; Layout.preferredHeight: 18; running: manager.validating }
                 Text {
                     objectName: "validationStatus"
                     Layout.fillWidth: true
-                    text: "校验中... " + state.validationStatus
+                    text: "校验中... " + manager.validationStatus
                     color: Theme.ink
                     font.pixelSize: 14
                     elide: Text.ElideRight
@@ -353,7 +354,7 @@ Page {
                 Button {
                     objectName: "stopValidation"
                     text: "停止"
-                    onClicked: state.stopValidation()
+                    onClicked: manager.stopValidation()
                     contentItem: Text { text: "停止"; color: "white"; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
                     background: Rectangle { radius: 16; color: Theme.danger; implicitWidth: 64; implicitHeight: 32 }
                 }
@@ -364,24 +365,26 @@ Page {
     Menu {
         id: rowMenu
         objectName: "sourceRowMenu"
-        onClosed: state.closeMenu()
+        onClosed: manager.closeMenu()
         background: Rectangle { implicitWidth: 160; radius: 14; color: Theme.card; border.color: Theme.cardBorder }
         MenuItem {
+            objectName: "sourceMenuValidate"
             text: "\u2713  校验书源"
-            onTriggered: state.chooseMenuItem(0)
+            onTriggered: manager.chooseMenuItem(0)
             contentItem: Text { text: "\u2713  校验书源"; color: Theme.ink; font.pixelSize: 14; textFormat: Text.PlainText; verticalAlignment: Text.AlignVCenter }
         }
         MenuItem {
+            objectName: "sourceMenuCopy"
             text: "\u{1F4CB}  复制到剪贴板"
-            onTriggered: state.chooseMenuItem(1)
+            onTriggered: manager.chooseMenuItem(1)
             contentItem: Text { text: "\u{1F4CB}  复制到剪贴板"; color: Theme.ink; font.pixelSize: 14; textFormat: Text.PlainText; verticalAlignment: Text.AlignVCenter }
         }
     }
     Connections {
-        target: state
+        target: manager
         function onMenuChanged() {
-            if (state.menuOpen && !rowMenu.visible)
-                rowMenu.popup(page, state.menuPosition.x, state.menuPosition.y)
+            if (manager.menuOpen && !rowMenu.visible)
+                rowMenu.popup(page, manager.menuPosition.x, manager.menuPosition.y)
         }
     }
 }

@@ -16,8 +16,6 @@ namespace yj::novels {
 
 namespace {
 
-constexpr int TocConnectMs = 15000;
-constexpr int TocReceiveMs = 10000;
 
 TocFetcher *g_fetcher = nullptr;
 
@@ -143,8 +141,9 @@ QCoro::Task<QList<BookChapterBean>> TocFetcher::fetchTableOfContents(qint64 book
         RuleRequest r;
         r.url = url;
         r.headers = headers;
-        r.connectTimeoutMs = TocConnectMs;
-        r.receiveTimeoutMs = TocReceiveMs;
+        r.connectTimeoutMs = ruleTimeouts().connectMs;
+        r.sendTimeoutMs = ruleTimeouts().pageSendMs;
+        r.receiveTimeoutMs = ruleTimeouts().pageReceiveMs;
         co_return co_await sendRuleRequest(r);
     };
 

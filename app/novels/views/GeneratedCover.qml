@@ -71,7 +71,33 @@ Item {
             x: parent.width - width + 8
             y: -6
         }
+        // The letter's shadow, 2 down: blurred by 6 where shaders draw, a
+        // plain offset copy on the software scene graph.
+        Loader {
+            objectName: "coverLetterShadow"
+            active: cover.blurredShadow
+            x: letterText.x; y: letterText.y
+            width: letterText.width; height: letterText.height
+            sourceComponent: DropShadow {
+                source: letterText
+                verticalOffset: 2
+                radius: 6
+                samples: 13
+                transparentBorder: true
+                color: Qt.rgba(0, 0, 0, 0.15)
+            }
+        }
         Text {
+            objectName: "coverLetterPlainShadow"
+            visible: !cover.blurredShadow
+            x: letterText.x; y: letterText.y + 2
+            text: letterText.text
+            textFormat: Text.PlainText
+            color: Qt.rgba(0, 0, 0, 0.15)
+            font: letterText.font
+        }
+        Text {
+            id: letterText
             objectName: "coverLetter"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: cover.variant === "search" ? -6 : 0
@@ -80,8 +106,6 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.95)
             font.pixelSize: cover.variant === "detail" ? 42 : 34
             font.weight: Font.Bold
-            style: Text.Raised
-            styleColor: Qt.rgba(0, 0, 0, 0.15)
         }
         Text {
             visible: cover.variant === "search"
@@ -95,14 +119,25 @@ Item {
             font.pointSize: 8.5 * 0.75 // 8.5 px at 96 dpi
             font.weight: Font.Medium
         }
-        Rectangle {
+        // The face's clip is square: the shade rounds its own bottom corners
+        // as the face does, and its top (square) is cut by its own box.
+        Item {
             objectName: "unreadStrip"
             visible: cover.variant === "shelf" && cover.unread > 0
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 22
-            gradient: Gradient {
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
+            clip: true
+            Rectangle {
+                id: shade
+                readonly property real hidden: radius / height
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: parent.height + radius
+                radius: face.radius
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: shade.hidden; color: "transparent" }
+                    GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
+                }
             }
             Text {
                 objectName: "unreadText"

@@ -2,7 +2,7 @@ import QtQuick
 
 // Line icons of the novel pages, drawn in one colour on a 24-unit grid.
 Canvas {
-    id: icon
+    id: iconCanvas
     property string kind: "shelf"
     property color color: "#888"
     property real stroke: 1.8

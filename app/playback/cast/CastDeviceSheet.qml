@@ -59,13 +59,13 @@ CastDialogFrame {
     Flickable {
         id: scroller
         width: parent.width
-        height: Math.min(content.implicitHeight, sheet.maxHeight - 52 - 44)
-        contentHeight: content.implicitHeight
+        height: Math.min(contentColumn.implicitHeight, sheet.maxHeight - 52 - 44)
+        contentHeight: contentColumn.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         Column {
-            id: content
+            id: contentColumn
             x: 16
             width: scroller.width - 32
             spacing: 10
@@ -85,7 +85,7 @@ CastDialogFrame {
                     PlayerIcon { name: "cast"; size: 22; color: "#3D8BFF"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: content.width - 90
+                        width: contentColumn.width - 90
                         text: CastState.castDeviceName
                         color: sheet.ink
                         font.pixelSize: 15
@@ -159,7 +159,7 @@ CastDialogFrame {
                         required property var modelData
                         required property int index
                         objectName: "castDeviceRow" + index
-                        width: content.width
+                        width: contentColumn.width
                         height: 50
                         radius: 10
                         color: sheet.rowColor
@@ -170,7 +170,7 @@ CastDialogFrame {
                             Text {
                                 objectName: "castDeviceName" + index
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: content.width - 90
+                                width: contentColumn.width - 90
                                 text: modelData.name ? modelData.name : "未知设备"
                                 color: sheet.ink
                                 font.pixelSize: 15

@@ -105,17 +105,27 @@ void ControlBarController::toggleFullscreen()
     auto &ui = SystemUi::current();
     auto *player = ensurePlaybackController<PlayerController>();
     const bool wide = isWideScreen();
+    if (!wide && (g.isFullscreen() || player->enlarged())) {
+        // A phone out of the normal page goes back to it, whichever way it
+        // left: a line of portrait and landscape clips can be in landscape
+        // with the player still enlarged from a portrait clip, and turning
+        // only that back would alternate between the two forever.
+        const bool wasEnlarged = player->enlarged();
+        portraitWithBars(ui);
+        player->setEnlarged(false);
+        if (wasEnlarged)
+            player->publishPlayerArea();
+        // Leaving landscape rebuilds the player, whose layout clears the
+        // fullscreen flag.
+        return;
+    }
     if (!player->isPortraitVideo() || wide) {
         if (!wide) {
-            if (g.isFullscreen()) {
-                portraitWithBars(ui);
-            } else {
-                ui.setManualMode({});
-                if (auto *panel = ControllerRegistry::instance().find<DetailPanelController>())
-                    panel->setBackToTopVisible(false);
-                ui.setPreferredOrientations({ScreenOrientation::LandscapeRight});
-                g.setLandscapeRight(true);
-            }
+            ui.setManualMode({});
+            if (auto *panel = ControllerRegistry::instance().find<DetailPanelController>())
+                panel->setBackToTopVisible(false);
+            ui.setPreferredOrientations({ScreenOrientation::LandscapeRight});
+            g.setLandscapeRight(true);
             // The turn rebuilds the player, whose layout sets the fullscreen flag.
             return;
         }
@@ -131,7 +141,7 @@ void ControlBarController::toggleFullscreen()
     }
     // A portrait video on a phone: enlarged in portrait, never turned.
     portraitWithBars(ui);
-    player->setEnlarged(!player->enlarged());
+    player->setEnlarged(true);
     player->publishPlayerArea();
 }
 

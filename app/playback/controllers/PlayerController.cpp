@@ -5,6 +5,7 @@
 #include "platform/channels/MessageChannelRegistry.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/device/SystemUi.h"
+#include "platform/media/PlaybackFocus.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "platform/time/Clock.h"
@@ -56,7 +57,15 @@ std::optional<double> numberOf(const ChannelReply &reply)
 
 } // namespace
 
-PlayerController::PlayerController(QObject *parent) : Controller(parent) {}
+PlayerController::PlayerController(QObject *parent) : Controller(parent)
+{
+    // Another player (the offline one) starts: the watch page's video stops
+    // where it is, so two videos never sound together.
+    connect(&PlaybackFocus::instance(), &PlaybackFocus::focusTaken, this, [this](QObject *holder) {
+        if (holder != this && !isClosed())
+            PlayerGlobals::instance().pauseVideoController();
+    });
+}
 
 PlayerController::~PlayerController() { detachPlayerListener(); }
 
@@ -111,6 +120,7 @@ void PlayerController::close()
             t->stop();
     }
     detachPlayerListener();
+    PlaybackFocus::instance().release(this);
 }
 
 QCoro::Task<void> PlayerController::readBrightnessAndVolume()
@@ -211,10 +221,12 @@ void PlayerController::togglePlayPause()
     VideoPlayer *player = g.videoController();
     if (!player)
         return;
-    if (g.isPlaying())
+    if (g.isPlaying()) {
         g.pauseVideoController();
-    else
+    } else {
+        PlaybackFocus::instance().take(this);
         player->play();
+    }
 }
 
 void PlayerController::seekTo(qint64 ms)
@@ -300,7 +312,12 @@ void PlayerController::onPlayerInitialised(VideoPlayer *player, const QString &a
     const qint64 intro = m_introMs;
     qInfo().noquote() << QStringLiteral("=======初始化完成 ") + address;
     player->setVolume(std::clamp(g.systemVolume(), 0.0, 1.0));
-    player->play();
+    // Under a page whose own player holds the focus, a start of ours (the
+    // next episode, a failover) stays paused until the user plays it.
+    if (!PlaybackFocus::instance().heldByOther(this)) {
+        PlaybackFocus::instance().take(this);
+        player->play();
+    }
     attachPlayerListener(player);
     publish(PlayOne);
     loadSkipSetting(); // not awaited: the steps below see the previous intro

@@ -6,7 +6,7 @@ import Yunjian.Playback
 // controller's timeline scrolling in lanes. The seeds and the clock start
 // with the overlay.
 Item {
-    id: layer
+    id: danmakuLayer
     objectName: "danmakuLayerContent"
 
     property int routeId: 0
@@ -17,6 +17,6 @@ Item {
         id: overlay
         objectName: "danmakuOverlay"
         anchors.fill: parent
-        controller: layer.controller
+        controller: danmakuLayer.controller
     }
 }

@@ -45,7 +45,7 @@ Rectangle {
     }
 
     Column {
-        id: top
+        id: topColumn
         width: parent.width
         Item {
             width: parent.width
@@ -119,7 +119,7 @@ Rectangle {
     GridView {
         id: grid
         objectName: "episodeSheetGrid"
-        anchors { left: parent.left; right: parent.right; top: top.bottom; bottom: parent.bottom
+        anchors { left: parent.left; right: parent.right; top: topColumn.bottom; bottom: parent.bottom
                   leftMargin: 11; rightMargin: 11; topMargin: 10 }
         clip: true
         cellWidth: width / 5

@@ -7,7 +7,7 @@ import Yunjian.Playback
 // title with the favourite heart, the source pill, a hint, and six actions
 // (help, another source, downloads, sharing, casting to a TV or a PC).
 Item {
-    id: header
+    id: infoHeader
     objectName: "videoInfoHeader"
 
     property int routeId: 0
@@ -19,7 +19,7 @@ Item {
     readonly property real posterWidth: wide ? 110 : 95
     readonly property real posterHeight: wide ? 145 : 125
 
-    implicitHeight: top.height + 16 + actions.height + 20
+    implicitHeight: topRow.height + 16 + actions.height + 20
 
     Component.onCompleted: {
         info = Controllers.ensure("VideoInfoController", routeId)
@@ -27,18 +27,18 @@ Item {
     }
 
     Item {
-        id: top
+        id: topRow
         x: 12
         y: 12
         width: parent.width - 24
-        height: header.posterHeight
+        height: infoHeader.posterHeight
 
         Rectangle {
             id: posterBox
-            width: header.posterWidth
-            height: header.posterHeight
+            width: infoHeader.posterWidth
+            height: infoHeader.posterHeight
             radius: 8
-            color: header.dark ? "#2A2B33" : "#E6E8EE"
+            color: infoHeader.dark ? "#2A2B33" : "#E6E8EE"
             clip: true
             NetworkPoster {
                 objectName: "infoPoster"
@@ -58,7 +58,7 @@ Item {
                     objectName: "resolutionText"
                     anchors.centerIn: parent
                     // nothing is being fetched any more once every line failed
-                    text: header.player && !PlayerGlobals.allLinesFailed ? header.player.resolutionText : ""
+                    text: infoHeader.player && !PlayerGlobals.allLinesFailed ? infoHeader.player.resolutionText : ""
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 9
@@ -77,8 +77,8 @@ Item {
                     width: parent.width - heart.width - parent.spacing
                     text: PlayerGlobals.videoName
                     textFormat: Text.PlainText
-                    color: header.dark ? "white" : "#1B1C22"
-                    font.pixelSize: header.wide ? 21 : 20
+                    color: infoHeader.dark ? "white" : "#1B1C22"
+                    font.pixelSize: infoHeader.wide ? 21 : 20
                     font.bold: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -86,15 +86,15 @@ Item {
                 Text {
                     id: heart
                     objectName: "favouriteButton"
-                    readonly property bool on: header.info !== null && header.info.favouriteFlag
+                    readonly property bool on: infoHeader.info !== null && infoHeader.info.favouriteFlag
                     text: on ? "♥" : "♡"
-                    color: on ? "#FF5252" : (header.dark ? Qt.rgba(1, 1, 1, 0.54) : "#9E9E9E")
+                    color: on ? "#FF5252" : (infoHeader.dark ? Qt.rgba(1, 1, 1, 0.54) : "#9E9E9E")
                     font.pixelSize: 22
                     anchors.verticalCenter: parent.verticalCenter
                     MouseArea {
                         anchors.fill: parent
                         anchors.margins: -8
-                        onClicked: if (header.info) header.info.toggleFavourite()
+                        onClicked: if (infoHeader.info) infoHeader.info.toggleFavourite()
                     }
                 }
             }
@@ -103,7 +103,7 @@ Item {
                 width: Math.min(sourceText.implicitWidth + 16, parent.width)
                 height: 22
                 radius: 11
-                color: header.dark ? Qt.rgba(0.24, 0.55, 1, 0.16) : "#EAF2FF"
+                color: infoHeader.dark ? Qt.rgba(0.24, 0.55, 1, 0.16) : "#EAF2FF"
                 Text {
                     id: sourceText
                     objectName: "sourceLabel"
@@ -111,7 +111,7 @@ Item {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     verticalAlignment: Text.AlignVCenter
-                    text: header.info ? header.info.sourceLabel : ""
+                    text: infoHeader.info ? infoHeader.info.sourceLabel : ""
                     textFormat: Text.PlainText
                     color: "#3D8BFF"
                     font.pixelSize: 11
@@ -128,7 +128,7 @@ Item {
                 Text {
                     width: parent.width - 16
                     text: "无法播放？点击下方按钮切换其他源"
-                    color: header.dark ? Qt.rgba(1, 1, 1, 0.54) : Qt.rgba(0, 0, 0, 0.54)
+                    color: infoHeader.dark ? Qt.rgba(1, 1, 1, 0.54) : Qt.rgba(0, 0, 0, 0.54)
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                 }
@@ -138,7 +138,7 @@ Item {
 
     Row {
         id: actions
-        anchors { left: parent.left; right: parent.right; top: top.bottom; topMargin: 16 }
+        anchors { left: parent.left; right: parent.right; top: topRow.bottom; topMargin: 16 }
         height: 58
         Repeater {
             model: [
@@ -160,7 +160,7 @@ Item {
                     width: 38
                     height: 38
                     radius: 19
-                    color: header.dark ? Qt.rgba(0.24, 0.55, 1, 0.16) : "#EEF4FF"
+                    color: infoHeader.dark ? Qt.rgba(0.24, 0.55, 1, 0.16) : "#EEF4FF"
                     Text {
                         anchors.centerIn: parent
                         text: modelData.icon
@@ -172,12 +172,12 @@ Item {
                 Text {
                     anchors { top: circle.bottom; topMargin: 4; horizontalCenter: parent.horizontalCenter }
                     text: modelData.label
-                    color: header.dark ? "#D5D7DE" : "#33353D"
+                    color: infoHeader.dark ? "#D5D7DE" : "#33353D"
                     font.pixelSize: 11
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: header.act(modelData.key)
+                    onClicked: infoHeader.act(modelData.key)
                 }
             }
         }

@@ -10,7 +10,7 @@ Rectangle {
     property bool enabledChip: true
     signal clicked()
 
-    implicitWidth: Math.max(64, text.implicitWidth + 28)
+    implicitWidth: Math.max(64, chipLabel.implicitWidth + 28)
     implicitHeight: 36
     radius: 10
     border.width: selected ? 0 : 1
@@ -30,7 +30,7 @@ Rectangle {
     }
 
     Text {
-        id: text
+        id: chipLabel
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - 16)
         text: root.label

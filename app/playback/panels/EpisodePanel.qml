@@ -126,7 +126,7 @@ Item {
                 objectName: "episodeGrid"
                 readonly property int columns: panelState.columnsFor(ScreenMetrics.isLandscape) + 0 * root.revision
                 anchors {
-                    left: parent.left; right: parent.right; top: headerColumn.bottom; bottom: footer.visible ? footer.top : parent.bottom
+                    left: parent.left; right: parent.right; top: headerColumn.bottom; bottom: footerBar.visible ? footerBar.top : parent.bottom
                     leftMargin: 12; rightMargin: 12; topMargin: 12; bottomMargin: 8
                 }
                 clip: true
@@ -182,7 +182,7 @@ Item {
             }
 
         Item {
-            id: footer
+            id: footerBar
             objectName: "episodeFooter"
             visible: panelState.groupCount >= 2
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }

@@ -1,7 +1,9 @@
 #include "playback/panels/EpisodePanelState.h"
 
 #include "catalogue/detail/EpisodeRange.h"
+#include "platform/controllers/ControllerRegistry.h"
 #include "platform/navigation/Navigator.h"
+#include "playback/controllers/DetailPanelController.h"
 #include "playback/PlaySessionController.h"
 #include "playback/state/PlayerGlobals.h"
 
@@ -69,6 +71,10 @@ void EpisodePanelState::tapEpisode(int place)
     const QString url = episodes.at(index).url;
     if (PlaySessionController *session = PlaySessionController::active())
         session->playEpisodeUrl(url);
+    // The portrait strip marks the episode that plays, as after a pick of
+    // its own, so leaving fullscreen shows the right one.
+    if (auto *panel = ControllerRegistry::instance().find<DetailPanelController>())
+        panel->rebuildEpisodeList();
     Navigator::instance().closeTopOverlay();
 }
 

@@ -44,7 +44,8 @@ public:
     void buildGroups();
 
     // An episode of the shown group: plays it (another episode starts
-    // without a saved or resumed position) and closes the panel.
+    // without a saved or resumed position), marks it in the detail panel's
+    // lists and closes the panel.
     Q_INVOKABLE void tapEpisode(int place);
     // Group tab, "上一组", "下一组" (refused ones do nothing).
     Q_INVOKABLE void selectGroup(int group);

@@ -50,7 +50,7 @@ Rectangle {
     }
 
     Item {
-        id: header
+        id: headerBar
         width: parent.width
         height: 44
         Rectangle { x: 12; width: 4; height: 16; radius: 2; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
@@ -80,7 +80,7 @@ Rectangle {
     ListView {
         id: list
         objectName: "parsePickerList"
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom; margins: 6 }
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom; margins: 6 }
         clip: true
         spacing: 4
         model: root.parse ? root.parse.pickerRows : []

@@ -26,7 +26,7 @@ Rectangle {
     }
 
     Item {
-        id: header
+        id: headerBar
         objectName: "sidePanelHeader"
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: ScreenMetrics.safeTop }
         height: 52
@@ -52,6 +52,6 @@ Rectangle {
 
     Item {
         id: body
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: headerBar.bottom; bottom: parent.bottom }
     }
 }

@@ -1,11 +1,14 @@
 #include "playback/player/MpvVideoPlayer.h"
 
 #include "playback/player/MpvCore.h"
+#include "playback/player/PlaylistCheck.h"
+#include "frame/net/HttpClient.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
 #include <QCoroSignal>
+#include <algorithm>
 #include <cmath>
 #include <mpv/client.h>
 
@@ -79,10 +82,13 @@ MpvVideoPlayer::MpvVideoPlayer(const VideoSource &source, const VideoPlayerOptio
             startLoading();
     });
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publishState(true); });
+    m_stallTimer.setInterval(std::clamp(m_options.stallWindowMs / 4, 50, 1000));
+    connect(&m_stallTimer, &QTimer::timeout, this, &MpvVideoPlayer::checkStall);
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
+    cancelCheck();
     if (m_gate)
         m_gate->settle(VideoInitResult::failure(QStringLiteral("播放器已释放")));
     if (m_core) {
@@ -134,6 +140,26 @@ QCoro::Task<VideoInitResult> MpvVideoPlayer::doInitialize()
     const bool localFile = m_options.localFile && QUrl(url).isLocalFile();
     if (!localFile && !isPlayableAddress(url))
         co_return VideoInitResult::failure(QStringLiteral("不支持的视频地址"), url);
+
+    // The load's time-out covers the check too.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (!localFile && PlaylistCheck::isPlaylistAddress(url)) {
+        PlaylistCheckOptions check;
+        check.deadlineMs = std::max(1, m_options.initTimeoutMs);
+        check.timeoutSeconds = std::max(1, m_options.networkTimeoutSeconds);
+        check.stallWindowMs = m_options.stallWindowMs;
+        check.minBytesPerSecond = m_options.stallMinBytesPerSecond;
+        QPointer<MpvVideoPlayer> self(this);
+        auto cancel = std::make_shared<HttpCancelToken>();
+        m_checkCancel = cancel;
+        const QList<VideoHeader> headers = source().headers;
+        const QString refused = co_await PlaylistCheck::run(url, headers, check, cancel);
+        if (!self || isDisposed())
+            co_return VideoInitResult::failure(QStringLiteral("播放器已释放"));
+        if (!refused.isEmpty())
+            co_return VideoInitResult::failure(refused, url);
+    }
 
     m_core = MpvCore::create();
     if (!m_core)
@@ -218,7 +244,7 @@ QCoro::Task<VideoInitResult> MpvVideoPlayer::doInitialize()
     mpv_observe_property(h, PropDisplayWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(h, PropDisplayHeight, "dheight", MPV_FORMAT_INT64);
 
-    m_initTimer.start(std::max(1, m_options.initTimeoutMs));
+    m_initTimer.start(std::max(1, m_options.initTimeoutMs - int(sinceStart.elapsed())));
     emit renderTargetChanged();
 
     // With a surface, mpv must have its render context before the video
@@ -366,10 +392,63 @@ void MpvVideoPlayer::checkEarlyEnd()
     qCWarning(lcVideo).noquote() << m_playError << logTail();
 }
 
+void MpvVideoPlayer::cancelCheck()
+{
+    // From the event loop: the read it ends resumes the initialisation,
+    // which must not run inside dispose() or the destructor.
+    if (m_checkCancel)
+        QMetaObject::invokeMethod(m_checkCancel.get(), &HttpCancelToken::cancel, Qt::QueuedConnection);
+}
+
+void MpvVideoPlayer::checkStall()
+{
+    if (!m_core || !m_loaded || m_eof || !m_cacheStall || !m_playError.isEmpty()) {
+        m_stallSince.invalidate();
+        return;
+    }
+    const qint64 bytes = cachedBytesAhead();
+    if (!m_stallSince.isValid()) {
+        m_stallSince.start();
+        m_stallBytes = bytes;
+        return;
+    }
+    const int window = std::max(1, m_options.stallWindowMs);
+    if (m_stallSince.elapsed() < window)
+        return;
+    if (bytes - m_stallBytes >= m_options.stallMinBytesPerSecond * window / 1000) {
+        // Slow, but moving: judge the next window.
+        m_stallSince.start();
+        m_stallBytes = bytes;
+        return;
+    }
+    m_playError = QStringLiteral("视频播放出错: 传输停滞");
+    qCWarning(lcVideo).noquote() << m_playError << logTail();
+    m_stallTimer.stop();
+    publishState(true);
+}
+
+qint64 MpvVideoPlayer::cachedBytesAhead() const
+{
+    mpv_node state;
+    if (mpv_get_property(m_core->handle(), "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
+        return 0;
+    qint64 bytes = 0;
+    if (state.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < state.u.list->num; ++i) {
+            const mpv_node &v = state.u.list->values[i];
+            if (qstrcmp(state.u.list->keys[i], "fw-bytes") == 0 && v.format == MPV_FORMAT_INT64)
+                bytes = v.u.int64;
+        }
+    }
+    mpv_free_node_contents(&state);
+    return bytes;
+}
+
 void MpvVideoPlayer::onFileLoaded()
 {
     m_loaded = true;
     m_initTimer.stop();
+    m_stallTimer.start();
     mpv_handle *h = m_core->handle();
     double duration = 0;
     if (mpv_get_property(h, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
@@ -401,6 +480,7 @@ void MpvVideoPlayer::failInit(const QString &error)
 void MpvVideoPlayer::releaseCore()
 {
     m_positionTimer.stop();
+    m_stallTimer.stop();
     if (!m_core)
         return;
     QObject::disconnect(m_core->relay(), nullptr, this, nullptr);
@@ -531,6 +611,7 @@ bool MpvVideoPlayer::doSetSpeed(double speed)
 
 bool MpvVideoPlayer::doDispose()
 {
+    cancelCheck();
     m_initTimer.stop();
     m_surfaceTimer.stop();
     if (m_gate)

@@ -19,6 +19,7 @@
 namespace yj {
 
 class MpvCore;
+class HttpCancelToken;
 
 // Hands the outcome of an initialisation to the waiting coroutine. It lives as
 // long as that coroutine needs it, even when the player is gone.
@@ -68,6 +69,10 @@ private:
     void drainEvents();
     // An end of file well short of the known duration becomes a play error.
     void checkEarlyEnd();
+    // Buffering that brings too few bytes for a whole window: a play error.
+    void checkStall();
+    void cancelCheck();
+    qint64 cachedBytesAhead() const;
     void onRenderContextReady();
     void startLoading();
     void onFileLoaded();
@@ -83,9 +88,16 @@ private:
     VideoPlayerOptions m_options;
     std::shared_ptr<MpvCore> m_core;
     std::shared_ptr<MpvInitGate> m_gate;
+    // Ends the playlist check when the player is disposed or deleted.
+    std::shared_ptr<HttpCancelToken> m_checkCancel;
     QTimer m_initTimer;
     QTimer m_surfaceTimer;
     QTimer m_positionTimer;
+    // While the player waits for data: the transfer's progress over the
+    // stall window (VideoPlayerOptions::stallWindowMs).
+    QTimer m_stallTimer;
+    QElapsedTimer m_stallSince;
+    qint64 m_stallBytes = 0;
     QElapsedTimer m_sincePublish;
 
     bool m_loadStarted = false;

@@ -25,6 +25,10 @@ struct VideoPlayerOptions {
     // In Surface mode, loading waits this long for a surface to appear before
     // it starts anyway (the picture then comes when a surface attaches).
     int surfaceWaitMs = 3000;
+    // A transfer that brings less than stallMinBytesPerSecond for a whole
+    // window of stallWindowMs has stalled: the load fails like any other.
+    int stallWindowMs = 30000;
+    qint64 stallMinBytesPerSecond = 1024;
     // Plays a local file ("file://" address) and nothing else: set only by
     // createLocalFile, never for network addresses.
     bool localFile = false;

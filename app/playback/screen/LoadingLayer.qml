@@ -26,7 +26,7 @@ Rectangle {
         asynchronous: true
         cache: true
         sourceSize.width: root.width > 0 ? Math.ceil(root.width * Screen.devicePixelRatio) : undefined
-        visible: status === Image.Ready
+        visible: statusLabel === Image.Ready
     }
 
     // darkening of the cover
@@ -104,13 +104,13 @@ Rectangle {
             objectName: "loadingStatusPill"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.text.length > 0
-            width: Math.min(status.implicitWidth + 28, parent.width)
-            height: status.implicitHeight + 12
+            width: Math.min(statusLabel.implicitWidth + 28, parent.width)
+            height: statusLabel.implicitHeight + 12
             radius: height / 2
             color: Qt.rgba(0, 0, 0, 0.55)
 
             Text {
-                id: status
+                id: statusLabel
                 objectName: "loadingStatusText"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.parent.width - 28)

@@ -81,7 +81,7 @@ Item {
         }
 
         Slider {
-            id: progress
+            id: progressSlider
             objectName: "progressSlider"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(40, progressRow.width - positionText.width - durationText.width - fullscreenButton.width
@@ -97,14 +97,14 @@ Item {
             onPressedChanged: if (!pressed && PlayerGlobals.progressDragging && root.controlBar) root.controlBar.progressChangeEnded()
 
             background: Rectangle {
-                x: progress.leftPadding
-                y: progress.topPadding + progress.availableHeight / 2 - height / 2
-                width: progress.availableWidth
+                x: progressSlider.leftPadding
+                y: progressSlider.topPadding + progressSlider.availableHeight / 2 - height / 2
+                width: progressSlider.availableWidth
                 height: 3
                 radius: 1.5
                 color: Qt.rgba(1, 1, 1, 0.3)
                 Rectangle {
-                    width: progress.visualPosition * parent.width
+                    width: progressSlider.visualPosition * parent.width
                     height: parent.height
                     radius: 1.5
                     gradient: Gradient {
@@ -115,9 +115,9 @@ Item {
                 }
             }
             handle: Rectangle {
-                x: progress.leftPadding + progress.visualPosition * (progress.availableWidth - width)
-                y: progress.topPadding + progress.availableHeight / 2 - height / 2
-                width: progress.pressed ? 14 : 11
+                x: progressSlider.leftPadding + progressSlider.visualPosition * (progressSlider.availableWidth - width)
+                y: progressSlider.topPadding + progressSlider.availableHeight / 2 - height / 2
+                width: progressSlider.pressed ? 14 : 11
                 height: width
                 radius: width / 2
                 color: "white"
@@ -191,7 +191,7 @@ Item {
     // The slider shows the position clamped to its range (past the end: at
     // its end, while the text shows the true position).
     Binding {
-        target: progress
+        target: progressSlider
         property: "value"
         value: Math.max(0, Math.min(PlayerGlobals.positionMs, PlayerGlobals.durationMs))
         restoreMode: Binding.RestoreNone

@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace yj {
@@ -184,6 +185,9 @@ nlohmann::ordered_json LocalSourcesController::publishDocument() const
 QCoro::Task<void> LocalSourcesController::publishSubscription()
 {
     QPointer<LocalSourcesController> self(this);
+    // One publishing at a time, checked and set before any await.
+    if (m_publishing)
+        co_return;
     if (m_publishName.isEmpty() || m_publishEmail.isEmpty()) {
         showTextToast(QStringLiteral("所有内容不可为空"));
         co_return;
@@ -196,18 +200,21 @@ QCoro::Task<void> LocalSourcesController::publishSubscription()
         showTextToast(QStringLiteral("没有源生成什么！！！"));
         co_return;
     }
-    if (m_publishing)
-        co_return;
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["data"] = compact(publishDocument());
     body["name"] = m_publishName.toStdString();
     const QString endpoint = unscrambleStoredText(ScrambledAddressPair::fromSettings().second);
 
     setPublishing(true);
+    // Busy until the whole operation ends, the result dialog included: taps
+    // that come meanwhile, however fast, publish nothing more.
+    const auto idle = qScopeGuard([self] {
+        if (self)
+            self->setPublishing(false);
+    });
     const auto reply = co_await postWithCookie(endpoint, body, PublishSeconds);
     if (!self)
         co_return;
-    self->setPublishing(false);
     if (!reply) {
         showTextToast(QStringLiteral("失败，请重试"));
         co_return;

@@ -96,6 +96,72 @@ TEST(HttpClient, QueuedRequestStartsItsTimeOutWhenSent)
     }
 }
 
+// The phases of a request with a body: a body the server stops reading
+// (more than the connection's buffers hold) is a send time-out, not a connect
+// or receive time-out; a body taken at once leaves the receive time-out; and
+// without a send time-out the receive time-out still ends a stalled send.
+TEST(HttpClient, ABodyTheServerStopsReadingIsASendTimeOut)
+{
+    LoopbackFake silent(LoopbackFake::Mode::Silent);
+    const QByteArray large(16 * 1024 * 1024, 'b');
+    const struct {
+        const char *name;
+        QByteArray body;
+        int sendMs;
+        int receiveMs;
+        FailureKind kind;
+    } cases[] = {
+        {"stalled body", large, 300, 60000, FailureKind::SendTimeout},
+        {"small body, no answer", QByteArray(100, 's'), 60000, 300, FailureKind::ReceiveTimeout},
+        {"stalled body, no send time-out", large, 0, 300, FailureKind::ReceiveTimeout},
+    };
+    for (const auto &c : cases) {
+        HttpRequest r;
+        r.url = silent.url("/upload");
+        r.method = "POST";
+        r.body = c.body;
+        r.connectTimeoutMs = 60000; // never reached: the connection is made at once
+        r.sendTimeoutMs = c.sendMs;
+        r.receiveTimeoutMs = c.receiveMs;
+        const HttpResult result = run(r);
+        ASSERT_TRUE(result.failure) << c.name;
+        EXPECT_EQ(result.failure->kind, c.kind) << c.name << ": " << result.failure->detail.toStdString();
+    }
+    EXPECT_EQ(describeNetworkError(HttpFailure{FailureKind::SendTimeout, {}, {}}), QStringLiteral("请求发送超时"));
+}
+
+// A redirect back to an address already asked is a loop: it is named, not
+// taken for the reply's status, and not followed again. An endless chain of
+// new addresses ends as a loop too.
+TEST(HttpClient, ARedirectLoopIsNamedAndNotFollowedAgain)
+{
+    LoopbackFake site;
+    site.route("/loop", FakeResponse::redirect(site.url("/loop")));
+    site.route("/ping", FakeResponse::redirect(site.url("/pong")));
+    site.route("/pong", FakeResponse::redirect(site.url("/ping")));
+    site.route("/chain/*", [&site](const RecordedRequest &r) {
+        const int n = r.path().mid(7).toInt();
+        const int last = r.query("last").toInt();
+        return n >= last ? FakeResponse::text("end")
+                         : FakeResponse::redirect(site.url("/chain/%1?last=%2").arg(n + 1).arg(last));
+    });
+    for (const bool everyStatus : {false, true}) {
+        for (const char *path : {"/loop", "/ping", "/chain/0?last=100"}) {
+            site.clearRequests();
+            HttpRequest r = HttpRequest::get(site.url(QString::fromLatin1(path)), 5);
+            r.replyForEveryStatus = everyStatus;
+            const HttpResult result = run(r);
+            ASSERT_TRUE(result.failure) << path << " " << everyStatus;
+            EXPECT_EQ(result.failure->kind, FailureKind::RedirectLoop) << path << " " << everyStatus;
+            EXPECT_EQ(describeNetworkError(*result.failure), QStringLiteral("服务器重定向次数过多（循环重定向）"));
+            EXPECT_LE(site.requests().size(), HttpClient::kMaxRedirects + 1) << path;
+        }
+        site.clearRequests();
+        EXPECT_EQ(run(HttpRequest::get(site.url("/loop"), 5)).failure->kind, FailureKind::RedirectLoop);
+        EXPECT_EQ(site.requestsTo("/loop").size(), 1) << "a redirect to itself is not asked again";
+    }
+}
+
 TEST(HttpClientPool, LendsManagersThatNeverQueueAndKeepNoCookies)
 {
     auto &pool = HttpClientPool::instance();
@@ -201,6 +267,8 @@ TEST(HttpClient, DescribeNetworkErrorTable)
         {{FailureKind::BadResponse, std::nullopt, {}}, "服务器返回错误（状态码：null）"},
         {{FailureKind::Cancelled, {}, {}}, "请求被取消"},
         {{FailureKind::ConnectionError, {}, {}}, "网络异常或未知错误"},
+        {{FailureKind::RedirectLoop, {}, {}}, "服务器重定向次数过多（循环重定向）"},
+        {{FailureKind::RedirectRefused, {}, {}}, "服务器重定向到不安全的地址"},
         {{FailureKind::Other, {}, {}}, "网络异常或未知错误"},
     };
     for (const auto &c : cases)

@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.url("/jump");
                     },
                     QStringLiteral("服务器返回错误（状态码：302）")},
+        FailureCase{"RedirectLoop",
+                    [](LoopbackFake &s) {
+                        s.route("/again", FakeResponse::redirect(s.url("/again")));
+                        return s.url("/again");
+                    },
+                    QStringLiteral("服务器重定向次数过多（循环重定向）")},
         FailureCase{"DeclaredSizeOverCap",
                     [](LoopbackFake &s) {
                         s.route("/huge", FakeResponse::text(QByteArray(HttpClient::kTextReplyCap + 1, 'x')));
@@ -252,7 +258,7 @@ TEST_F(NetTest, RedirectFromHttpsToHttpIsRefused)
 
     EXPECT_FALSE(await(httpGetText(secure.url("/jump"), 2)));
     EXPECT_TRUE(site.requestsTo("/plain").isEmpty());
-    EXPECT_EQ(reportPosts().size(), 1);
+    EXPECT_EQ(onlyReport().value("error", ""), "服务器重定向到不安全的地址");
 
     const auto kept = await(httpGetText(secure.url("/stay"), 2)); // https to https is followed
     ASSERT_TRUE(kept);

@@ -35,8 +35,9 @@ const QList<Book> &books()
 
 // Each source's books live under its own root below the prefix (UTF-8 at
 // the prefix itself, GBK under "/gbk", the legacy source under "/s"), so no
-// two sources share a book or chapter address.
-constexpr const char *SiteRoots[] = {"", "/gbk", "/s"};
+// two of those sources share a book or chapter address. The two sources of
+// the mirror list both read the books under "/m", one address for both.
+constexpr const char *SiteRoots[] = {"", "/gbk", "/s", "/m"};
 
 QByteArray convert(const char *to, const char *from, const QByteArray &in, bool *ok = nullptr)
 {
@@ -265,6 +266,22 @@ QByteArray bookSiteSourcesJson(const QString &base)
     return QByteArray::fromStdString(list.dump(2));
 }
 
+QByteArray bookSiteMirrorSourcesJson(const QString &base)
+{
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    const Json utf8 = Json::parse(bookSiteSourcesJson(base).toStdString()).at(0);
+    const std::pair<const char *, const char *> mirrors[] = {{"同站书源", "/m"}, {"同站书源#2", "/m#2"}};
+    for (const auto &[name, address] : mirrors) {
+        Json s = utf8;
+        s["bookSourceName"] = name;
+        s["bookSourceUrl"] = (base + QLatin1String(address)).toStdString();
+        s["searchUrl"] = (base + QStringLiteral("/m/s.php?k={{key}}&p={{page}}")).toStdString();
+        list.push_back(s);
+    }
+    return QByteArray::fromStdString(list.dump(2));
+}
+
 void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOptions options)
 {
     auto path = [&](const char *p) { return prefix + QLatin1String(p); };
@@ -278,6 +295,9 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOp
             return FakeResponse::bytes(gbkPage(prefix + QStringLiteral("/gbk"), r), type);
         });
     }
+    fake.route(path("/m/s.php"), [prefix](const RecordedRequest &r) {
+        return html(resultsPage(prefix + QStringLiteral("/m"), r.query(QStringLiteral("k"))));
+    });
     fake.route("POST", path("/s/search.php"), FakeResponse::redirect(QStringLiteral("r.php?id=1")));
     fake.route(path("/s/r.php"), [prefix](const RecordedRequest &) {
         return html(resultsPage(prefix + QStringLiteral("/s"), QString()));
@@ -305,6 +325,9 @@ void installBookSite(test::LoopbackFake &fake, const QString &prefix, BookSiteOp
     }
     fake.route(path("/recommended-sources.json"), [prefix, &fake](const RecordedRequest &) {
         return FakeResponse::json(bookSiteSourcesJson(fake.url(prefix)));
+    });
+    fake.route(path("/mirror-sources.json"), [prefix, &fake](const RecordedRequest &) {
+        return FakeResponse::json(bookSiteMirrorSourcesJson(fake.url(prefix)));
     });
     fake.route(path("/one-source.json"), [prefix, &fake](const RecordedRequest &) {
         const auto list = nlohmann::ordered_json::parse(bookSiteSourcesJson(fake.url(prefix)).toStdString());

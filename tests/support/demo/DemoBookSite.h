@@ -45,6 +45,12 @@
 // chapters above are served again under /gbk (the three GBK search pages link
 // there) and under /s (the legacy results), so a book found by several
 // sources has different chapter addresses at each and can change source.
+//
+// Mirror sources (bookSiteMirrorSourcesJson, GET /mirror-sources.json): two
+// sources of one site, "同站书源" at base + "/m" and "同站书源#2" at
+// base + "/m#2", as shared source lists often carry them. Both search
+// GET /m/s.php and link to the books served again under /m: a book found by
+// both has the same book and chapter addresses at each.
 
 #include "fake/LoopbackFake.h"
 
@@ -64,6 +70,9 @@ inline constexpr int DemoSlowPageMs = 1200;
 // The three sources of the site as a JSON list; `base` is
 // "http://127.0.0.1:<port>" + prefix.
 QByteArray bookSiteSourcesJson(const QString &base);
+
+// The two mirror sources of one site as a JSON list (see above).
+QByteArray bookSiteMirrorSourcesJson(const QString &base);
 
 // The search rules, chapter-list rules and text rules of the site's pages.
 QByteArray bookSiteRuleSearch();

@@ -3,6 +3,8 @@
 #include "fake/TestCertificate.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSslSocket>
@@ -76,6 +78,23 @@ FakeResponse FakeResponse::json(const QByteArray &body, int status)
 FakeResponse FakeResponse::bytes(const QByteArray &body, const QByteArray &contentType)
 {
     return text(body, contentType, 200);
+}
+
+QByteArray fakeTsSegment(const QByteArray &payload) { return QByteArray(1, char(0x47)) + payload; }
+
+QByteArray fakeMp4(qsizetype size, char fill)
+{
+    const auto box = [](const char *type, qsizetype length) {
+        QByteArray header(4, '\0');
+        header[0] = char((length >> 24) & 0xff);
+        header[1] = char((length >> 16) & 0xff);
+        header[2] = char((length >> 8) & 0xff);
+        header[3] = char(length & 0xff);
+        return header + QByteArray(type, 4);
+    };
+    QByteArray out = box("ftyp", 20) + QByteArray("isom\0\0\x02\0isom", 12) + box("moov", 8);
+    const qsizetype rest = std::max<qsizetype>(8, size - out.size());
+    return out + box("mdat", rest) + QByteArray(rest - 8, fill);
 }
 
 FakeResponse FakeResponse::status(int status, const QByteArray &body)
@@ -522,6 +541,9 @@ void LoopbackFake::incomingConnection(qintptr socketDescriptor)
     }
     case Mode::Silent: {
         auto *socket = new QTcpSocket(this);
+        // Takes no more than a byte off the connection: what the client
+        // sends stays in the kernel's buffers, which fill up.
+        socket->setReadBufferSize(1);
         socket->setSocketDescriptor(socketDescriptor);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         break;

@@ -41,7 +41,8 @@
 //   Clients trust it only inside a ScopedTestTrust.
 // - Silent: accepts TCP connections and never reads or writes. Over http a
 //   request then hits the receive time-out; over https the TLS handshake
-//   never completes, which counts as a connect time-out.
+//   never completes, which counts as a connect time-out. A request body of a
+//   few megabytes fills the connection's buffers: its send stalls.
 //
 // Addresses that refuse connections: closedPort() gives a port on 127.0.0.1
 // with nothing listening.
@@ -113,6 +114,13 @@ struct FakeResponse {
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest &)>;
+
+// Media bodies that pass a downloader's look at their first bytes: a
+// transport-stream segment (the sync byte 0x47, then `payload`) and an MP4
+// of `size` bytes (at least 36: an "ftyp" and an empty "moov" box, then an
+// "mdat" box filled with `fill`). Neither plays.
+QByteArray fakeTsSegment(const QByteArray &payload);
+QByteArray fakeMp4(qsizetype size, char fill = 'm');
 
 class LoopbackFake : public QTcpServer {
     Q_OBJECT

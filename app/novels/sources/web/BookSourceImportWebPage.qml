@@ -12,11 +12,11 @@ Page {
     objectName: "bookSourceImportWebPage"
     property int routeId: -1
     property var routeArgs: ({})
-    property alias webState: state
+    property alias webState: webImport
 
-    SourceImportWebState { id: state; objectName: "sourceImportWebState" }
-    Component.onCompleted: state.start()
-    Component.onDestruction: state.close()
+    SourceImportWebState { id: webImport; objectName: "sourceImportWebState" }
+    Component.onCompleted: webImport.start()
+    Component.onDestruction: webImport.close()
 
     background: Rectangle { color: Theme.isDark ? "#121212" : "#F2F3F7" }
 
@@ -26,7 +26,7 @@ Page {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 12; rightMargin: 12 }
             height: 56
             spacing: 10
-            SourcePageBack { objectName: "webBack"; tip: "后退"; onClicked: state.back() }
+            SourcePageBack { objectName: "webBack"; tip: "后退"; onClicked: webImport.back() }
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 38
@@ -44,7 +44,7 @@ Page {
                 TextField {
                     id: addressField
                     objectName: "webAddressField"
-                    anchors { left: globe.right; leftMargin: 4; right: busy.visible ? busy.left : parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    anchors { left: globe.right; leftMargin: 4; right: busyIndicator.visible ? busyIndicator.left : parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
                     placeholderText: "输入网址访问"
                     placeholderTextColor: Theme.faintInk
                     color: Theme.ink
@@ -52,16 +52,16 @@ Page {
                     background: null
                     EnterKey.type: Qt.EnterKeyGo
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-                    text: state.addressText
-                    onTextEdited: state.addressText = text
-                    onAccepted: state.submitAddress()
+                    text: webImport.addressText
+                    onTextEdited: webImport.addressText = text
+                    onAccepted: webImport.submitAddress()
                 }
                 BusyIndicator {
-                    id: busy
+                    id: busyIndicator
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     width: 14; height: 14
-                    running: state.loading
-                    visible: state.loading
+                    running: webImport.loading
+                    visible: webImport.loading
                 }
             }
         }
@@ -71,6 +71,6 @@ Page {
         anchors.fill: parent
         anchors.margins: 12
         anchors.topMargin: 4
-        webState: state
+        webState: webImport
     }
 }

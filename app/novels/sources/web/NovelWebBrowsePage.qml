@@ -12,11 +12,11 @@ Page {
     objectName: "novelWebBrowsePage"
     property int routeId: -1
     property var routeArgs: ({})
-    property alias webState: state
+    property alias webState: browse
 
-    NovelWebBrowseState { id: state; objectName: "novelWebBrowseState" }
-    Component.onCompleted: state.start(routeArgs && routeArgs.url ? String(routeArgs.url) : "")
-    Component.onDestruction: state.close()
+    NovelWebBrowseState { id: browse; objectName: "novelWebBrowseState" }
+    Component.onCompleted: browse.start(routeArgs && routeArgs.url ? String(routeArgs.url) : "")
+    Component.onDestruction: browse.close()
 
     background: Rectangle { color: Theme.isDark ? "#121212" : "#F2F3F7" }
 
@@ -26,7 +26,7 @@ Page {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 12; rightMargin: 12 }
             height: 52
             spacing: 10
-            SourcePageBack { objectName: "browseBack"; tip: "上一页"; onClicked: state.back() }
+            SourcePageBack { objectName: "browseBack"; tip: "上一页"; onClicked: browse.back() }
             Text { text: "\u{1F4D6}"; font.pixelSize: 16; color: Theme.accent; textFormat: Text.PlainText }
             Text {
                 Layout.fillWidth: true
@@ -60,6 +60,6 @@ Page {
         anchors.fill: parent
         anchors.margins: 12
         anchors.topMargin: 4
-        webState: state
+        webState: browse
     }
 }

@@ -8,7 +8,9 @@ namespace yj::novels {
 // every navigation to a "yuedu" or "legado" address and offers the import of
 // its "src=" link; the address field opens http and https addresses only
 // (a bare host over http) and, once it shows an address, follows the page.
-class SourceImportWebState : public NovelWebState {
+// The base is named in full: Qt 6.4's type registrar finds a base class
+// only by its qualified name, and QML tools would not see its members.
+class SourceImportWebState : public yj::novels::NovelWebState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString addressText READ addressText WRITE setAddressText NOTIFY addressChanged)
