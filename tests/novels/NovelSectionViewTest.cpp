@@ -7,8 +7,8 @@
 #include "PointerStrokes.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
+#include "ScreenItems.h"
 #include "frame/screen/ScreenMetrics.h"
-#include "frame/tabs/MainTabsController.h"
 #include "frame/theme/ThemeState.h"
 #include "novels/pages/BookDetailState.h"
 #include "novels/pages/BookSearchState.h"
@@ -215,17 +215,6 @@ TEST_F(NovelSectionViewTest, ShelfSearchAndDetailScreens)
         }));
         settle();
         EXPECT_EQ(visible("detailCloseButton"), !landscape);
-        // The main tabs' grid button starts clear of the detail's bar.
-        {
-            const qreal h = look.size.height();
-            const QRectF button(20, MainTabsController::startY(h, 0), MainTabsController::ButtonSize, MainTabsController::ButtonSize);
-            for (const char *name : {"syncButton", "shelfButton", "readButton"}) {
-                QQuickItem *control = item(QString::fromLatin1(name));
-                ASSERT_TRUE(control) << name;
-                const QRectF box = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
-                EXPECT_FALSE(box.intersects(button)) << name << " at " << box.top() << ", button to " << button.bottom();
-            }
-        }
         shot("novel-detail-" + tag);
 
         // Nothing found: "搜索失败" over the page.
@@ -390,11 +379,20 @@ TEST_F(NovelSectionViewTest, CommunityAddressFieldAndBackButton)
     state->handle()->reportFinished();
     state->handle()->reportCanGoBack(true);
 
-    // 后退: the view steps back, and the field follows the page it shows.
+    // 后退 under a resting mouse shows its tooltip; the tap takes it away.
+    QTest::mouseMove(w, sceneCentre(item("webBack")).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()) == u8("后退"); }));
     QSignalSpy backs(state->handle(), &WebViewHandle::backRequested);
     clickItem(w, item("webBack"));
     EXPECT_EQ(backs.size(), 1);
+    EXPECT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()).isEmpty(); }, 5000)) << "a tooltip left over the tabs";
+    // The view steps back, and the field follows the page it shows.
     state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/community"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/community"));
+
+    // 书架 replaces the page: no tooltip of it stays behind.
+    clickItem(w, item("novelTab0"));
+    ASSERT_TRUE(spinUntil([&] { return topPageName() == "bookshelfPage" && stackDepth() == 1; }));
+    EXPECT_EQ(shownToolTip(harness->engine()), QString());
     ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
 }

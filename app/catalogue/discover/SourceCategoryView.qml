@@ -190,8 +190,11 @@ Item {
                     boundsBehavior: Flickable.OvershootBounds
                     onContentYChanged: {
                         const p = contentY + topMargin
+                        // A grid that grew as the rows folded away settles
+                        // back to its end: that is no scroll up, and must
+                        // not bring the rows back (and shrink it again).
                         if (p > view.lastOffset && p > 80) view.headerVisible = false
-                        else if (p < view.lastOffset) view.headerVisible = true
+                        else if (p < view.lastOffset && !atYEnd) view.headerVisible = true
                         view.lastOffset = p
                         if (view.controller)
                             view.controller.onGridScroll(p, Math.max(0, contentHeight - height))
