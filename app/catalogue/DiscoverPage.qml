@@ -23,7 +23,7 @@ RoutePage {
         controller: page.controller
         topBand: 60 + ScreenMetrics.safeTop
         // As a main tab, the floating tab bar covers the bottom band.
-        bottomBand: page.standalone ? ScreenMetrics.safeBottom : FloatingTabBar.coveredHeight
+        bottomBand: page.standalone ? 0 : FloatingTabBar.coveredHeight
     }
 
     Item {

@@ -5,6 +5,7 @@
 #include "novels/core/NovelLog.h"
 #include "novels/sources/web/SourceImportLinks.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace yj::novels {
@@ -63,9 +64,11 @@ void SourceImportWebState::setAddressText(const QString &text)
 void SourceImportWebState::submitAddress()
 {
     // A typed host without a scheme opens over http, as on the in-app web
-    // page; an address that names another scheme stays refused.
+    // page; text that names another scheme ("ftp://…", "mailto:…") stays
+    // refused. A colon before a digit is a host's port, not a scheme.
+    static const QRegularExpression namesScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
     const QString typed = m_addressText.trimmed();
-    if (typed.contains(QLatin1String("://")) && !typed.startsWith(QLatin1String("http")))
+    if (!typed.startsWith(QLatin1String("http")) && namesScheme.match(typed).hasMatch())
         return;
     const QString text = normalizeWebAddress(typed);
     if (text.isEmpty() || !m_handle || !HttpClient::isFetchable(QUrl(text)))
