@@ -61,13 +61,7 @@ protected:
         // No cover is served: decoded covers stay in Qt Quick's pixmap cache
         // past the leak check; the posters show their failure look instead.
         fake.route("/img.png", FakeResponse::code(404));
-        fake.route("/j/search_subjects", [this](const RecordedRequest &r) {
-            Json list = Json::array();
-            for (int i = 0; i < 6; ++i)
-                list.push_back({{"cover", fake.url("/img.png").toStdString()},
-                                {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
-            return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
-        });
+        fake.route("/j/search_subjects", [this](const RecordedRequest &r) { return hotListAnswer(r); });
         addApi("演示源", fake.url("/cms/api.php/provide/vod/?ac=detail&wd="));
     }
     void TearDown() override
@@ -77,6 +71,15 @@ protected:
         ThemeState::instance().setSystemDarkOverride(std::nullopt);
         ThemeState::instance().setMode(ThemeState::Mode::System);
         HomeFixture::TearDown();
+    }
+    // Six titles of the list's tag, with covers that are not served.
+    FakeResponse hotListAnswer(const RecordedRequest &r)
+    {
+        Json list = Json::array();
+        for (int i = 0; i < 6; ++i)
+            list.push_back({{"cover", fake.url("/img.png").toStdString()},
+                            {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
+        return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
     }
     static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
     // Lets the covers in flight be refused and delivered before a page goes
@@ -229,13 +232,7 @@ TEST_F(HomePagesTest, HotListCellsAndRowsKeepTheirGaps)
         if (!filled) // no answer for the hot lists: they stay empty
             fake.route("/j/search_subjects", FakeResponse::code(500));
         else
-            fake.route("/j/search_subjects", [this](const RecordedRequest &r) {
-                Json list = Json::array();
-                for (int i = 0; i < 6; ++i)
-                    list.push_back({{"cover", fake.url("/img.png").toStdString()},
-                                    {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
-                return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
-            });
+            fake.route("/j/search_subjects", [this](const RecordedRequest &r) { return hotListAnswer(r); });
         const int routeId = filled ? 37 : 36;
         QmlPageHarness harness;
         ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", routeId}}));

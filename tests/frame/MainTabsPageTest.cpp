@@ -377,6 +377,13 @@ TEST_P(MainTabsPageTest, TheGridButtonStartsClearOfTheNovelPagesControls)
     clickItem(w, harness.find("tabItem2"));
     ASSERT_TRUE(harness.waitFor("barButton"));
     auto *button = harness.findAs<QQuickItem>("barButton");
+    const auto expectClear = [&](std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            auto *control = harness.findAs<QQuickItem>(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            EXPECT_FALSE(sceneRect(control).intersects(sceneRect(button))) << name;
+        }
+    };
     stack = harness.find("novelStack");
     ASSERT_TRUE(stack);
 
@@ -384,11 +391,7 @@ TEST_P(MainTabsPageTest, TheGridButtonStartsClearOfTheNovelPagesControls)
     clickItem(w, harness.find("novelTab2"));
     ASSERT_TRUE(harness.waitFor("selectAllText"));
     ASSERT_TRUE(spinUntil(rests));
-    for (const char *name : {"selectAllCheck", "selectAllText", "invertSelection", "moreActions"}) {
-        auto *control = harness.findAs<QQuickItem>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        EXPECT_FALSE(sceneRect(control).intersects(sceneRect(button))) << name;
-    }
+    expectClear({"selectAllCheck", "selectAllText", "invertSelection", "moreActions"});
     shot("novel-sources-grid-button");
 
     // A book's detail over the search page: 同步, 加入书架, 开始阅读.
@@ -397,11 +400,7 @@ TEST_P(MainTabsPageTest, TheGridButtonStartsClearOfTheNovelPagesControls)
     QMetaObject::invokeMethod(harness.find("bookSearchState"), "selectBook", Q_ARG(double, 1));
     ASSERT_TRUE(harness.waitFor("shelfButtonText"));
     ASSERT_TRUE(spinUntil(rests));
-    for (const char *name : {"syncButton", "shelfButton", "shelfButtonText", "readButton"}) {
-        auto *control = harness.findAs<QQuickItem>(QString::fromLatin1(name));
-        ASSERT_TRUE(control) << name;
-        EXPECT_FALSE(sceneRect(control).intersects(sceneRect(button))) << name;
-    }
+    expectClear({"syncButton", "shelfButton", "shelfButtonText", "readButton"});
     shot("novel-detail-grid-button");
 
     // Dragged over 同步 and hovered by a mouse: the button's own, no "同步".
