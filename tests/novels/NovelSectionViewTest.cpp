@@ -382,10 +382,12 @@ TEST_F(NovelSectionViewTest, CommunityAddressFieldAndBackButton)
     // 后退 under a resting mouse shows its tooltip; the tap takes it away.
     QTest::mouseMove(w, sceneCentre(item("webBack")).toPoint());
     ASSERT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()) == u8("后退"); }));
+    shot("novel-community-back-tip");
     QSignalSpy backs(state->handle(), &WebViewHandle::backRequested);
     clickItem(w, item("webBack"));
     EXPECT_EQ(backs.size(), 1);
     EXPECT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()).isEmpty(); }, 5000)) << "a tooltip left over the tabs";
+    shot("novel-community-after-back");
     // The view steps back, and the field follows the page it shows.
     state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/community"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/community"));
