@@ -11,6 +11,7 @@ RoutePage {
     id: page
     objectName: "discoverPage"
     property var controller: null
+    readonly property bool standalone: page.routeArgs !== undefined && page.routeArgs !== null && page.routeArgs.standalone === true
 
     Component.onCompleted: controller = Controllers.ensure("DiscoverController", routeId)
 
@@ -21,6 +22,8 @@ RoutePage {
         anchors.fill: parent
         controller: page.controller
         topBand: 60 + ScreenMetrics.safeTop
+        // As a main tab, the floating tab bar covers the bottom band.
+        bottomBand: page.standalone ? 0 : FloatingTabBar.coveredHeight
     }
 
     Item {
@@ -46,7 +49,7 @@ RoutePage {
         Rectangle { anchors.fill: parent; color: Theme.bar }
         BackButton {
             id: back
-            visible: page.routeArgs !== undefined && page.routeArgs !== null && page.routeArgs.standalone === true
+            visible: page.standalone
             width: visible ? implicitWidth : 0
             anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
         }

@@ -29,7 +29,13 @@ RoutePage {
             objectName: "welfareHeader"
             width: parent.width; height: 56 + ScreenMetrics.safeTop // content below the top inset
             color: Theme.bar
-            BackButton { id: back; anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 } }
+            // As the main tab there is nothing to go back to: no button.
+            BackButton {
+                id: back
+                objectName: "welfareBackButton"
+                visible: page.routeArgs !== undefined && page.routeArgs !== null && page.routeArgs.standalone === true
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter; verticalCenterOffset: ScreenMetrics.safeTop / 2 }
+            }
             Text {
                 objectName: "welfareTitle"
                 anchors.centerIn: parent

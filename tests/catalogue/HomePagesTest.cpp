@@ -61,13 +61,7 @@ protected:
         // No cover is served: decoded covers stay in Qt Quick's pixmap cache
         // past the leak check; the posters show their failure look instead.
         fake.route("/img.png", FakeResponse::code(404));
-        fake.route("/j/search_subjects", [this](const RecordedRequest &r) {
-            Json list = Json::array();
-            for (int i = 0; i < 6; ++i)
-                list.push_back({{"cover", fake.url("/img.png").toStdString()},
-                                {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
-            return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
-        });
+        fake.route("/j/search_subjects", [this](const RecordedRequest &r) { return hotListAnswer(r); });
         addApi("演示源", fake.url("/cms/api.php/provide/vod/?ac=detail&wd="));
     }
     void TearDown() override
@@ -77,6 +71,15 @@ protected:
         ThemeState::instance().setSystemDarkOverride(std::nullopt);
         ThemeState::instance().setMode(ThemeState::Mode::System);
         HomeFixture::TearDown();
+    }
+    // Six titles of the list's tag, with covers that are not served.
+    FakeResponse hotListAnswer(const RecordedRequest &r)
+    {
+        Json list = Json::array();
+        for (int i = 0; i < 6; ++i)
+            list.push_back({{"cover", fake.url("/img.png").toStdString()},
+                            {"title", (r.query("tag") + QString::number(i + 1)).toStdString()}});
+        return FakeResponse::json(QByteArray::fromStdString(Json{{"subjects", list}}.dump()));
     }
     static void settle(int ms = 300) { spinUntil([] { return false; }, ms); }
     // Lets the covers in flight be refused and delivered before a page goes
@@ -219,6 +222,51 @@ TEST_F(HomePagesTest, HomePlaceholdersWithoutNetwork)
     ControllerRegistry::instance().closeScope(33);
 }
 
+
+// The hot lists' cells, as laid out: 8 apart within a row; rows of posters
+// 10 apart, rows of placeholders 8 apart.
+TEST_F(HomePagesTest, HotListCellsAndRowsKeepTheirGaps)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "posters" : "placeholders");
+        if (!filled) // no answer for the hot lists: they stay empty
+            fake.route("/j/search_subjects", FakeResponse::code(500));
+        else
+            fake.route("/j/search_subjects", [this](const RecordedRequest &r) { return hotListAnswer(r); });
+        const int routeId = filled ? 37 : 36;
+        QmlPageHarness harness;
+        ASSERT_TRUE(harness.loadPage(QUrl("qrc:/Yunjian/Catalogue/HomePage.qml"), {{"routeId", routeId}}));
+        auto *home = ControllerRegistry::instance().find<HomeController>();
+        ASSERT_TRUE(home);
+        if (filled)
+            ASSERT_TRUE(spinUntil([&] { return home->hotList(HomeController::Dramas).size() == 6; }));
+        else
+            ASSERT_TRUE(spinUntil([&] { return fake.requestsTo("/j/search_subjects").size() >= 4; }));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("hotHeader_热播剧")));
+        // the section's cells, laid out by the next polish
+        QQuickItem *section = harness.findAs<QQuickItem>(QStringLiteral("hotHeader_热播剧"))->parentItem();
+        QList<QQuickItem *> cells;
+        ASSERT_TRUE(spinUntil([&] {
+            cells.clear();
+            for (QQuickItem *holder : section->childItems())
+                for (QQuickItem *child : holder->childItems())
+                    if (child->objectName() == "hotCard" && child->isVisible())
+                        cells.append(child);
+            std::sort(cells.begin(), cells.end(), [](QQuickItem *a, QQuickItem *b) {
+                return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+            });
+            return cells.size() == 6 && cells[3]->y() > 0;
+        }));
+        EXPECT_EQ(home->hotList(HomeController::Dramas).empty(), !filled);
+        EXPECT_DOUBLE_EQ(cells[1]->x() - (cells[0]->x() + cells[0]->width()), 8);
+        EXPECT_DOUBLE_EQ(cells[3]->x(), cells[0]->x()) << "three to a row on a phone";
+        EXPECT_DOUBLE_EQ(cells[3]->y() - (cells[0]->y() + cells[0]->height()), filled ? 10 : 8);
+        if (filled)
+            quietCovers();
+        ControllerRegistry::instance().closeScope(routeId);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 // A pull on the home list: its cue comes out from under the top bar into the
 // gap above the carousel and stops 40 below the list's top edge, where
 // "松开刷新" shows; letting go refreshes.

@@ -88,8 +88,9 @@ TEST_F(MainTabsControllerTest, NovelTabHidesTheBarAndTheButtonComesBack)
 
     c.selectTab(MainTabsController::NovelTab);
     EXPECT_TRUE(c.barHidden());
+    // bottom left, one bar's band (64 + 12) above where the bar was
     c.placeButton(844, 34);
-    EXPECT_EQ(c.buttonPosition(), QPointF(20, 844 - 34 - 12 - 52));
+    EXPECT_EQ(c.buttonPosition(), QPointF(20, 844 - 34 - 12 - 52 - 76));
 
     // Dragging stops at the edges.
     c.dragButton(-500, 2000, 390, 844);
@@ -108,7 +109,7 @@ TEST_F(MainTabsControllerTest, NovelTabHidesTheBarAndTheButtonComesBack)
     EXPECT_TRUE(c.barHidden());
     EXPECT_FALSE(c.hasButtonPosition());
     c.placeButton(844, 0);
-    EXPECT_EQ(c.buttonPosition(), QPointF(20, 844 - 12 - 52));
+    EXPECT_EQ(c.buttonPosition(), QPointF(20, 844 - 12 - 52 - 76));
 
     // The current tab otherwise does nothing.
     c.selectTab(0);

@@ -4,12 +4,18 @@
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/tabs/MainTabsController.h"
 #include "frame/theme/ThemeState.h"
+#include "novels/database/NovelDatabase.h"
+#include "novels/pages/NovelSectionState.h"
 #include "support/LeakCheckPause.h"
+#include "support/PointerStrokes.h"
 #include "support/QmlPageHarness.h"
+#include "support/ScreenItems.h"
 
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 using namespace yj;
 using namespace yj::test;
@@ -87,7 +93,7 @@ TEST_P(MainTabsPageTest, AnnouncementThenLightAndDarkTabs)
                !qobject_cast<QQuickItem *>(harness.find("bottomBar"))->isVisible();
     }));
     auto *button = qobject_cast<QQuickItem *>(harness.find("barButton"));
-    EXPECT_DOUBLE_EQ(button->y(), button->parentItem()->height() - 34 - 12 - 52);
+    EXPECT_DOUBLE_EQ(button->y(), button->parentItem()->height() - 34 - 12 - 52 - 76);
     ScreenMetrics::instance().setSafeArea({});
     spinUntil([] { return false; }, 400); // the page transition, for the screenshot
     EXPECT_FALSE(shot("tabs-novel-dark").isEmpty());
@@ -250,6 +256,161 @@ TEST_P(MainTabsPageTest, TopBarsKeepTheirContentBelowTheTopInset)
     ASSERT_TRUE(header && title);
     EXPECT_DOUBLE_EQ(header->height(), 56 + inset);
     EXPECT_GE(title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height())).top(), inset);
+}
+
+// Opens "/" with the announcement closed; the window is the test's size.
+static bool openTabs(QmlPageHarness &harness, QSize size)
+{
+    if (!harness.loadRoot())
+        return false;
+    harness.window()->resize(size);
+    if (!harness.waitFor("announcementCard"))
+        return false;
+    auto *tabs = ControllerRegistry::instance().find<MainTabsController>();
+    if (!tabs)
+        return false;
+    tabs->setAnnouncementVisible(false);
+    // the card gone, and the bar laid out across the window's width
+    return spinUntil([&] {
+        auto *card = harness.findAs<QQuickItem>("announcementCard");
+        auto *bar = harness.findAs<QQuickItem>("bottomBar");
+        return (!card || !card->isVisible()) && bar && sceneRect(bar).right() == size.width() - 20;
+    });
+}
+
+// The discover tab scrolled to its end: its last row's year and the
+// back-to-top button stay above the floating tab bar. The welfare tab, the
+// root of its own, shows no "<" that leads nowhere.
+TEST_P(MainTabsPageTest, DiscoverEndClearsTheTabBarAndWelfareHasNoDeadBack)
+{
+    fake.route("/cms/api.php/provide/vod/", [](const RecordedRequest &r) {
+        if (r.query("ac") == "list")
+            return FakeResponse::text(R"({"class":[{"type_id":1,"type_name":"电影","type_pid":0}]})");
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        // less than a page (the last one); names of two lines
+        for (int i = 0; i < 19; ++i)
+            list.push_back({{"vod_id", i}, {"vod_name", "影片" + std::to_string(i + 1) + " 的名字长到要分两行来显示"}, {"vod_pic", ""}, {"vod_year", "2023"}});
+        return FakeResponse::text(QByteArray::fromStdString(nlohmann::ordered_json{{"list", list}}.dump()));
+    });
+    store("search", QString(R"([[{"name":"演示源","searchurl":"%1?ac=detail&wd="}],[]])").arg(fake.url("/cms/api.php/provide/vod/")));
+    ASSERT_TRUE(openTabs(harness, GetParam()));
+    QQuickWindow *w = harness.window();
+    auto *bar = harness.findAs<QQuickItem>("bottomBar");
+    ASSERT_TRUE(bar);
+
+    clickItem(w, harness.find("tabItem1"));
+    ASSERT_TRUE(harness.waitFor("discoverGrid"));
+    auto *grid = harness.findAs<QQuickItem>("discoverGrid");
+    const int count = 19;
+    ASSERT_TRUE(spinUntil([&] { return grid->property("count").toInt() == count; }));
+    // To the end, until the grid rests there with its last card made and the
+    // category rows folded away (which makes the grid taller).
+    const auto lastCard = [&]() -> QQuickItem * {
+        QQuickItem *found = nullptr;
+        for (QQuickItem *card : grid->property("contentItem").value<QQuickItem *>()->childItems())
+            if (card->objectName() == "videoCard" && card->isVisible()
+                && (!found || card->y() > found->y() || (card->y() == found->y() && card->x() > found->x())))
+                found = card;
+        return found;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        if (grid->property("moving").toBool() || grid->property("flicking").toBool())
+            return false;
+        if (!grid->property("atYEnd").toBool()) {
+            // the end of the content with its bottom margin
+            grid->setProperty("contentY", grid->property("originY").toDouble() + grid->property("contentHeight").toDouble()
+                                              + grid->property("bottomMargin").toDouble() - grid->height());
+            return false;
+        }
+        QQuickItem *last = lastCard();
+        return last && last->property("index").toInt() == count - 1
+            && harness.findAs<QQuickItem>("backToTop")->isVisible()
+            && harness.findAs<QQuickItem>("topCategoryChips")->parentItem()->height() == 0;
+    }, 20000)) << "at end " << grid->property("atYEnd").toBool() << " moving " << grid->property("moving").toBool()
+                << " last " << (lastCard() ? lastCard()->property("index").toInt() : -1) << " back "
+                << harness.findAs<QQuickItem>("backToTop")->isVisible() << " rows "
+                << harness.findAs<QQuickItem>("topCategoryChips")->parentItem()->height() << " contentY "
+                << grid->property("contentY").toDouble() << " h " << grid->height() << " ch " << grid->property("contentHeight").toDouble();
+    const qreal barTop = sceneRect(bar).top();
+    auto *year = lastCard()->findChild<QQuickItem *>("videoYear");
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year->property("text").toString(), "2023");
+    EXPECT_LE(sceneRect(year).bottom(), barTop) << "the last row's year behind the bar";
+    EXPECT_LE(sceneRect(harness.findAs<QQuickItem>("backToTop")).bottom(), barTop);
+    shot("discover-end-over-bar");
+
+    clickItem(w, harness.find("tabItem3"));
+    ASSERT_TRUE(harness.waitFor("welfareTitle"));
+    for (QQuickItem *control : harness.findAs<QQuickItem>("welfareHeader")->childItems())
+        EXPECT_FALSE(control->isVisible() && control->inherits("QQuickAbstractButton")) << describeItem(control).toStdString();
+    shot("welfare-root-tab");
+}
+
+// Runs the event loop until a timer of `ms` fires: every timer of the thread
+// due before it (a tooltip's delay) has fired by then, however busy the
+// machine.
+static void passTimersDueWithin(int ms)
+{
+    bool due = false;
+    QTimer::singleShot(ms, Qt::PreciseTimer, [&due] { due = true; });
+    ASSERT_TRUE(spinUntil([&] { return due; }));
+}
+
+// The novel tab's grid button starts clear of the section pages' controls:
+// 全选 and its row on 书源, the bar of a book's detail. Put over them by a
+// drag, it shows no tooltip of a button beneath it.
+TEST_P(MainTabsPageTest, TheGridButtonStartsClearOfTheNovelPagesControls)
+{
+    {
+        QSqlDatabase db = novels::NovelDatabase::instance().connection();
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("INSERT INTO book_sources (bookSourceName, bookSourceUrl, enabled) VALUES ('书源', '%1', 1)")
+                                           .arg(fake.url("/book"))));
+        ASSERT_TRUE(QSqlQuery(db).exec("INSERT INTO book (name, author, updatetime, lastReadPage) VALUES ('山河远方', '某人', 1700000000000, 1)"));
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("INSERT INTO book_comb_source (bookid, sourceid, bookurl, used) VALUES (1, 1, '%1', 1)")
+                                           .arg(fake.url("/book/1"))));
+    }
+    ASSERT_TRUE(openTabs(harness, GetParam()));
+    QQuickWindow *w = harness.window();
+    QObject *stack = nullptr;
+    const auto rests = [&] { return !stack->property("busy").toBool(); };
+
+    clickItem(w, harness.find("tabItem2"));
+    ASSERT_TRUE(harness.waitFor("barButton"));
+    auto *button = harness.findAs<QQuickItem>("barButton");
+    const auto expectClear = [&](std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            auto *control = harness.findAs<QQuickItem>(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            EXPECT_FALSE(sceneRect(control).intersects(sceneRect(button))) << name;
+        }
+    };
+    stack = harness.find("novelStack");
+    ASSERT_TRUE(stack);
+
+    // 书源: the select-all row at the bottom.
+    clickItem(w, harness.find("novelTab2"));
+    ASSERT_TRUE(harness.waitFor("selectAllText"));
+    ASSERT_TRUE(spinUntil(rests));
+    expectClear({"selectAllCheck", "selectAllText", "invertSelection", "moreActions"});
+    shot("novel-sources-grid-button");
+
+    // A book's detail over the search page: 同步, 加入书架, 开始阅读.
+    novels::NovelNavigation::instance().push(QStringLiteral("book_add"));
+    ASSERT_TRUE(harness.waitFor("bookSearchState"));
+    QMetaObject::invokeMethod(harness.find("bookSearchState"), "selectBook", Q_ARG(double, 1));
+    ASSERT_TRUE(harness.waitFor("shelfButtonText"));
+    ASSERT_TRUE(spinUntil(rests));
+    expectClear({"syncButton", "shelfButton", "shelfButtonText", "readButton"});
+    shot("novel-detail-grid-button");
+
+    // Dragged over 同步 and hovered by a mouse: the button's own, no "同步".
+    auto *sync = harness.findAs<QQuickItem>("syncButton");
+    mouseDrag(w, sceneCentre(button), sceneCentre(sync));
+    ASSERT_TRUE(spinUntil([&] { return sceneRect(button).contains(sceneCentre(sync)); }));
+    QTest::mouseMove(w, (sceneCentre(sync) + QPointF(1, 1)).toPoint());
+    passTimersDueWithin(1200);
+    EXPECT_EQ(shownToolTip(harness.engine()), QString());
+    EXPECT_TRUE(button->isVisible()) << "a drag is no tap";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainTabsPageTest, ::testing::Values(QSize(390, 844), QSize(820, 1180)),

@@ -7,6 +7,7 @@
 #include "PointerStrokes.h"
 #include "QmlPageHarness.h"
 #include "ScopedClockScale.h"
+#include "ScreenItems.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/theme/ThemeState.h"
 #include "novels/pages/BookDetailState.h"
@@ -16,6 +17,7 @@
 #include "novels/pages/NovelSettingsState.h"
 #include "novels/search/BookSearcher.h"
 #include "novels/sources/web/NovelWebState.h"
+#include "novels/sources/web/SourceImportWebState.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -340,4 +342,59 @@ TEST_F(NovelSectionViewTest, PullingTheWebCardDownReloadsThePage)
         EXPECT_FALSE(visible("novelWebRefreshIndicator")) << "no view here: nothing to wait for";
         settle(Clock::scaled(1500)); // the browse page's usage tip is due after a second
     }
+}
+
+// 社区: an address typed without "http://" opens over http; after 后退 the
+// field shows the page the view went back to.
+TEST_F(NovelSectionViewTest, CommunityAddressFieldAndBackButton)
+{
+    ScopedClockScale fast(0.05);
+    setDark(false);
+    ConfigGlobals::instance().novelLinksRef().communityUrl = QStringLiteral("http://127.0.0.1:1/community");
+    ASSERT_TRUE(load(ShellPage, {390, 844}));
+    ASSERT_TRUE(harness->waitFor("bookshelfPage"));
+    QQuickWindow *w = harness->window();
+    ASSERT_TRUE(spinUntil([&] { return visible("novelTabBar"); }));
+    w->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    settle();
+    clickItem(w, item("novelTab1"));
+    ASSERT_TRUE(spinUntil([&] { return topPageName() == "bookSourceImportWebPage"; })) << topPageName().toStdString();
+    ASSERT_TRUE(harness->waitFor("webAddressField"));
+    settle();
+    auto *state = harness->findAs<SourceImportWebState>("sourceImportWebState");
+    ASSERT_TRUE(state && state->handle());
+    QSignalSpy loads(state->handle(), &WebViewHandle::loadRequested);
+
+    QQuickItem *field = item("webAddressField");
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    for (const char c : std::string_view("127.0.0.1:1/typed.html"))
+        QTest::keyClick(w, c);
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_EQ(loads.size(), 1) << "the typed address, not the start page again";
+    EXPECT_EQ(loads[0][0].toString(), QStringLiteral("http://127.0.0.1:1/typed.html"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/typed.html"));
+    state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/typed.html"));
+    state->handle()->reportFinished();
+    state->handle()->reportCanGoBack(true);
+
+    // 后退 under a resting mouse shows its tooltip; the tap takes it away.
+    QTest::mouseMove(w, sceneCentre(item("webBack")).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()) == u8("后退"); }));
+    shot("novel-community-back-tip");
+    QSignalSpy backs(state->handle(), &WebViewHandle::backRequested);
+    clickItem(w, item("webBack"));
+    EXPECT_EQ(backs.size(), 1);
+    EXPECT_TRUE(spinUntil([&] { return shownToolTip(harness->engine()).isEmpty(); }, 5000)) << "a tooltip left over the tabs";
+    shot("novel-community-after-back");
+    // The view steps back, and the field follows the page it shows.
+    state->handle()->reportStarted(QStringLiteral("http://127.0.0.1:1/community"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http://127.0.0.1:1/community"));
+
+    // 书架 replaces the page: no tooltip of it stays behind.
+    clickItem(w, item("novelTab0"));
+    ASSERT_TRUE(spinUntil([&] { return topPageName() == "bookshelfPage" && stackDepth() == 1; }));
+    EXPECT_EQ(shownToolTip(harness->engine()), QString());
+    ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
 }

@@ -161,12 +161,23 @@ TEST_F(SourceWebPagesTest, AddressFieldLoadingAndBack)
     EXPECT_TRUE(page.handle()->transparentBackground());
     EXPECT_TRUE(page.loading());
     QSignalSpy loads(page.handle(), &WebViewHandle::loadRequested);
-    for (const char *text : {"   ", "ftp://127.0.0.1/x", "javascript:alert(1)", "example.com", "file:///etc/passwd"}) {
+    // a scheme of its own other than http(s) is refused, with or without "//"
+    for (const char *text : {"   ", "ftp://127.0.0.1/x", "javascript:alert(1)", "file:///etc/passwd", "data:text/html,x",
+                             "mailto:a@127.0.0.1", "about:blank"}) {
         page.setAddressText(QString::fromLatin1(text));
         page.submitAddress();
     }
     EXPECT_EQ(loads.size(), 0);
     page.handle()->reportFinished();
+    // a bare host, with a port or not, opens over http
+    for (const char *text : {"localhost:1/b", "127.0.0.1/c"}) {
+        page.setAddressText(QString::fromLatin1(text));
+        page.submitAddress();
+    }
+    ASSERT_EQ(loads.size(), 2);
+    EXPECT_EQ(loads[0][0].toString(), QStringLiteral("http://localhost:1/b"));
+    EXPECT_EQ(loads[1][0].toString(), QStringLiteral("http://127.0.0.1/c"));
+    loads.clear();
     page.setAddressText(QStringLiteral("  http://127.0.0.1:1/a  "));
     page.submitAddress();
     ASSERT_EQ(loads.size(), 1);

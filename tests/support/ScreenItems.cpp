@@ -1,5 +1,6 @@
 #include "ScreenItems.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -98,6 +99,20 @@ QString describeItem(const QQuickItem *item)
             break;
     }
     return path;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString shownToolTip(QQmlEngine &engine)
+{
+    // Where Qt Quick Controls keeps the engine's shared tooltip.
+    auto *tip = engine.property("_q_QQuickToolTip").value<QObject *>();
+    if (!tip || !tip->property("visible").toBool())
+        return QString();
+    return tip->property("text").toString();
 }
 
 } // namespace yj::test

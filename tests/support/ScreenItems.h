@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
+class QQmlEngine;
 class QQuickItem;
 
 namespace yj::test {
@@ -33,6 +35,14 @@ bool onScreen(const QQuickItem *item);
 
 // The item's centre in scene coordinates.
 QPointF sceneCentre(const QQuickItem *item);
+
+// The item's bounds in scene coordinates.
+QRectF sceneRect(const QQuickItem *item);
+
+// The text of the tooltip that shows in the engine's windows, "" when none
+// shows. Items share one tooltip per engine (the `ToolTip` attached
+// properties), made when the first one shows.
+QString shownToolTip(QQmlEngine &engine);
 
 // "Type#name < Type < Type" up to the nearest named ancestor.
 QString describeItem(const QQuickItem *item);

@@ -9,6 +9,9 @@ Item {
     id: view
     property var controller: null
     property real topBand: 60
+    // The band at the bottom that something over the view covers: the
+    // grid's end, the back-to-top button and the paging spinner stay above it.
+    property real bottomBand: 0
     property bool headerVisible: true
     property real lastOffset: 0
     readonly property int columns: width > 640 ? 4 : 3
@@ -176,7 +179,7 @@ Item {
                     anchors.fill: parent
                     visible: view.controller && view.controller.videos.count > 0
                     clip: true
-                    leftMargin: 12; rightMargin: 12; bottomMargin: 40
+                    leftMargin: 12; rightMargin: 12; bottomMargin: 40 + view.bottomBand
                     cellWidth: (width - 24) / view.columns
                     cellHeight: cellWidth / 0.65 + 16
                     model: view.controller ? view.controller.videos : null
@@ -187,8 +190,11 @@ Item {
                     boundsBehavior: Flickable.OvershootBounds
                     onContentYChanged: {
                         const p = contentY + topMargin
+                        // A grid that grew as the rows folded away settles
+                        // back to its end: that is no scroll up, and must
+                        // not bring the rows back (and shrink it again).
                         if (p > view.lastOffset && p > 80) view.headerVisible = false
-                        else if (p < view.lastOffset) view.headerVisible = true
+                        else if (p < view.lastOffset && !atYEnd) view.headerVisible = true
                         view.lastOffset = p
                         if (view.controller)
                             view.controller.onGridScroll(p, Math.max(0, contentHeight - height))
@@ -204,7 +210,7 @@ Item {
 
                 DiscoverSpinner {
                     objectName: "discoverMoreSpinner"
-                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: view.bottomBand }
                     width: 28; height: 28
                     visible: view.controller && view.controller.isLoading && view.controller.videos.count > 0
                     running: visible
@@ -213,7 +219,7 @@ Item {
                 Rectangle {
                     objectName: "backToTop"
                     visible: view.controller && view.controller.showBackToTop
-                    anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 }
+                    anchors { right: parent.right; rightMargin: 16; bottom: parent.bottom; bottomMargin: 24 + view.bottomBand }
                     width: 44; height: 44; radius: 22
                     color: "#3D8BFF"
                     Text { anchors.centerIn: parent; text: "↑"; color: "white"; font.pixelSize: 20; font.bold: true }

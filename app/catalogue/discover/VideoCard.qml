@@ -52,6 +52,7 @@ Item {
         font.pixelSize: 13
     }
     Text {
+        objectName: "videoYear"
         anchors { top: nameText.bottom; topMargin: 2; left: poster.left }
         text: card.item.vod_year
         textFormat: Text.PlainText

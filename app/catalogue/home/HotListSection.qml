@@ -40,9 +40,12 @@ Column {
         }
     }
 
-    Flow {
+    // 8 between cells; 10 between rows of posters, 8 between placeholder rows.
+    Grid {
         x: 12; width: parent.width - 24
-        spacing: 8
+        columns: hotSection.columns
+        columnSpacing: 8
+        rowSpacing: hotSection.items.length > 0 ? 10 : 8
         Repeater {
             model: hotSection.items.length > 0 ? hotSection.items : 6
             Item {

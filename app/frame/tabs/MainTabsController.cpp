@@ -1,6 +1,7 @@
 #include "frame/tabs/MainTabsController.h"
 
 #include "frame/config/ConfigGlobals.h"
+#include "frame/tabs/FloatingTabBar.h"
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/time/Clock.h"
 
@@ -82,11 +83,16 @@ void MainTabsController::selectTab(int index)
     }
 }
 
+qreal MainTabsController::startY(qreal screenHeight, qreal bottomInset)
+{
+    return screenHeight - bottomInset - FloatingTabBar::BottomMargin - ButtonSize - FloatingTabBar::CoveredHeight;
+}
+
 void MainTabsController::placeButton(qreal screenHeight, qreal bottomInset)
 {
     if (m_hasButtonPosition)
         return;
-    m_buttonPosition = QPointF(20, screenHeight - bottomInset - 12 - ButtonSize);
+    m_buttonPosition = QPointF(FloatingTabBar::SideMargin, startY(screenHeight, bottomInset));
     m_hasButtonPosition = true;
     emit buttonChanged();
 }

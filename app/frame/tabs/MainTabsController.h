@@ -38,6 +38,10 @@ public:
     Q_INVOKABLE void selectTab(int index);
     // The draggable button: its starting corner, a drag step, a tap.
     Q_INVOKABLE void placeButton(qreal screenHeight, qreal bottomInset);
+    // The starting corner's y: the bottom left, lifted by the band the bar
+    // covered, so the button clears the bottom action bars of the novel pages
+    // (全选 of the source list, the book detail's 加入书架, the rail's 设置).
+    Q_INVOKABLE static qreal startY(qreal screenHeight, qreal bottomInset);
     Q_INVOKABLE void dragButton(qreal dx, qreal dy, qreal screenWidth, qreal screenHeight);
     Q_INVOKABLE void showBar();
     // The home tab's menu shows the announcement again.

@@ -51,7 +51,7 @@ RoutePage {
         width: 52; height: 52; radius: 26
         x: page.controller && page.controller.hasButtonPosition ? page.controller.buttonPosition.x : 20
         y: page.controller && page.controller.hasButtonPosition ? page.controller.buttonPosition.y
-                                                                   : page.height - ScreenMetrics.safeBottom - 12 - 52
+                                                                   : page.controller ? page.controller.startY(page.height, ScreenMetrics.safeBottom) : 0
         z: 10
         color: page.dark ? "#2A2C3A" : "#FFFFFF"
         border.color: page.dark ? "#393C4D" : "#E6E8F0"
@@ -68,6 +68,8 @@ RoutePage {
         }
         MouseArea {
             anchors.fill: parent
+            // Takes the hover too, so nothing beneath the button shows its tooltip.
+            hoverEnabled: true
             property point last
             property bool moved: false
             onPressed: (mouse) => { last = mapToItem(page, mouse.x, mouse.y); moved = false }
@@ -96,9 +98,10 @@ RoutePage {
         objectName: "bottomBar"
         visible: !page.barHidden
         z: 20
-        height: 64
+        height: FloatingTabBar.barHeight
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom
-                  leftMargin: 20; rightMargin: 20; bottomMargin: 12 }
+                  leftMargin: FloatingTabBar.sideMargin; rightMargin: FloatingTabBar.sideMargin
+                  bottomMargin: FloatingTabBar.bottomMargin }
         Rectangle { // soft shadow
             anchors.fill: parent
             anchors.topMargin: 4

@@ -159,10 +159,9 @@ Item {
                     objectName: "syncButton"
                     width: 46; height: 46; radius: 23
                     color: Theme.chip
-                    ToolTip.text: "同步"
-                    ToolTip.visible: syncArea.containsMouse
                     NovelIcon { anchors.centerIn: parent; kind: "refresh"; color: Theme.ink; width: 20; height: 20 }
-                    MouseArea { id: syncArea; anchors.fill: parent; hoverEnabled: true; onClicked: detail.sync() }
+                    MouseArea { id: syncArea; anchors.fill: parent; onClicked: detail.sync() }
+                    HoverTip { text: "同步" }
                 }
                 Rectangle {
                     objectName: "shelfButton"

@@ -36,10 +36,9 @@ Page {
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: 36; height: 36; radius: 18
                 color: Theme.chip
-                ToolTip.text: "返回"
-                ToolTip.visible: backArea.containsMouse
                 NovelIcon { anchors.centerIn: parent; kind: "back"; color: Theme.ink; width: 18; height: 18 }
-                MouseArea { id: backArea; anchors.fill: parent; hoverEnabled: true; onClicked: NovelNavigator.pop() }
+                MouseArea { id: backArea; anchors.fill: parent; onClicked: NovelNavigator.pop() }
+                HoverTip { text: "返回" }
             }
             NovelIcon {
                 id: searchIcon

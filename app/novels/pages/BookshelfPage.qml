@@ -75,18 +75,15 @@ Page {
                 objectName: "shelfSearchButton"
                 width: 38; height: 38; radius: 19
                 color: Theme.chip
-                ToolTip.text: "搜索书籍"
-                ToolTip.visible: searchArea.containsMouse
                 NovelIcon { anchors.centerIn: parent; kind: "search"; color: Theme.ink; width: 18; height: 18 }
-                MouseArea { id: searchArea; anchors.fill: parent; hoverEnabled: true; onClicked: shelf.openSearchPage() }
+                MouseArea { id: searchArea; anchors.fill: parent; onClicked: shelf.openSearchPage() }
+                HoverTip { text: "搜索书籍" }
             }
             Rectangle {
                 id: sortButton
                 objectName: "shelfSortButton"
                 width: sortRow.width + 24; height: 38; radius: 19
                 color: Theme.chip
-                ToolTip.text: "排序方式"
-                ToolTip.visible: sortArea.containsMouse
                 Row {
                     id: sortRow
                     anchors.centerIn: parent
@@ -101,7 +98,8 @@ Page {
                         font.pixelSize: 13
                     }
                 }
-                MouseArea { id: sortArea; anchors.fill: parent; hoverEnabled: true; onClicked: sortMenu.open() }
+                MouseArea { id: sortArea; anchors.fill: parent; onClicked: sortMenu.open() }
+                HoverTip { text: "排序方式" }
                 Menu {
                     id: sortMenu
                     objectName: "shelfSortMenu"

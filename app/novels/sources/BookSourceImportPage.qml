@@ -132,10 +132,9 @@ Page {
                 width: 36; height: 36; radius: 18
                 color: helpArea.pressed ? Theme.chip : Theme.card
                 border.color: Theme.cardBorder
-                ToolTip.visible: helpArea.containsMouse
-                ToolTip.text: "帮助"
                 Text { anchors.centerIn: parent; text: "?"; color: Theme.accent; font.pixelSize: 17; font.bold: true; textFormat: Text.PlainText }
-                MouseArea { id: helpArea; anchors.fill: parent; hoverEnabled: true; onClicked: importer.showHelp() }
+                MouseArea { id: helpArea; anchors.fill: parent; onClicked: importer.showHelp() }
+                HoverTip { text: "帮助" }
             }
         }
     }

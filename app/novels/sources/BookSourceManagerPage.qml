@@ -97,10 +97,9 @@ Page {
                 objectName: "addSourceButton"
                 width: 36; height: 36; radius: 18
                 color: addArea.pressed ? Qt.darker(Theme.accent, 1.1) : Theme.accent
-                ToolTip.visible: addArea.containsMouse
-                ToolTip.text: "添加书源"
                 Text { anchors.centerIn: parent; text: "+"; color: Theme.onAccent; font.pixelSize: 22; textFormat: Text.PlainText }
-                MouseArea { id: addArea; anchors.fill: parent; hoverEnabled: true; onClicked: page.addSources() }
+                MouseArea { id: addArea; anchors.fill: parent; onClicked: page.addSources() }
+                HoverTip { text: "添加书源" }
             }
         }
     }

@@ -15,8 +15,6 @@ Rectangle {
     width: 36; height: 36; radius: 18
     color: backArea.pressed ? Theme.chip : Theme.card
     border.color: Theme.cardBorder
-    ToolTip.visible: backArea.containsMouse
-    ToolTip.text: back.tip
     Text {
         anchors.centerIn: parent
         anchors.horizontalCenterOffset: -1
@@ -28,9 +26,9 @@ Rectangle {
     MouseArea {
         id: backArea
         anchors.fill: parent
-        hoverEnabled: true
         onClicked: back.clicked()
     }
+    HoverTip { objectName: "sourcePageBackTip"; text: back.tip }
     function leavePage() {
         if (Router.topId() === back.routeId)
             Router.goBack()

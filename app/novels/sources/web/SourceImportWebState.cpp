@@ -5,6 +5,7 @@
 #include "novels/core/NovelLog.h"
 #include "novels/sources/web/SourceImportLinks.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace yj::novels {
@@ -33,8 +34,13 @@ bool SourceImportWebState::decideNavigation(const QString &address)
 
 void SourceImportWebState::pageStarted(const QString &address)
 {
-    if (!isSourceImportLink(address))
+    if (!isSourceImportLink(address)) {
+        // A field that shows an address shows the page's: after 后退 or a
+        // link, not the one typed before.
+        if (!m_addressText.isEmpty())
+            setAddressText(address);
         return;
+    }
     // The engine still reports the start of a navigation it was told to
     // refuse: that one was offered already, and the page never left.
     if (address == m_refused) {
@@ -57,10 +63,18 @@ void SourceImportWebState::setAddressText(const QString &text)
 
 void SourceImportWebState::submitAddress()
 {
-    const QString text = m_addressText.trimmed();
+    // A typed host without a scheme opens over http, as on the in-app web
+    // page; text that names another scheme ("ftp://…", "mailto:…") stays
+    // refused. A colon before a digit is a host's port, not a scheme.
+    static const QRegularExpression namesScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
+    const QString typed = m_addressText.trimmed();
+    if (!typed.startsWith(QLatin1String("http")) && namesScheme.match(typed).hasMatch())
+        return;
+    const QString text = normalizeWebAddress(typed);
     if (text.isEmpty() || !m_handle || !HttpClient::isFetchable(QUrl(text)))
         return;
     m_address = text;
+    m_addressText = text;
     emit addressChanged();
     setLoading(true, 0);
     m_handle->load(text);

@@ -6,7 +6,8 @@ namespace yj::novels {
 
 // The catalogue page (route "store"): opens the community catalogue, refuses
 // every navigation to a "yuedu" or "legado" address and offers the import of
-// its "src=" link; the address field opens http and https addresses only.
+// its "src=" link; the address field opens http and https addresses only
+// (a bare host over http) and, once it shows an address, follows the page.
 // The base is named in full: Qt 6.4's type registrar finds a base class
 // only by its qualified name, and QML tools would not see its members.
 class SourceImportWebState : public yj::novels::NovelWebState {
