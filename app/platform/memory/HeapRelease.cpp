@@ -1,0 +1,64 @@
+#include "platform/memory/HeapRelease.h"
+
+#include "platform/threads/WorkerPriority.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace yj {
+
+namespace {
+
+bool g_queued = false; // UI thread only
+std::atomic<int> g_releases{0};
+
+void giveBackFreeMemory()
+{
+    const auto done = runOnWorker(backgroundPool(), [] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        g_releases.fetch_add(1);
+    });
+    Q_UNUSED(done)
+}
+
+} // namespace
+
+void releaseHeapAfterClose()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        giveBackFreeMemory();
+        return;
+    }
+    if (g_queued)
+        return;
+    g_queued = true;
+    // Two hops: the controllers of the closing page are deleted through
+    // events posted after this call, and the second hop is posted after them.
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    g_queued = false;
+                    giveBackFreeMemory();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+int heapReleaseCount()
+{
+    return g_releases.load();
+}
+
+} // namespace yj
