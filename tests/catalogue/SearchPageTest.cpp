@@ -322,6 +322,7 @@ TEST_F(SearchPageTest, CardsOnShowStayAsHitsComeAndGoWithThePage)
     controller->setKeywordFromField("山");
     test::clickItem(harness->window(), harness->find("searchButton"));
 
+    ASSERT_TRUE(harness->waitFor("searchResultsList"));
     auto *results = harness->findAs<QQuickItem>("searchResultsList");
     ASSERT_TRUE(results);
     QPointer<QQuickItem> card;

@@ -17,14 +17,18 @@ namespace {
 bool g_queued = false; // UI thread only
 std::atomic<int> g_releases{0};
 
+void trimNow()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    g_releases.fetch_add(1);
+}
+
+// On a worker: trimming a large heap takes longer than a frame.
 void giveBackFreeMemory()
 {
-    const auto done = runOnWorker(backgroundPool(), [] {
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
-        g_releases.fetch_add(1);
-    });
+    const auto done = runOnWorker(backgroundPool(), [] { trimNow(); });
     Q_UNUSED(done)
 }
 
@@ -33,8 +37,8 @@ void giveBackFreeMemory()
 void releaseHeapAfterClose()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
-        giveBackFreeMemory();
+    if (!app) { // no loop to wait for (nor, maybe, a worker pool any more)
+        trimNow();
         return;
     }
     if (g_queued)
