@@ -28,6 +28,7 @@
 #include "platform/controllers/ControllerRegistry.h"
 #include "platform/memory/HeapRelease.h"
 #include "platform/navigation/Navigator.h"
+#include "platform/threads/WorkerPriority.h"
 #include "sources/store/ApiSourceStore.h"
 
 #include <QBuffer>
@@ -165,7 +166,7 @@ public:
         const bool gone = spinUntil([&] { return !m_page && !m_controller; });
         settle();
         // the heap given back once the page went
-        return gone && spinUntil([&] { return heapReleaseCount() > releases; });
+        return gone && spinUntil([&] { return heapReleaseCount() > releases; }) && backgroundPool().waitForDone(60000);
     }
 
 private:

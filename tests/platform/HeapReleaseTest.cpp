@@ -42,6 +42,6 @@ TEST(HeapReleaseTest, ComesAfterTheClosingTurnsDeletionsAndOnceForClosesTogether
     // no second release follows for the second close
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(backgroundPool().waitForDone(60000));
     EXPECT_EQ(heapReleaseCount(), before + 1);
+    EXPECT_TRUE(backgroundPool().waitForDone(60000));
 }

@@ -17,18 +17,18 @@ namespace {
 bool g_queued = false; // UI thread only
 std::atomic<int> g_releases{0};
 
-void trimNow()
+void trim()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    g_releases.fetch_add(1);
 }
 
 // On a worker: trimming a large heap takes longer than a frame.
 void giveBackFreeMemory()
 {
-    const auto done = runOnWorker(backgroundPool(), [] { trimNow(); });
+    g_releases.fetch_add(1);
+    const auto done = runOnWorker(backgroundPool(), [] { trim(); });
     Q_UNUSED(done)
 }
 
@@ -38,7 +38,8 @@ void releaseHeapAfterClose()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) { // no loop to wait for (nor, maybe, a worker pool any more)
-        trimNow();
+        g_releases.fetch_add(1);
+        trim();
         return;
     }
     if (g_queued)

@@ -12,7 +12,8 @@ namespace yj {
 // give one release.
 void releaseHeapAfterClose();
 
-// Releases done so far (tests and the benchmarks wait for the next one).
+// Releases begun so far (tests and the benchmarks wait for the next one; the
+// trim itself is done once backgroundPool() has no work left).
 int heapReleaseCount();
 
 } // namespace yj
