@@ -4,6 +4,7 @@
 #include "catalogue/search/VideoSearchState.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/memory/HeapRelease.h"
 #include "platform/device/SystemUi.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/DialogService.h"
@@ -185,6 +186,7 @@ void PlaySessionController::close()
     g.setNoDetailData(false);
     g.setAllLinesFailed(false);
     saveWatchRecord(); // not awaited; it copies what it writes first
+    releaseHeapAfterClose(); // the viewing's player, lists and danmaku go with the page
 }
 
 // ---- detail load and resume -------------------------------------------------

@@ -18,6 +18,7 @@
 // HTML rules (the search reads such a page on a worker thread: no UI stall).
 
 #include "../StallProbe.h"
+#include "LoopbackSites.h"
 #include "catalogue/search/VideoSearchController.h"
 #include "catalogue/search/VideoSearchState.h"
 #include "catalogue/web/WebSearchRules.h"
@@ -25,7 +26,6 @@
 #include "frame/core/FrameSettings.h"
 #include "frame/database/VideoDatabase.h"
 #include "frame/net/HttpClientPool.h"
-#include "platform/threads/WorkerPriority.h"
 #include "sources/store/ApiSourceStore.h"
 #include "sources/store/SubscriptionStore.h"
 
@@ -33,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -82,34 +81,20 @@ void noteRequest()
     }
 }
 
-// A fresh database and loopback sites served from a thread of their own, so
+// A fresh database and loopback sites served from threads of their own, so
 // the servers do not load the UI loop.
 class FanOutFixture {
 public:
     // `serverThreads` threads serve the sites, dealt out in turn.
-    explicit FanOutFixture(int serverThreads = 1)
+    explicit FanOutFixture(int serverThreads = 1) : m_sites(serverThreads)
     {
         auto &settings = FrameSettings::instance();
         settings.setValue(settings_keys::DocumentsDir, m_tmp.filePath("Documents"));
         settings.setValue(settings_keys::DatabasesDir, m_tmp.filePath("databases"));
         QCoro::waitFor(VideoDatabase::open());
-        for (int i = 0; i < serverThreads; ++i) {
-            auto server = std::make_unique<Server>();
-            server->thread.start();
-            server->anchor.moveToThread(&server->thread);
-            // The sites stand for the network: they serve below the UI
-            // thread, as the application's own workers run.
-            QMetaObject::invokeMethod(&server->anchor, [] { lowerThreadPriority(); }, Qt::BlockingQueuedConnection);
-            m_servers.push_back(std::move(server));
-        }
     }
     ~FanOutFixture()
     {
-        for (auto &server : m_servers) {
-            QMetaObject::invokeMethod(&server->anchor, [&] { server->fakes.clear(); }, Qt::BlockingQueuedConnection);
-            server->thread.quit();
-            server->thread.wait();
-        }
         QCoro::waitFor(VideoDatabase::close());
         FrameSettings::instance().resetToDefaults();
     }
@@ -117,24 +102,7 @@ public:
     // Makes a site on a server thread; `setup` adds its routes there.
     test::LoopbackFake *addSite(const std::function<void(test::LoopbackFake &)> &setup)
     {
-        Server &server = *m_servers[m_nextServer++ % m_servers.size()];
-        test::LoopbackFake *made = nullptr;
-        QMetaObject::invokeMethod(
-            &server.anchor,
-            [&] {
-                auto fake = std::make_unique<test::LoopbackFake>();
-                // A real site's backlog: with the default (50) a hundred
-                // simultaneous connects lose SYNs and wait a second to retry.
-                const quint16 port = fake->port();
-                fake->close();
-                fake->setListenBacklogSize(1024);
-                fake->listen(QHostAddress::LocalHost, port);
-                setup(*fake);
-                made = fake.get();
-                server.fakes.push_back(std::move(fake));
-            },
-            Qt::BlockingQueuedConnection);
-        return made;
+        return m_sites.addSite(setup);
     }
 
     // Runs the search for `keyword` once per iteration and reports the
@@ -153,7 +121,7 @@ public:
             QObject::connect(&controller, &VideoSearchController::runFinished, &loop, &QEventLoop::quit);
             // The result list reads the groups each time they change, as the page does.
             QObject::connect(&controller, &VideoSearchController::groupsChanged, &controller,
-                             [&controller] { benchmark::DoNotOptimize(controller.groups().size()); });
+                             [&controller] { benchmark::DoNotOptimize(controller.groupModel()->rowCount()); });
             const qint64 cpuStart = yj::bench::processCpuNs();
             g_lastRequestNs.store(0);
             const qint64 tapNs = steadyNs();
@@ -195,14 +163,8 @@ public:
     }
 
 private:
-    struct Server {
-        QThread thread;
-        QObject anchor;
-        std::vector<std::unique_ptr<test::LoopbackFake>> fakes;
-    };
     QTemporaryDir m_tmp;
-    std::vector<std::unique_ptr<Server>> m_servers;
-    size_t m_nextServer = 0;
+    yj::bench::LoopbackSites m_sites;
 };
 
 constexpr int ServerThreads = 8;

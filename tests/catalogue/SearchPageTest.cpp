@@ -11,6 +11,7 @@
 #include "frame/store/JsonFileStore.h"
 #include "frame/views/NetworkPosterProvider.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/memory/HeapRelease.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "sources/store/ApiSourceStore.h"
@@ -20,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <atomic>
+#include <memory>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,16 +79,13 @@ QQuickItem *lineCellLabelled(QQuickItem *node, const QString &label)
     return nullptr;
 }
 
-// The first item under node named so whose `modelData` (or its key) is value.
+// The first item under node named so whose `modelData` (or its property `key`) is value.
 QQuickItem *delegateFor(QQuickItem *node, const QString &name, const QVariant &value, const QString &key = {})
 {
     if (!node)
         return nullptr;
-    if (node->objectName() == name) {
-        const QVariant data = node->property("modelData");
-        if ((key.isEmpty() ? data : data.toMap().value(key)) == value)
-            return node;
-    }
+    if (node->objectName() == name && node->property(key.isEmpty() ? "modelData" : key.toUtf8().constData()) == value)
+        return node;
     for (QQuickItem *child : node->childItems())
         if (QQuickItem *hit = delegateFor(child, name, value, key))
             return hit;
@@ -292,6 +293,68 @@ TEST_F(SearchPageTest, BlankKeywordToastsAndNothingToSearchShowsRetry)
     ASSERT_TRUE(test::spinUntil([&] { return await(JsonFileStore::read("searchlishi")) == std::optional<QString>("[]"); }));
     ASSERT_TRUE(test::spinUntil([&] { return delegateFor(harness->window()->contentItem(), "historyChip", QString("无历史记录")); }));
     EXPECT_EQ(history->chips(), QStringList{"无历史记录"});
+}
+
+// New hits reach the result list as rows added to the ones it shows: a card
+// on show stays and counts the new line. Leaving the page lets the results,
+// their groups and the list's model go, and the freed heap is given back.
+TEST_F(SearchPageTest, CardsOnShowStayAsHitsComeAndGoWithThePage)
+{
+    auto late = std::make_shared<std::atomic_bool>(false);
+    auto list = [](std::initializer_list<std::pair<int, const char *>> items) {
+        Json l = Json::array();
+        for (const auto &[id, name] : items)
+            l.push_back({{"vod_id", id}, {"vod_name", name}, {"vod_blurb", "简介"}});
+        return QByteArray::fromStdString(Json{{"list", l}}.dump());
+    };
+    fake.route("/early", FakeResponse::text(list({{1, "山河远方"}, {2, "星海来信"}})));
+    fake.route("/late", FakeResponse::text(list({{7, "山河远方"}, {8, "小城灯火"}})).heldUntil(late));
+    for (auto [name, path] : {std::pair{"极速影视", "/early"}, {"蓝光资源", "/late"}}) {
+        ApiSource row;
+        row.name = QString::fromUtf8(name);
+        row.searchurl = fake.url(path) + "?wd=";
+        row.detailurl = fake.url("/detail?ids=");
+        ASSERT_TRUE(await(ApiSourceStore().insertApiSource(row)));
+    }
+    ASSERT_TRUE(loadPage());
+    QPointer<VideoSearchController> controller = ControllerRegistry::instance().find<VideoSearchController>();
+    ASSERT_TRUE(controller);
+    controller->setKeywordFromField("山");
+    test::clickItem(harness->window(), harness->find("searchButton"));
+
+    ASSERT_TRUE(harness->waitFor("searchResultsList"));
+    auto *results = harness->findAs<QQuickItem>("searchResultsList");
+    ASSERT_TRUE(results);
+    QPointer<QQuickItem> card;
+    ASSERT_TRUE(test::spinUntil([&] {
+        return (card = delegateFor(results, "searchResultCard", QString("山河远方"), "name"));
+    }));
+    auto pillText = [&] {
+        QSet<QObject *> seen;
+        auto *pill = card ? qobject_cast<QQuickItem *>(test::findNamed(card, "lineCountPill", seen)) : nullptr;
+        return pill && !pill->childItems().isEmpty() ? pill->childItems().first()->property("text").toString() : QString();
+    };
+    EXPECT_EQ(pillText(), "1 个线路");
+    EXPECT_EQ(results->property("count").toInt(), 2);
+
+    late->store(true);
+    ASSERT_TRUE(test::spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller->done() == 2 && results->property("count").toInt() == 3;
+    }));
+    ASSERT_TRUE(card) << "the card on show was made anew";
+    EXPECT_TRUE(test::spinUntil([&] { return pillText() == "2 个线路"; })) << pillText().toStdString();
+
+    // leaving: the route's controllers close as navigation closes them
+    QPointer<SearchGroupModel> model = controller->groupModel();
+    const int releases = heapReleaseCount();
+    ControllerRegistry::instance().closeScope(RouteId);
+    EXPECT_EQ(VideoSearchState::instance().resultCount(), 0);
+    EXPECT_TRUE(test::spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !controller && !model;
+    }));
+    EXPECT_TRUE(test::spinUntil([&] { return heapReleaseCount() > releases; }));
 }
 
 // The remark of a title is shown as the answer holds it, a blank one too;

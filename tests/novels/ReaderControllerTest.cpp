@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace yj;
@@ -656,16 +657,38 @@ TEST(ReaderPageCacheTest, EvictsTheOlderHalfOnceMoreThanTwentyBatchesAreListed)
         if (batch < 20)
             EXPECT_EQ(cache.size(), 2 * (batch + 1));
     }
-    EXPECT_EQ(cache.batchCount(), 21);
+    // the 21st batch drops the first 11 with their pages
+    EXPECT_EQ(cache.batchCount(), 10);
     for (int batch = 0; batch < 21; ++batch)
         EXPECT_EQ(cache.contains(batch * 10), batch >= 11) << batch;
-    // The list keeps growing: the 22nd batch drops the first 11 again (nothing more).
-    cache.put(500, ReaderPageEntry{});
-    cache.addBatch({500});
-    EXPECT_EQ(cache.size(), 2 * 10 + 1);
     cache.clear();
     EXPECT_GT(cache.generation(), generation);
     EXPECT_EQ(cache.size(), 0);
+    EXPECT_EQ(cache.batchCount(), 0);
+}
+
+TEST(ReaderPageCacheTest, AReadingOfAThousandChaptersKeepsThePagesOfTwentyLoadsAtMost)
+{
+    auto &cache = ReaderPageCache::instance();
+    cache.clear();
+    constexpr int PagesPerLoad = 30;
+    int most = 0;
+    for (int load = 0; load < 1000; ++load) {
+        QList<qint64> indices;
+        for (int page = 0; page < PagesPerLoad; ++page) {
+            const qint64 index = ReaderPageCache::BaseIndex + qint64(load) * PagesPerLoad + page;
+            cache.put(index, ReaderPageEntry{});
+            indices << index;
+        }
+        cache.addBatch(indices);
+        most = std::max(most, cache.size());
+        ASSERT_LE(cache.batchCount(), ReaderPageCache::MaxBatches) << load;
+    }
+    EXPECT_LE(most, ReaderPageCache::MaxBatches * PagesPerLoad);
+    // the newest load's pages are there, the first ones long gone
+    EXPECT_TRUE(cache.contains(ReaderPageCache::BaseIndex + 999 * PagesPerLoad));
+    EXPECT_FALSE(cache.contains(ReaderPageCache::BaseIndex));
+    cache.clear();
 }
 
 #include "ReaderControllerTest.moc"

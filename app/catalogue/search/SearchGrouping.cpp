@@ -73,6 +73,22 @@ size_t SearchTitleGroups::add(const Json &hit)
     return *it;
 }
 
+std::optional<size_t> SearchTitleGroups::indexOf(const QString &title) const
+{
+    const auto it = m_index.constFind(title);
+    return it == m_index.constEnd() ? std::nullopt : std::optional<size_t>(*it);
+}
+
+void SearchTitleGroups::append(SearchTitleGroups &&later)
+{
+    m_groups.reserve(m_groups.size() + later.m_groups.size());
+    for (SearchTitleSummary &group : later.m_groups) {
+        m_index.insert(group.name, m_groups.size());
+        m_groups.push_back(std::move(group));
+    }
+    later.clear();
+}
+
 void SearchTitleGroups::clear()
 {
     m_groups.clear();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace yj {
@@ -45,6 +46,12 @@ public:
     // title is new).
     size_t add(const nlohmann::ordered_json &hit);
     const std::vector<SearchTitleSummary> &groups() const { return m_groups; }
+    // The group of that title, if there is one.
+    std::optional<size_t> indexOf(const QString &title) const;
+    // One more line for the group at `index`.
+    void countLine(size_t index) { ++m_groups[index].lineCount; }
+    // The groups of `later`, none of whose titles is here yet, after these.
+    void append(SearchTitleGroups &&later);
     void clear();
 
 private:

@@ -38,14 +38,17 @@ Item {
         anchors.topMargin: 10
         clip: true
         spacing: 10
-        model: view.controller ? view.controller.groups : []
+        model: view.controller ? view.controller.groupModel : null
         ScrollIndicator.vertical: ScrollIndicator {}
         footer: Item { height: 16 }
 
         delegate: Rectangle {
             id: cardItem
             objectName: "searchResultCard"
-            required property var modelData
+            required property string name
+            required property string imgurl
+            required property string wanjie
+            required property int lineCount
             x: 12
             width: list.width - 24
             height: Math.max(96, info.implicitHeight + 26)
@@ -58,7 +61,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 95
                 height: 70
-                url: cardItem.modelData.imgurl
+                url: cardItem.imgurl
                 layer.enabled: true
             }
 
@@ -68,7 +71,7 @@ Item {
                 spacing: 5
                 Text {
                     width: parent.width
-                    text: cardItem.modelData.name
+                    text: cardItem.name
                     textFormat: Text.PlainText
                     color: view.host.ink
                     font.pixelSize: 15
@@ -79,7 +82,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: cardItem.modelData.wanjie
+                    text: cardItem.wanjie
                     textFormat: Text.PlainText
                     color: view.host.softInk
                     font.pixelSize: 12
@@ -96,7 +99,7 @@ Item {
                     Text {
                         id: pillText
                         anchors.centerIn: parent
-                        text: cardItem.modelData.lineCount + " 个线路"
+                        text: cardItem.lineCount + " 个线路"
                         textFormat: Text.PlainText
                         color: view.host.accent
                         font.pixelSize: 11
@@ -112,7 +115,7 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: view.groupTapped(cardItem.modelData.name, cardItem.modelData.imgurl)
+                onClicked: view.groupTapped(cardItem.name, cardItem.imgurl)
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "frame/database/VideoDatabaseThread.h"
 #include "frame/store/JsonFileStore.h"
 #include "platform/controllers/ControllerRegistry.h"
+#include "platform/memory/HeapRelease.h"
 #include "platform/navigation/Navigator.h"
 #include "platform/overlays/ToastService.h"
 #include "sources/store/ApiSourceStore.h"
@@ -59,7 +60,7 @@ LocalSourceRows readLocalSourceRows()
 } // namespace
 
 VideoSearchController::VideoSearchController(QObject *parent)
-    : Controller(parent), m_state(VideoSearchState::instance())
+    : Controller(parent), m_state(VideoSearchState::instance()), m_groupModel(new SearchGroupModel(this))
 {
     connect(&m_state, &VideoSearchState::resultsChanged, this, &VideoSearchController::markGroupsChanged);
 }
@@ -109,6 +110,8 @@ void VideoSearchController::close()
     m_state.clearResults();
     setSearching(false);
     ToastService::instance().closeAllLoading();
+    // the results and their groups go with this page
+    releaseHeapAfterClose();
 }
 
 void VideoSearchController::startVideoSearch()
@@ -437,7 +440,6 @@ void VideoSearchController::setProgress(int total, int done)
 
 void VideoSearchController::markGroupsChanged()
 {
-    m_groupsStale = true;
     if (m_groupsSignalQueued)
         return;
     m_groupsSignalQueued = true;
@@ -445,55 +447,16 @@ void VideoSearchController::markGroupsChanged()
         this,
         [this] {
             m_groupsSignalQueued = false;
+            m_groupModel->sync(m_state.searchResults(), m_state.resultsEpoch());
             emit groupsChanged();
         },
         Qt::QueuedConnection);
 }
 
-namespace {
-
-QVariantMap groupItem(const SearchTitleSummary &group)
-{
-    QVariantMap item;
-    item.insert(QStringLiteral("name"), group.name);
-    item.insert(QStringLiteral("imgurl"), search_json::asText(group.imgurl));
-    // The remark as the answer holds it, a blank one too; only a missing one
-    // reads "暂无简介".
-    item.insert(QStringLiteral("wanjie"), group.wanjie.is_null() ? QStringLiteral("暂无简介") : search_json::asText(group.wanjie));
-    item.insert(QStringLiteral("lineCount"), group.lineCount);
-    return item;
-}
-
-} // namespace
-
 QVariantList VideoSearchController::groups() const
 {
-    if (!m_groupsStale)
-        return m_groups;
-    m_groupsStale = false;
-    // Hits only appended since the last time: only they are grouped, and
-    // only the groups they joined are made again. Otherwise all anew.
-    const std::vector<Json> &hits = m_state.searchResults();
-    if (m_groupedEpoch != m_state.resultsEpoch() || hits.size() < m_groupedHits) {
-        m_titleGroups.clear();
-        m_groups.clear();
-        m_groupedHits = 0;
-        m_groupedEpoch = m_state.resultsEpoch();
-    }
-    std::vector<size_t> touched;
-    for (size_t i = m_groupedHits; i < hits.size(); ++i)
-        touched.push_back(m_titleGroups.add(hits[i]));
-    m_groupedHits = hits.size();
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    const auto &groups = m_titleGroups.groups();
-    for (size_t index : touched) {
-        if (index < size_t(m_groups.size()))
-            m_groups[qsizetype(index)] = groupItem(groups[index]);
-    }
-    for (size_t index = size_t(m_groups.size()); index < groups.size(); ++index)
-        m_groups << groupItem(groups[index]);
-    return m_groups;
+    m_groupModel->sync(m_state.searchResults(), m_state.resultsEpoch());
+    return m_groupModel->snapshot();
 }
 
 } // namespace yj

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/search/SearchGroupModel.h"
 #include "catalogue/search/SearchGrouping.h"
 #include "catalogue/search/SearchLanes.h"
 #include "platform/Controller.h"
@@ -41,7 +42,8 @@ class VideoSearchController : public Controller {
     Q_PROPERTY(int total READ total NOTIFY progressChanged)
     Q_PROPERTY(int done READ done NOTIFY progressChanged)
     Q_PROPERTY(bool autofocus READ autofocus NOTIFY autofocusChanged)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY groupsChanged)
+    // The results grouped by title, for the result list.
+    Q_PROPERTY(yj::SearchGroupModel *groupModel READ groupModel CONSTANT)
 
 public:
     static constexpr auto PlaceholderKeyword = "无历史记录";
@@ -90,9 +92,11 @@ public:
     // A history chip.
     Q_INVOKABLE void searchKeywordChip(const QString &keyword);
 
-    // Results, grouped by title, for the list: {name, imgurl, wanjie, lineCount}.
-    // Built when read after a change; groupsChanged comes at most once per
-    // turn of the event loop, however many sources complete in it.
+    // The results grouped by title. The model follows the result list once
+    // per turn of the event loop, however many sources complete in it, and
+    // then groupsChanged comes.
+    SearchGroupModel *groupModel() const { return m_groupModel; }
+    // Its rows as they stand now: {name, imgurl, wanjie, lineCount}.
     QVariantList groups() const;
     // The lines of one title for the line picker: {label, xianlu}.
     Q_INVOKABLE QVariantList linesFor(const QString &title) const;
@@ -153,13 +157,7 @@ private:
     int m_runSources = 0;
     quint64 m_generation = 0;
     QStringList m_history;
-    mutable QVariantList m_groups;
-    mutable bool m_groupsStale = true;
-    // What m_groups was made from: the results' first m_groupedHits hits, as
-    // they were at m_groupedEpoch.
-    mutable SearchTitleGroups m_titleGroups;
-    mutable size_t m_groupedHits = 0;
-    mutable quint64 m_groupedEpoch = ~quint64(0);
+    SearchGroupModel *const m_groupModel;
     bool m_groupsSignalQueued = false;
     struct PendingCompletion {
         nlohmann::ordered_json row;

@@ -35,7 +35,7 @@ void VideoSearchState::setSearchFieldText(const QString &text)
 
 void VideoSearchState::clearResults()
 {
-    m_results.clear();
+    std::vector<nlohmann::ordered_json>().swap(m_results); // its storage too
     ++m_resultsEpoch;
     emit resultsChanged();
 }

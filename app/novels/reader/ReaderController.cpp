@@ -7,6 +7,7 @@
 #include "novels/reader/ReaderCommandBus.h"
 #include "novels/reader/ReaderOrientation.h"
 #include "novels/toc/TocFetcher.h"
+#include "platform/memory/HeapRelease.h"
 #include "platform/threads/WorkerPriority.h"
 #include "platform/time/Clock.h"
 
@@ -134,6 +135,7 @@ void ReaderController::dispose()
         m_services.cancelFetch(m_tocTaskId);
     ReaderPageCache::instance().clear();
     disconnect(&ReaderCommandBus::instance(), nullptr, this, nullptr);
+    releaseHeapAfterClose(); // the laid-out pages went with the cache
 }
 
 void ReaderController::setPageAreaSize(double width, double height)

@@ -42,6 +42,9 @@ void ReaderPageCache::addBatch(const QList<qint64> &indices)
     for (qsizetype i = 0; i < dropped; ++i)
         for (qint64 index : m_batches.at(i))
             m_entries.remove(index);
+    // The dropped batches leave the list too: the pages of at most
+    // MaxBatches chapter loads stay, however long the reading goes on.
+    m_batches.remove(0, dropped);
 }
 
 } // namespace yj::novels

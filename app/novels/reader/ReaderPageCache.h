@@ -27,10 +27,10 @@ struct ReaderPageEntry {
 };
 
 // The process-wide store of laid-out pages by global index, with one batch of
-// indices per chapter load. Once more than 20 batches are listed, the pages
-// of the older half of the list are dropped (the list itself is never
-// shortened). Each clear starts a new generation: a chapter load that began
-// under an older one places nothing.
+// indices per chapter load. Once more than 20 batches are listed, the older
+// half of the list is dropped with its pages, so the pages of at most 20
+// chapter loads are kept. Each clear starts a new generation: a chapter load
+// that began under an older one places nothing.
 class ReaderPageCache {
 public:
     static constexpr qint64 BaseIndex = 1000000000;
