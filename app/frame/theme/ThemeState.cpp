@@ -4,6 +4,9 @@
 #include <QJSEngine>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 namespace yj {
 
 ThemeState &ThemeState::instance()
@@ -92,6 +95,35 @@ bool isDarkTheme()
 {
     const auto &t = ThemeState::instance();
     return t.rootReady() && t.isDark();
+}
+
+double ThemeState::relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor c = colour.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double ThemeState::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool ThemeState::swatchNeedsRing(const QColor &swatch, const QColor &row) const
+{
+    // A translucent colour shows as itself over the row.
+    const double a = swatch.alphaF();
+    const QColor shown = QColor::fromRgbF(float(swatch.redF() * a + row.redF() * (1 - a)),
+                                          float(swatch.greenF() * a + row.greenF() * (1 - a)),
+                                          float(swatch.blueF() * a + row.blueF() * (1 - a)));
+    return contrastRatio(shown, row) < 3.0;
+}
+
+QColor ThemeState::swatchRing(const QColor &swatch, const QColor &row) const
+{
+    return swatchNeedsRing(swatch, row) ? softInk() : cardBorder();
 }
 
 } // namespace yj

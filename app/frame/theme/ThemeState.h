@@ -77,10 +77,11 @@ public:
     QColor divider() const { return pick("#ECEDF2", "#23242F"); }
     QColor ink() const { return pick("#1A1B22", "#F1F2F6"); }
     QColor softInk() const { return pick("#5E6170", "#A7AAB8"); }
-    QColor faintInk() const { return pick("#9A9DAB", "#6C6F80"); }
+    QColor faintInk() const { return pick("#9A9DAB", "#9093A5"); }
     QColor accent() const { return pick("#3D8BFF", "#6EA8FF"); }
     QColor accentSoft() const { return pick("#E6F0FF", "#1E2B44"); }
-    QColor onAccent() const { return QColor("#FFFFFF"); }
+    // Dark text on the dark theme's light accent fills.
+    QColor onAccent() const { return pick("#FFFFFF", "#0B1526"); }
     QColor gradientStart() const { return QColor("#5B6CFF"); }
     QColor gradientEnd() const { return QColor("#3D8BFF"); }
     QColor danger() const { return pick("#E5484D", "#FF8A80"); }
@@ -89,6 +90,16 @@ public:
     QColor chip() const { return pick("#F0F1F5", "#22232E"); }
     QColor bar() const { return pick("#E6FFFFFF", "#E6171821"); }
     QColor scrim() const { return QColor("#80000000"); }
+
+    // The relative luminance of a colour (0 black to 1 white, alpha ignored)
+    // and the contrast ratio of two colours, from 1 to 21.
+    static double relativeLuminance(const QColor &colour);
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // A swatch that shows a user's colour on a row: when the colour (over
+    // the row) stands out from the row by less than 3:1, a ring in a colour
+    // that does; else the quiet card border.
+    Q_INVOKABLE QColor swatchRing(const QColor &swatch, const QColor &row) const;
+    Q_INVOKABLE bool swatchNeedsRing(const QColor &swatch, const QColor &row) const;
 
 signals:
     void changed();
