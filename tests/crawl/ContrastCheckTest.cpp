@@ -2,7 +2,8 @@
 // failing pair is reported and a passing one is not, a translucent layer is
 // composed over what lies beneath it, large text and icons need 3:1, an open
 // popup is checked over its own background, and a text over a picture or of
-// colour emoji only is left out and said so.
+// colour emoji only is left out and said so, and a letter's shadow gives way
+// to the letter.
 
 #include "AsyncTest.h"
 #include "ContrastCheck.h"
@@ -31,6 +32,9 @@ Window {
         Text { objectName: "whiteOnBlack"; x: 100; text: "白字"; color: "#FFFFFF"; font.pixelSize: 14 }
         // 50 % of the window's white over near-black: still far from white.
         Text { objectName: "halfWhite"; x: 200; text: "半白"; color: "#FFFFFF"; opacity: 0.5; font.pixelSize: 14 }
+        // A letter's shadow under the letter itself.
+        Text { objectName: "shadow"; x: 250; y: 2; text: "影"; color: "#222222"; font.pixelSize: 14 }
+        Text { objectName: "letter"; x: 249; y: 1; text: "影"; color: "#FFFFFF"; font.pixelSize: 14 }
     }
     // Half black over the white window: #808080 beneath.
     Rectangle {
@@ -46,6 +50,7 @@ Window {
         Text { objectName: "textSameColour"; x: 60; text: "关闭"; color: "#777777"; font.pixelSize: 14 }
         Text { objectName: "faintIcon"; x: 120; text: "⋮"; color: "#AAAAAA"; font.pixelSize: 14 }
         Text { objectName: "disabledText"; x: 180; text: "停用"; color: "#EEEEEE"; enabled: false }
+        Text { objectName: "watermark"; x: 210; text: "水印"; color: "#F4F4F4"; Accessible.ignored: true }
         Canvas { objectName: "lineIcon"; x: 240; width: 20; height: 20; property color color: "#BBBBBB" }
         // White on white, yet drawn in the emoji's own colours.
         Text { objectName: "emoji"; x: 270; text: "🎁"; color: "#FFFFFF" }
@@ -101,7 +106,8 @@ TEST_F(ContrastCheckTest, ReportsEveryPairBelowItsRatioAndNoOther)
         {"bodyOnGrey", true},      {"largeOnGrey", false},  {"boldOnGrey", false},
         {"iconGlyph", false},      {"textSameColour", true}, {"faintIcon", true},
         {"disabledText", false},   {"overPicture", false},  {"darkInPopup", true},
-        {"lineIcon", true},        {"emoji", false},
+        {"lineIcon", true},        {"emoji", false},        {"shadow", false},
+        {"letter", false},         {"watermark", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(byName.contains(QLatin1String(c.name)), c.reported)
@@ -127,7 +133,7 @@ TEST_F(ContrastCheckTest, ReportsEveryPairBelowItsRatioAndNoOther)
     ASSERT_EQ(check.skipped().size(), 2) << check.skipped().join('\n').toStdString();
     EXPECT_TRUE(check.skipped().join('\n').contains(QStringLiteral("图上")));
     EXPECT_TRUE(check.skipped().join('\n').contains(QStringLiteral("🎁")));
-    EXPECT_EQ(check.checked(), 13);
+    EXPECT_EQ(check.checked(), 14);
 }
 
 TEST(ContrastRatio, FollowsTheRelativeLuminanceFormula)

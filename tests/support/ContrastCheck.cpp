@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QJSValue>
+#include <QLineF>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -59,6 +60,16 @@ void collect(QQuickItem *item, const QRectF &clip, double opacity, QList<Drawn> 
 bool isTextItem(const QQuickItem *item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// Marked as decoration (a watermark), or inside something so marked.
+bool decorative(const QQuickItem *item)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem())
+        for (const QObject *child : p->children())
+            if (child->inherits("QQuickAccessibleAttached") && child->property("ignored").toBool())
+                return true;
+    return false;
 }
 
 bool isPicture(const QQuickItem *item)
@@ -314,13 +325,23 @@ QList<ContrastFinding> ContrastCheck::check(const QList<QQuickItem *> &roots)
             } else {
                 continue;
             }
-            // An inactive control is exempt; so is what is not drawn.
-            if (!item->isEnabled() || colour.alpha() == 0 || d.opacity < 0.05 || item->width() <= 0
+            // An inactive control is exempt, and so is a decoration (what
+            // accessibility ignores); so is what is not drawn.
+            if (!item->isEnabled() || decorative(item) || colour.alpha() == 0 || d.opacity < 0.05 || item->width() <= 0
                 || item->height() <= 0)
                 continue;
             const QPointF point = item->mapToScene(textCentre(item));
             if (!scene.contains(point) || !d.clip.contains(point))
                 continue;
+            // A text's shadow: the same text drawn over it at nearly the same place.
+            if (!text.isEmpty()) {
+                bool shadow = false;
+                for (qsizetype i = *at + 1; i < drawn.size() && !shadow; ++i)
+                    shadow = isTextItem(drawn[i].item) && drawn[i].item->property("text").toString() == text
+                             && QLineF(drawn[i].bounds.center(), d.bounds.center()).length() < 4;
+                if (shadow)
+                    continue;
+            }
             ++m_checked;
             if (onlyColourEmoji(text)) {
                 m_skipped << QStringLiteral("%1 \"%2\": a colour emoji").arg(describeItem(item), text);

@@ -7,7 +7,8 @@
 // Icons are the glyph texts (no letter or digit in them), the icon pictures
 // tinted with a colour (a control's icon), and the line icons drawn on a
 // canvas in the one colour it carries as `color`. What a disabled control
-// shows is exempt, as the rules have it.
+// shows is exempt, as the rules have it, and so is a pure decoration (marked
+// `Accessible.ignored`, as it is for screen readers).
 //
 // What lies beneath an item is found in the window's paint order: the items
 // drawn before it whose area holds the item's text, from the nearest down,
@@ -19,6 +20,8 @@
 // canvas, a shader effect) leaves the colour unknown unless the layers above
 // it already cover it almost fully: such an item is counted as skipped, and
 // so is a text of colour emoji only (the font draws them in their own colours).
+// A text's shadow (the same text drawn over it, offset by a few pixels) is
+// not looked at: the text above it is.
 //
 //     ContrastCheck check;
 //     const QList<ContrastFinding> bad = check.check({page});

@@ -97,6 +97,18 @@ bool isDarkTheme()
     return t.rootReady() && t.isDark();
 }
 
+namespace {
+
+// `top` with the opacity a over `under`.
+QColor mixed(const QColor &top, const QColor &under, double a)
+{
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+} // namespace
+
 double ThemeState::relativeLuminance(const QColor &colour)
 {
     const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
@@ -114,16 +126,39 @@ double ThemeState::contrastRatio(const QColor &a, const QColor &b)
 bool ThemeState::swatchNeedsRing(const QColor &swatch, const QColor &row) const
 {
     // A translucent colour shows as itself over the row.
-    const double a = swatch.alphaF();
-    const QColor shown = QColor::fromRgbF(float(swatch.redF() * a + row.redF() * (1 - a)),
-                                          float(swatch.greenF() * a + row.greenF() * (1 - a)),
-                                          float(swatch.blueF() * a + row.blueF() * (1 - a)));
-    return contrastRatio(shown, row) < 3.0;
+    return contrastRatio(mixed(swatch, row, swatch.alphaF()), row) < 3.0;
 }
 
 QColor ThemeState::swatchRing(const QColor &swatch, const QColor &row) const
 {
     return swatchNeedsRing(swatch, row) ? softInk() : cardBorder();
+}
+
+QColor ThemeState::brandInk(const QColor &brand, const QColor &behind) const
+{
+    if (!isDark())
+        return brand;
+    const QColor under = mixed(behind, page(), behind.alphaF());
+    const QColor white(QStringLiteral("#FFFFFF"));
+    QColor ink = brand;
+    for (int step = 1; step <= 10 && contrastRatio(ink, under) < 4.5; ++step)
+        ink = mixed(white, brand, step / 10.0);
+    return ink;
+}
+
+QColor ThemeState::onFill(const QColor &from, const QColor &to) const { return onFill(mixed(from, to, 0.5)); }
+
+QColor ThemeState::onFill(const QColor &fill) const
+{
+    const QColor white(QStringLiteral("#FFFFFF"));
+    if (!isDark())
+        return white;
+    // The dark ink, or black where a middling fill needs every bit of it.
+    QColor best = white;
+    for (const QColor &ink : {onAccent(), QColor(Qt::black)})
+        if (contrastRatio(best, fill) < 4.5 && contrastRatio(ink, fill) > contrastRatio(best, fill))
+            best = ink;
+    return best;
 }
 
 } // namespace yj

@@ -44,6 +44,8 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor success READ success NOTIFY changed)
     Q_PROPERTY(QColor warning READ warning NOTIFY changed)
     Q_PROPERTY(QColor chip READ chip NOTIFY changed)            // unselected chips, input fields
+    Q_PROPERTY(QColor field READ field NOTIFY changed)          // input fields on cards and dialogs
+    Q_PROPERTY(QColor fieldBorder READ fieldBorder NOTIFY changed) // their edge (none in the light theme)
     Q_PROPERTY(QColor bar READ bar NOTIFY changed)              // translucent top bars (stands alone without blur)
     Q_PROPERTY(QColor scrim READ scrim CONSTANT)                // behind dialogs and sheets
 
@@ -88,6 +90,10 @@ public:
     QColor success() const { return pick("#2F9E6B", "#5BD19A"); }
     QColor warning() const { return pick("#E38A1E", "#F3B35B"); }
     QColor chip() const { return pick("#F0F1F5", "#22232E"); }
+    // On the dark theme a field is sunk below its card and edged, so that
+    // its box shows (3:1 against a dialog's card).
+    QColor field() const { return pick("#F0F1F5", "#15161D"); }
+    QColor fieldBorder() const { return pick("#00000000", "#6A6D82"); }
     QColor bar() const { return pick("#E6FFFFFF", "#E6171821"); }
     QColor scrim() const { return QColor("#80000000"); }
 
@@ -100,6 +106,16 @@ public:
     // that does; else the quiet card border.
     Q_INVOKABLE QColor swatchRing(const QColor &swatch, const QColor &row) const;
     Q_INVOKABLE bool swatchNeedsRing(const QColor &swatch, const QColor &row) const;
+    // The text on a coloured fill (a button, a tile, a badge): white in the
+    // light theme, as designed; in the dark theme, whose fills are lighter,
+    // white or the dark ink, whichever reads better on it.
+    Q_INVOKABLE QColor onFill(const QColor &fill) const;
+    // The same on a gradient from one colour to another (read at its middle).
+    Q_INVOKABLE QColor onFill(const QColor &from, const QColor &to) const;
+    // A brand's colour used as text over `behind` (translucent: over the
+    // page): the colour itself in the light theme, as designed; in the dark
+    // theme lightened toward white until it reads (4.5:1).
+    Q_INVOKABLE QColor brandInk(const QColor &brand, const QColor &behind) const;
 
 signals:
     void changed();

@@ -62,7 +62,8 @@ Popup {
                     color: Theme.ink
                     font.pixelSize: 20
                     font.bold: index === tumbler.currentIndex
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
+                    // The rows around the chosen one fade, yet stay legible.
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 5
                 }
             }
         }
