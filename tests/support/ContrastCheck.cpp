@@ -160,9 +160,14 @@ Layer layerOf(const Drawn &d, QPointF local)
     QQuickItem *item = d.item;
     if (!(item->flags() & QQuickItem::ItemHasContents) || d.opacity <= 0.001 || isTextItem(item))
         return {};
-    // A control's ripple draws only while it is pressed.
+    // A control's ripple draws only while it is pressed; the shadow of a
+    // raised control or popup is drawn from its own background, which is in
+    // the tree as well and gives the colour.
     if (QByteArray(item->metaObject()->className()).contains("Ripple"))
         return {};
+    for (const QQuickItem *p = item; p; p = p->parentItem())
+        if (QByteArray(p->metaObject()->className()).startsWith("ElevationEffect"))
+            return {};
     if (item->inherits("QQuickRectangle")) {
         QColor colour = item->property("color").value<QColor>();
         const QJSValue gradient = item->property("gradient").value<QJSValue>();
@@ -179,6 +184,12 @@ Layer layerOf(const Drawn &d, QPointF local)
         if (colour.alpha() == 0)
             return {};
         return {Layer::Colour, colour};
+    }
+    // A line icon in one colour: at most that colour where its lines run.
+    if (item->inherits("QQuickCanvasItem") && item->property("color").metaType() == QMetaType::fromType<QColor>()) {
+        QColor colour = item->property("color").value<QColor>();
+        colour.setAlphaF(float(colour.alphaF() * d.opacity));
+        return colour.alpha() == 0 ? Layer{} : Layer{Layer::Colour, colour};
     }
     if (isPicture(item)) {
         // An image not (yet) loaded draws nothing.

@@ -38,6 +38,7 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)        // links, primary buttons, selection
     Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY changed) // selected chip fill
     Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)    // text on accent fills
+    Q_PROPERTY(QColor accentDeep READ accentDeep NOTIFY changed) // fill of the style's highlighted buttons (white text)
     Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT) // brand gradient
     Q_PROPERTY(QColor gradientEnd READ gradientEnd CONSTANT)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)        // destructive actions, errors
@@ -84,6 +85,9 @@ public:
     QColor accentSoft() const { return pick("#E6F0FF", "#1E2B44"); }
     // Dark text on the dark theme's light accent fills.
     QColor onAccent() const { return pick("#FFFFFF", "#0B1526"); }
+    // The style's blue in the light theme; on the dark one, where the style
+    // lightens it under its white text, a deeper blue that the text reads on.
+    QColor accentDeep() const { return pick("#2196F3", "#2A6BD9"); }
     QColor gradientStart() const { return QColor("#5B6CFF"); }
     QColor gradientEnd() const { return QColor("#3D8BFF"); }
     QColor danger() const { return pick("#E5484D", "#FF8A80"); }

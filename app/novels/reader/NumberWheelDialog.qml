@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Yunjian.Frame
 
 // NumberWheelDialog: a wheel of numbers (rows 40 high, 200 high in all), no
@@ -75,6 +76,7 @@ Popup {
                 objectName: "numberWheelConfirm"
                 text: "确定"
                 highlighted: true
+                Material.accent: Theme.accentDeep
                 onClicked: {
                     var v = Number(dialog.values[dialog.selectedIndex])
                     dialog.close()
