@@ -35,7 +35,10 @@ const QUrl RootUrl(QStringLiteral("qrc:/Yunjian/Frame/AppRoot.qml"));
 
 void bindToolkit()
 {
-    if (QQuickStyle::name().isEmpty())
+    // The controls follow the application's light or dark theme through the
+    // Material style. Qt names a platform style (Fusion on Linux) when none
+    // was chosen, so only an explicit choice in the environment stands.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     auto &channels = MessageChannelRegistry::instance();
     if (!channels.hasChannel(QString::fromLatin1(ClipboardChannel::Channel)))

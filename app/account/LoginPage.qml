@@ -74,6 +74,7 @@ RoutePage {
                         objectName: "loginUserName"
                         Layout.fillWidth: true
                         placeholderText: "用户名"
+                        placeholderTextColor: Theme.faintInk
                         font.pixelSize: page.wide ? 17 : 15
                         color: Theme.ink
                         leftPadding: 14
@@ -84,6 +85,7 @@ RoutePage {
                         objectName: "loginPassword"
                         Layout.fillWidth: true
                         placeholderText: "密码"
+                        placeholderTextColor: Theme.faintInk
                         echoMode: page.passwordVisible ? TextInput.Normal : TextInput.Password
                         passwordCharacter: "•"
                         font.pixelSize: page.wide ? 17 : 15

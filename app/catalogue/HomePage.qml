@@ -266,7 +266,7 @@ RoutePage {
                             elide: Text.ElideRight
                             text: modelData.icontext !== undefined && modelData.icontext !== null ? String(modelData.icontext) : ""
                             textFormat: Text.PlainText
-                            color: "white"
+                            color: Theme.onFill(parent.color)
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                         }

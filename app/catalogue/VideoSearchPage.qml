@@ -125,7 +125,7 @@ Page {
                     GradientStop { position: 0; color: "#4F9BFF" }
                     GradientStop { position: 1; color: "#2F6BFF" }
                 }
-                Text { anchors.centerIn: parent; text: "搜索"; color: "white"; font.pixelSize: 15; font.weight: Font.DemiBold }
+                Text { anchors.centerIn: parent; text: "搜索"; color: Theme.onFill("#4F9BFF", "#2F6BFF"); font.pixelSize: 15; font.weight: Font.DemiBold }
                 MouseArea { anchors.fill: parent; onClicked: if (page.controller) page.controller.submitSearch() }
             }
         }

@@ -75,8 +75,8 @@ RoutePage {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 6
-                    Text { text: modelData.icon; color: "white"; font.pixelSize: 15 }
-                    Text { text: modelData.label; textFormat: Text.PlainText; color: "white"; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    Text { text: modelData.icon; color: Theme.onFill(modelData.danger ? Theme.danger : Theme.accent); font.pixelSize: 15 }
+                    Text { text: modelData.label; textFormat: Text.PlainText; color: Theme.onFill(modelData.danger ? Theme.danger : Theme.accent); font.pixelSize: 14; font.weight: Font.DemiBold }
                 }
                 MouseArea {
                     anchors.fill: parent

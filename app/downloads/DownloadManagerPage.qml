@@ -29,7 +29,7 @@ Rectangle {
         color: checked ? Theme.accent : "transparent"
         border.width: checked ? 0 : 1.5
         border.color: Theme.faintInk
-        Text { anchors.centerIn: parent; visible: parent.checked; text: "✓"; color: "white"; font.pixelSize: 13; textFormat: Text.PlainText }
+        Text { anchors.centerIn: parent; visible: parent.checked; text: "✓"; color: Theme.onFill(parent.color); font.pixelSize: 13; textFormat: Text.PlainText }
         MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: parent.clicked() }
     }
 

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import Yunjian.Frame
 
-// Placeholder for a screen that is not finished yet.
+// Placeholder for a screen that is not finished yet: white, with near-black
+// and grey lines; on the dark theme the page's own dark colours.
 RoutePage {
     id: page
     objectName: "underDevelopmentPage"
     property string featureName: ""
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.isDark ? Theme.page : "white" }
 
     header: ToolBar {
         visible: page.featureName.length > 0
@@ -29,7 +31,7 @@ RoutePage {
             text: "此页面还在开发中，暂不展示"
             textFormat: Text.PlainText
             font.pixelSize: 18
-            color: "#222222"
+            color: Theme.isDark ? Theme.ink : "#222222"
         }
         Text {
             width: parent.width
@@ -38,7 +40,7 @@ RoutePage {
             text: "This page is under development and not yet available."
             textFormat: Text.PlainText
             font.pixelSize: 14
-            color: "grey"
+            color: Theme.isDark ? Theme.softInk : "grey"
         }
     }
 }

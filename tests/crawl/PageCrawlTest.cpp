@@ -6,9 +6,14 @@
 // opening. When a press leaves the page (another page, the page closed) the
 // page opens again and the crawl goes on with the next control. A QML error
 // anywhere (the test kit's watch) fails the entry, and so does a crash or a
-// leak. A module's entries are crawled in shares of a few per process, each
+// leak. Each page as it opens, and each menu, dialog or sheet that a press
+// opens above it, must be legible in the dark theme: every text, placeholder
+// and icon glyph on it in contrast enough with what lies beneath
+// (ContrastCheck); a failure lists every item of that page or popup that is
+// not. The light theme's findings are listed only. A module's entries are crawled in shares of a few per process, each
 // share in both themes, so that ctest spreads them over its jobs.
 
+#include "ContrastCheck.h"
 #include "LeakCheckPause.h"
 #include "PageCatalogue.h"
 #include "QmlPageHarness.h"
@@ -67,6 +72,23 @@ protected:
         world.settle();
     }
 
+    // Every text and icon under the roots legible in the dark theme. The
+    // light theme keeps colours the product fixes for it, some of them below
+    // the ratios: its findings are listed, not failed.
+    void checkContrast(const QList<QQuickItem *> &roots, const QString &what)
+    {
+        ContrastCheck check;
+        const QList<ContrastFinding> bad = check.check(roots);
+        if (world.dark())
+            EXPECT_TRUE(bad.isEmpty()) << qPrintable(what) << " in the dark theme, hard to read:\n"
+                                       << qPrintable(ContrastCheck::describe(bad));
+        else if (!bad.isEmpty())
+            std::printf("%s in the light theme, below the ratios:\n%s\n", qPrintable(what),
+                        qPrintable(ContrastCheck::describe(bad)));
+        for (const QString &line : check.skipped())
+            std::printf("contrast not measured: %s\n", qPrintable(line));
+    }
+
     // The controls of what the press on the page's control `index` opened
     // above the page (a menu, a dialog), each pressed after opening it anew.
     void crawlOpened(int index)
@@ -105,6 +127,7 @@ protected:
         if (HasFatalFailure())
             return;
         world.harness().screenshot(QStringLiteral("crawl-%1-%2").arg(entry.id(), world.dark() ? "dark" : "light"));
+        checkContrast({shown.root}, entry.name);
         if (!qtTextures && world.declaresMenu(shown))
             qtTextures.emplace();
         int presses = 0;
@@ -129,10 +152,12 @@ protected:
             if (!world.reaches(controls[i]))
                 continue; // under something of the page itself (a notice over it)
             const QSet<QQuickItem *> before = world.overlaysShown();
+            const QString pressed = describeItem(controls[i]); // the press may take it away
             press(controls[i]);
             ++presses;
             opened = (world.overlaysShown() - before).values();
             if (!opened.isEmpty()) {
+                checkContrast(opened, QStringLiteral("what %1 opened on %2").arg(pressed, entry.name));
                 crawlOpened(i);
                 if (HasFatalFailure())
                     return;

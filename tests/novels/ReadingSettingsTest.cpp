@@ -208,3 +208,45 @@ TEST(ReadingSettingsTest, DialogsWriteTheirChoiceAndScreenshots)
     ThemeState::instance().setMode(ThemeState::Mode::System);
     resetDisplayConfigForTests();
 }
+
+// A colour swatch shows on its row in both themes: one close to the row's
+// own colour (the default black text on a dark row, the near-white page on
+// a light one) gets a ring that stands out from the row; another keeps the
+// quiet border. The swatch keeps the user's colour.
+TEST(ReadingSettingsTest, SwatchCloseToItsRowGetsAVisibleRing)
+{
+    test::NovelFixture fixture;
+    defaultDisplayConfig() = NovelDatabase::instance().loadDisplayConfig();
+    const struct {
+        bool dark;
+        const char *field;
+        bool ringed;
+    } cases[] = {
+        {true, "textColor", true},        {true, "titleColor", true},  {true, "backgroundColor", false},
+        {false, "textColor", false},      {false, "backgroundColor", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.dark ? " dark" : " light"));
+        ThemeState::instance().setMode(c.dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
+        test::QmlPageHarness harness;
+        ASSERT_NE(harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/reader/ReadingSettingsPage.qml"))), nullptr);
+        auto *swatch = harness.findAs<QQuickItem>(QStringLiteral("swatch_") + QLatin1String(c.field));
+        ASSERT_NE(swatch, nullptr);
+        const QColor fill = swatch->property("color").value<QColor>();
+        const QColor row = swatch->parentItem()->property("color").value<QColor>();
+        QObject *border = swatch->property("border").value<QObject *>();
+        ASSERT_NE(border, nullptr);
+        const QColor ring = border->property("color").value<QColor>();
+        const double width = border->property("width").toDouble();
+        if (c.ringed) {
+            EXPECT_LT(ThemeState::contrastRatio(fill, row), 3.0);
+            EXPECT_GE(ThemeState::contrastRatio(ring, row), 3.0) << ring.name().toStdString();
+            EXPECT_GE(width, 2.0);
+        } else {
+            EXPECT_GE(ThemeState::contrastRatio(fill, row), 3.0);
+            EXPECT_EQ(width, 1.0);
+        }
+    }
+    ThemeState::instance().setMode(ThemeState::Mode::System);
+    resetDisplayConfigForTests();
+}

@@ -18,6 +18,7 @@
 #include "frame/routes/AppRoutes.h"
 #include "frame/screen/ScreenMetrics.h"
 #include "frame/splash/StartupChain.h"
+#include "frame/store/JsonFileStore.h"
 #include "frame/theme/ThemeState.h"
 #include "novels/database/NovelDatabase.h"
 #include "novels/importer/BookSourceImporter.h"
@@ -422,6 +423,8 @@ QString PageWorld::start()
     if (QString error = loadDemoSettings(m_parts->folders, m_site->base(), LoopbackFake::closedPort()); !error.isEmpty())
         return error;
     ScreenMetrics::instance().setOverrideSize(QSizeF(390, 844));
+    // The theme a person chose and stored: the theme page re-applies it.
+    await(JsonFileStore::write(QStringLiteral("theme_mode"), m_dark ? QStringLiteral("dark") : QStringLiteral("light")));
     await(prepareApp());
     ThemeState::instance().setMode(m_dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
     // The first launch's pauses (the splash's) pass quickly; pages keep the
@@ -457,6 +460,10 @@ QList<QUrl> PageWorld::externalLinks() const { return m_parts->links.opened; }
 bool PageWorld::backToBase(QString *error)
 {
     answerOpenDialogs();
+    // A press on the theme page's options changes the theme and stores it:
+    // every entry opens in the world's own.
+    await(JsonFileStore::write(QStringLiteral("theme_mode"), m_dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    ThemeState::instance().setMode(m_dark ? ThemeState::Mode::Dark : ThemeState::Mode::Light);
     auto &nav = Navigator::instance();
     if (nav.stack().isEmpty() || nav.stack().first().name != QLatin1String("/"))
         nav.replaceAll(QStringLiteral("/"));

@@ -7,6 +7,7 @@
 #include "QmlPageHarness.h"
 #include "Requirements.h"
 #include "frame/config/ConfigGlobals.h"
+#include "frame/theme/ThemeState.h"
 #include "frame/web/WebPageState.h"
 #include "frame/welfare/WelfareController.h"
 #include "platform/controllers/ControllerRegistry.h"
@@ -167,6 +168,43 @@ TEST_F(WebEngineCheck, ACatalogueLegadoLinkOffersTheImportAndDirectImportSavesTh
     EXPECT_EQ(site.fake.requestsTo(QStringLiteral("/community/index.html")).size(), 1);
     EXPECT_EQ(DialogService::instance().history().size(), 2) << "one choice, one progress dialog";
     harness.screenshot(QStringLiteral("webengine-catalogue-import"));
+    ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
+}
+
+// The 社区 catalogue in the dark theme: the page's own dark styles (for
+// "prefers-color-scheme: dark", in a sheet and in a media rule) apply, and
+// the light ones again once the theme turns light, without a reload. The
+// page shows what its body's colours compute to in its title.
+TEST_F(WebEngineCheck, TheCommunityPageFollowsTheApplicationsTheme)
+{
+    site.fake.route(QStringLiteral("/community/themed.html"),
+                    FakeResponse::html(
+                        "<html><head><meta charset=\"utf-8\"><title>-</title>"
+                        "<style>body { background: rgb(250, 250, 250); color: rgb(20, 20, 20) }"
+                        "@media screen and (prefers-color-scheme: dark) { body { background: rgb(18, 18, 18) } }</style>"
+                        "<style media=\"(prefers-color-scheme: dark)\">body { color: rgb(230, 230, 230) }</style>"
+                        "</head><body><h1>书源仓库</h1><script>"
+                        "setInterval(function () { var s = getComputedStyle(document.body);"
+                        " document.title = s.backgroundColor + ' ' + s.color; }, 50);"
+                        "</script></body></html>"));
+    ConfigGlobals::instance().novelLinksRef().communityUrl = site.url(QStringLiteral("/community/themed.html"));
+    ThemeState::instance().setMode(ThemeState::Mode::Dark);
+
+    QmlPageHarness harness;
+    QObject *page = harness.loadPage(QUrl(QStringLiteral("qrc:/Yunjian/Novels/sources/web/BookSourceImportWebPage.qml")));
+    ASSERT_TRUE(page);
+    auto *state = page->property("webState").value<novels::SourceImportWebState *>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("engineWebView")));
+    EXPECT_TRUE(spinUntil([&] { return state->handle()->title() == q("rgb(18, 18, 18) rgb(230, 230, 230)"); }))
+        << state->handle()->title().toStdString();
+    harness.screenshot(QStringLiteral("webengine-community-dark"));
+
+    ThemeState::instance().setMode(ThemeState::Mode::Light);
+    EXPECT_TRUE(spinUntil([&] { return state->handle()->title() == q("rgb(250, 250, 250) rgb(20, 20, 20)"); }))
+        << state->handle()->title().toStdString();
+    EXPECT_EQ(site.fake.requestsTo(QStringLiteral("/community/themed.html")).size(), 1);
+    ThemeState::instance().setMode(ThemeState::Mode::System);
     ConfigGlobals::instance().novelLinksRef().communityUrl.clear();
 }
 

@@ -1,7 +1,8 @@
 import QtQuick
 import Yunjian.Frame
 
-// A rounded button with a horizontal gradient and a white label.
+// A rounded button with a horizontal gradient and a label that reads on it
+// (white in the light theme).
 Rectangle {
     id: button
     property string label: ""
@@ -22,7 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         text: button.label
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onFill(button.from, button.to)
         font.pixelSize: button.fontSize
         font.weight: Font.Bold
     }

@@ -60,7 +60,7 @@ Item {
                 GradientStop { position: 0; color: "#3D8BFF" }
                 GradientStop { position: 1; color: "#6DB9FF" }
             }
-            Text { anchors.centerIn: parent; text: "重试"; color: "white"; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { anchors.centerIn: parent; text: "重试"; color: Theme.onFill("#3D8BFF", "#6DB9FF"); font.pixelSize: 15; font.weight: Font.DemiBold }
             MouseArea { anchors.fill: parent; onClicked: view.controller.retrySources() }
         }
     }

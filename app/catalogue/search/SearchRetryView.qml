@@ -1,4 +1,5 @@
 import QtQuick
+import Yunjian.Frame
 
 // Nothing could be searched: a message and "点击重试".
 Item {
@@ -28,7 +29,7 @@ Item {
             width: 132; height: 40; radius: 20
             anchors.horizontalCenter: parent.horizontalCenter
             color: view.host.accent
-            Text { anchors.centerIn: parent; text: "点击重试"; color: "white"; font.pixelSize: 15 }
+            Text { anchors.centerIn: parent; text: "点击重试"; color: Theme.onFill(parent.color); font.pixelSize: 15 }
             MouseArea { anchors.fill: parent; onClicked: view.retry() }
         }
     }

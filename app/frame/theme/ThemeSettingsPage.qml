@@ -55,7 +55,7 @@ RoutePage {
                     anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                     width: 20; height: 20; radius: 10
                     color: page.accent
-                    Text { anchors.centerIn: parent; text: "i"; color: "white"; font.pixelSize: 13; font.bold: true }
+                    Text { anchors.centerIn: parent; text: "i"; color: Theme.onFill(parent.color); font.pixelSize: 13; font.bold: true }
                 }
                 Text {
                     anchors { left: info.right; leftMargin: 10; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Yunjian.Frame
 
 // A cached network image (covers, posters). Fetched through the "poster"
 // image provider, which sends a desktop User-Agent and a Referer of the
@@ -93,6 +94,8 @@ Item {
         radius: root.radius
         color: Qt.rgba(0.62, 0.62, 0.62, 0.2)
         visible: image.status === Image.Error || root.url.length === 0
+        // Grey; on the dark theme a lighter grey, which reads on the box.
+        readonly property color ink: Theme.isDark ? "#B4B4B8" : "grey"
 
         Column {
             anchors.centerIn: parent
@@ -105,7 +108,7 @@ Item {
                 height: 30
                 anchors.horizontalCenter: parent.horizontalCenter
                 ShapePath {
-                    strokeColor: "grey"
+                    strokeColor: errorView.ink
                     strokeWidth: 2
                     fillColor: "transparent"
                     startX: 4; startY: 6
@@ -126,7 +129,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "加载失败"
-                color: "grey"
+                color: errorView.ink
                 font.pixelSize: 11
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -6,13 +6,14 @@ import Yunjian.Frame
 // initialised the web engine. Locked down for remote pages: unknown URL
 // schemes refused, downloads cancelled, permission requests denied, no
 // object exposed to page scripts (no web channel), no file: access.
-// JavaScript stays on; a link that asks for a new window loads here.
+// JavaScript stays on; a link that asks for a new window loads here. The
+// page is told the application's theme, light or dark.
 WebEngineView {
     id: view
     objectName: "engineWebView"
     property var handle: null
 
-    backgroundColor: handle && handle.transparentBackground ? "transparent" : "white"
+    backgroundColor: handle && handle.transparentBackground ? "transparent" : (Theme.isDark ? Theme.card : "white")
     settings.javascriptEnabled: true
     settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
     settings.localContentCanAccessFileUrls: false
@@ -56,6 +57,28 @@ WebEngineView {
     }
     onLoadProgressChanged: if (view.handle) view.handle.reportProgress(loadProgress)
 
+    // The page's styles for a colour scheme follow the theme: from the start
+    // of every page, and at once when the theme changes.
+    function installColorScheme() {
+        const found = view.userScripts.find("colorScheme")
+        for (let i = 0; i < found.length; ++i)
+            view.userScripts.remove(found[i])
+        const script = WebEngine.script()
+        script.name = "colorScheme"
+        script.sourceCode = WebEngineSupport.colorSchemeScript(Theme.isDark)
+        script.injectionPoint = WebEngineScript.DocumentReady
+        script.worldId = WebEngineScript.ApplicationWorld
+        script.runsOnSubFrames = false
+        view.userScripts.insert(script)
+    }
+    Connections {
+        target: Theme
+        function onChanged() {
+            view.installColorScheme()
+            view.runJavaScript(WebEngineSupport.colorSchemeScript(Theme.isDark), WebEngineScript.ApplicationWorld)
+        }
+    }
+
     Connections {
         target: view.handle
         function onLoadRequested(address) { view.url = address }
@@ -73,6 +96,7 @@ WebEngineView {
     onHandleChanged: startPending()
     Component.onCompleted: {
         WebEngineSupport.prepareProfile(view.profile)
+        installColorScheme()
         viewComplete = true
         startPending()
     }

@@ -85,4 +85,57 @@ void WebPageState::set(int progress, bool loading, bool failed)
     emit changed();
 }
 
+QString WebEngineSupport::colorSchemeScript(bool dark)
+{
+    // Each media condition on the colour scheme is rewritten into one that
+    // holds (or not) for the chosen theme, the original kept to rewrite it
+    // again; sheets of another origin cannot be read and keep theirs.
+    static const QString script = QStringLiteral(R"js(
+(function (dark) {
+    var state = window.__yjScheme || (window.__yjScheme = { originals: new WeakMap() });
+    state.dark = dark;
+    var holds = '(min-width: 0px)', fails = '(max-width: 0px)';
+    function rewrite(media) {
+        if (!media) return;
+        var original = state.originals.get(media);
+        if (original === undefined) {
+            original = media.mediaText;
+            if (!/prefers-color-scheme/i.test(original)) return;
+            state.originals.set(media, original);
+        }
+        media.mediaText = original.replace(/\(\s*prefers-color-scheme\s*:\s*(dark|light)\s*\)/gi, function (m, scheme) {
+            return (scheme.toLowerCase() === 'dark') === state.dark ? holds : fails;
+        });
+    }
+    function walk(rules) {
+        for (var i = 0; rules && i < rules.length; ++i) {
+            var rule = rules[i];
+            if (rule.media) rewrite(rule.media);
+            var inner;
+            try { inner = rule.cssRules || (rule.styleSheet && rule.styleSheet.cssRules); } catch (e) { inner = null; }
+            if (inner) walk(inner);
+        }
+    }
+    function apply() {
+        if (document.documentElement)
+            document.documentElement.style.colorScheme = state.dark ? 'dark' : 'light';
+        var sheets = document.styleSheets;
+        for (var i = 0; i < sheets.length; ++i) {
+            rewrite(sheets[i].media);
+            var rules;
+            try { rules = sheets[i].cssRules; } catch (e) { rules = null; }
+            walk(rules);
+        }
+    }
+    apply();
+    if (!state.listening) {
+        state.listening = true;
+        window.addEventListener('load', apply);
+        document.addEventListener('DOMContentLoaded', apply);
+    }
+})(%1);
+)js");
+    return script.arg(dark ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace yj

@@ -121,6 +121,11 @@ public:
     static bool available() { return s_available; }
     static void setAvailable(bool on) { s_available = on; }
     Q_INVOKABLE static QString normalize(const QString &text) { return normalizeWebAddress(text); }
+    // A script that tells the page the application's theme: the page's own
+    // styles for "prefers-color-scheme" follow it (the engine of this Qt
+    // offers no setting for that), and its form controls take the scheme.
+    // Run again when the theme changes.
+    Q_INVOKABLE static QString colorSchemeScript(bool dark);
 
     // What the host does to every view's profile before it loads anything
     // (the host links the engine; the application does not): the handlers of

@@ -116,7 +116,7 @@ RoutePage {
                     id: label
                     anchors.centerIn: parent
                     text: "添加订阅/本地源"
-                    color: "white"
+                    color: Theme.onFill(page.accent)
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     textFormat: Text.PlainText
@@ -161,7 +161,7 @@ RoutePage {
             Text {
                 anchors.centerIn: parent
                 text: "重试打开"
-                color: "white"
+                color: Theme.onFill(page.accent)
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText

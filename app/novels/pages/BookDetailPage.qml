@@ -52,7 +52,8 @@ Item {
                 GradientStop { position: 0; color: Theme.isDark ? "#1A2B45" : "#3D8BFF" }
                 GradientStop { position: 1; color: Theme.isDark ? "#0E1626" : "#6EA8FF" }
             }
-            NovelIcon { kind: "book"; color: Qt.rgba(1, 1, 1, 0.08); width: 150; height: 150; x: parent.width - 120; y: -20; stroke: 3 }
+            NovelIcon { kind: "book"; color: Qt.rgba(1, 1, 1, 0.08); width: 150; height: 150; x: parent.width - 120; y: -20; stroke: 3
+                        Accessible.ignored: true } // a watermark
             Rectangle { width: 120; height: 120; radius: 60; x: -40; y: parent.height - 90; color: Qt.rgba(1, 1, 1, 0.06) }
             Item {
                 id: coverBox
@@ -182,7 +183,7 @@ Item {
                     objectName: "readButton"
                     width: (bottomBar.width - 46 - 20) / 2; height: 46; radius: 23
                     color: page.accentColor
-                    Text { anchors.centerIn: parent; text: "开始阅读"; textFormat: Text.PlainText; color: "white"; font.pixelSize: 15; font.weight: Font.Bold }
+                    Text { anchors.centerIn: parent; text: "开始阅读"; textFormat: Text.PlainText; color: Theme.onFill(parent.color); font.pixelSize: 15; font.weight: Font.Bold }
                     MouseArea { anchors.fill: parent; onClicked: detail.startReading() }
                 }
             }

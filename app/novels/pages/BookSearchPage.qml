@@ -50,6 +50,7 @@ Page {
                 objectName: "searchField"
                 anchors { left: searchIcon.right; leftMargin: 4; right: clearButton.left; verticalCenter: parent.verticalCenter }
                 placeholderText: "输入书名或作者"
+                placeholderTextColor: Theme.faintInk
                 inputMethodHints: Qt.ImhNoPredictiveText
                 EnterKey.type: Qt.EnterKeySearch
                 background: Item {}
@@ -117,7 +118,7 @@ Page {
                         anchors.centerIn: parent
                         text: modelData.name
                         textFormat: Text.PlainText
-                        color: modelData.color
+                        color: Theme.brandInk(modelData.color, parent.color)
                         font.pixelSize: 13
                         font.weight: Font.Medium
                     }

@@ -57,7 +57,7 @@ Page {
             Rectangle {
                 width: 32; height: 32; radius: 10
                 color: Theme.accent
-                NovelIcon { anchors.centerIn: parent; kind: "book"; color: "white"; width: 18; height: 18 }
+                NovelIcon { anchors.centerIn: parent; kind: "book"; color: Theme.onFill(parent.color); width: 18; height: 18 }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -219,7 +219,7 @@ Page {
                                     anchors.centerIn: parent
                                     text: cell.unreadCount
                                     textFormat: Text.PlainText
-                                    color: "white"
+                                    color: Theme.onFill(Theme.accent)
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
                                 }

@@ -196,7 +196,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: Theme.faintInk
+                        color: Theme.softInk
                         font.pixelSize: 12
                     }
                 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Yunjian.Frame
 
 // ColorPickerDialog "Pick a color!": a saturation/value area (300 wide, 0.8 as
@@ -152,6 +153,7 @@ Popup {
                 anchors.right: parent.right
                 text: "确定"
                 highlighted: true
+                Material.accent: Theme.accentDeep
                 onClicked: { var c = dialog.picked; dialog.close(); dialog.chosen(c) }
             }
         }

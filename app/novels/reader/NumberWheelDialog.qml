@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Yunjian.Frame
 
 // NumberWheelDialog: a wheel of numbers (rows 40 high, 200 high in all), no
@@ -62,7 +63,8 @@ Popup {
                     color: Theme.ink
                     font.pixelSize: 20
                     font.bold: index === tumbler.currentIndex
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 3
+                    // The rows around the chosen one fade, yet stay legible.
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / 5
                 }
             }
         }
@@ -74,6 +76,7 @@ Popup {
                 objectName: "numberWheelConfirm"
                 text: "确定"
                 highlighted: true
+                Material.accent: Theme.accentDeep
                 onClicked: {
                     var v = Number(dialog.values[dialog.selectedIndex])
                     dialog.close()

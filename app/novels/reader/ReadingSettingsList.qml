@@ -38,10 +38,15 @@ Column {
             textFormat: Text.PlainText
         }
         Rectangle {
+            id: swatch
+            objectName: "swatch_" + row.field
             visible: row.isColour
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
             width: 30; height: 30; radius: 15
-            border.color: Theme.cardBorder
+            // A colour close to the row's own (black text on a dark row)
+            // still shows: a ring that stands out from the row.
+            border.width: Theme.swatchNeedsRing(color, row.color) ? 2 : 1
+            border.color: Theme.swatchRing(color, row.color)
             color: { readingSettings.revision; var v = readingSettings.value(row.field); return row.isColour ? Qt.rgba(((v >> 16) & 255) / 255, ((v >> 8) & 255) / 255, (v & 255) / 255, ((v / 16777216) & 255) / 255) : "transparent" }
         }
         Switch {

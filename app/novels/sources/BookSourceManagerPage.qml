@@ -302,7 +302,7 @@ Page {
                     visible: page.landscape
                     text: "删除"
                     onClicked: manager.deleteSelected()
-                    contentItem: Text { text: "删除"; color: "white"; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
+                    contentItem: Text { text: "删除"; color: Theme.onFill(Theme.danger); font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
                     background: Rectangle { radius: 16; color: Theme.danger; implicitWidth: 64; implicitHeight: 32 }
                 }
                 Button {

@@ -66,6 +66,7 @@ Item {
         NovelIcon {
             kind: "book"
             color: Qt.rgba(1, 1, 1, 0.15)
+            Accessible.ignored: true // a watermark
             width: cover.variant === "detail" ? 50 : 42; height: width
             stroke: 2.2
             x: parent.width - width + 8

@@ -28,7 +28,7 @@ Rectangle {
             Rectangle {
                 width: 26; height: 26; radius: 13
                 color: Theme.accent
-                Text { anchors.centerIn: parent; text: card.step; textFormat: Text.PlainText; color: "white"; font.weight: Font.Bold }
+                Text { anchors.centerIn: parent; text: card.step; textFormat: Text.PlainText; color: Theme.onFill(parent.color); font.weight: Font.Bold }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -62,7 +62,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: card.primaryText
                     textFormat: Text.PlainText
-                    color: "white"
+                    color: Theme.onFill(parent.color)
                     font.pixelSize: 14
                     font.weight: Font.Medium
                 }

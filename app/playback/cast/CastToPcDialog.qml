@@ -17,7 +17,7 @@ CastDialogFrame {
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
-        PlayerIcon { name: "cast"; size: 24; color: "#3D8BFF"; anchors.verticalCenter: parent.verticalCenter }
+        PlayerIcon { name: "cast"; size: 24; color: Theme.isDark ? Theme.accent : "#3D8BFF"; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "投屏到电脑"
@@ -40,7 +40,7 @@ CastDialogFrame {
             width: parent.width - 20
             horizontalAlignment: Text.AlignHCenter
             text: CastActions.pcPlayerSite
-            color: "#3D8BFF"
+            color: Theme.isDark ? Theme.accent : "#3D8BFF"
             font.pixelSize: 20
             font.weight: Font.DemiBold
             elide: Text.ElideRight
@@ -64,7 +64,7 @@ CastDialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24; height: 24; radius: 12
                 color: "#3D8BFF"
-                Text { anchors.centerIn: parent; text: modelData.n; color: "white"; font.pixelSize: 13; textFormat: Text.PlainText }
+                Text { anchors.centerIn: parent; text: modelData.n; color: Theme.onFill(parent.color); font.pixelSize: 13; textFormat: Text.PlainText }
             }
             Column {
                 anchors { left: badge.right; leftMargin: 12; right: parent.right; rightMargin: 18; verticalCenter: parent.verticalCenter }
@@ -90,7 +90,7 @@ CastDialogFrame {
         height: 44
         radius: 22
         color: "#3D8BFF"
-        Text { anchors.centerIn: parent; text: "知道了"; color: "white"; font.pixelSize: 16; textFormat: Text.PlainText }
+        Text { anchors.centerIn: parent; text: "知道了"; color: Theme.onFill(parent.color); font.pixelSize: 16; textFormat: Text.PlainText }
         MouseArea { anchors.fill: parent; onClicked: Dialogs.answer(pc.routeId, "知道了") }
     }
     Item { width: 1; height: 18 }

@@ -7,6 +7,8 @@ Rectangle {
     property string text
     property string icon: ""
     signal clicked()
+    // The accent blue; on the dark theme its lighter tone, which reads there.
+    readonly property color ink: Theme.isDark ? Theme.accent : "#3D8BFF"
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: 26
@@ -20,14 +22,14 @@ Rectangle {
         Text {
             visible: pill.icon.length > 0
             text: pill.icon
-            color: "#3D8BFF"
+            color: pill.ink
             font.pixelSize: 12
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: pill.text
             textFormat: Text.PlainText
-            color: "#3D8BFF"
+            color: pill.ink
             font.pixelSize: 12
             font.weight: Font.Medium
             anchors.verticalCenter: parent.verticalCenter

@@ -137,7 +137,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: "知道了"
-                    color: "white"
+                    color: Theme.onFill("#3D8BFF", "#6DB9FF")
                     font.pixelSize: dialog.version === 2 ? 15 : 14
                     font.weight: Font.DemiBold
                 }

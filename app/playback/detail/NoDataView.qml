@@ -93,7 +93,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: parent.text
-                color: "white"
+                color: Theme.onFill("#3D8BFF", "#6DB9FF")
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }

@@ -33,9 +33,9 @@ ColumnLayout {
         background: Rectangle {
             implicitHeight: 46
             radius: 12
-            color: Theme.chip
-            border.width: input.activeFocus ? 1.5 : 0
-            border.color: Theme.accent
+            color: Theme.field
+            border.width: input.activeFocus ? 1.5 : (Theme.fieldBorder.a > 0 ? 1 : 0)
+            border.color: input.activeFocus ? Theme.accent : Theme.fieldBorder
             Text {
                 visible: field.glyph.length > 0
                 anchors.left: parent.left
