@@ -98,6 +98,24 @@ Result sessionSettingRow(Journey &j, const QString &row)
 {
     if (Result r = novelPagesAtRest(j); !r)
         return r;
+    // A picker that was just confirmed may still be fading out over the list.
+    if (Result r = j.waitUntil(
+            [&] {
+                QQuickWindow *w = j.window();
+                if (!w)
+                    return true;
+                for (QQuickItem *layer : w->contentItem()->childItems()) {
+                    if (!layer->inherits("QQuickOverlay"))
+                        continue;
+                    for (QQuickItem *item : layer->childItems())
+                        if (item->isVisible() && item->inherits("QQuickPopupItem"))
+                            return false;
+                }
+                return true;
+            },
+            QStringLiteral("the pickers to close"));
+        !r)
+        return r;
     for (int i = 0; i < 12 && !j.tappable(row); ++i) {
         // Down the list first, then back up once at its end.
         const QPointF delta = i < 6 ? QPointF(0, -250) : QPointF(0, 250);
