@@ -51,7 +51,7 @@ RoutePage {
                 implicitHeight: info.implicitHeight + 36
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.isDark ? "#1E3A6B" : "#4F8BFF" }
+                    GradientStop { position: 0; color: Theme.isDark ? "#1E3A6B" : "#4273D4" }
                     GradientStop { position: 1; color: Theme.isDark ? "#16264A" : "#2F6BE8" }
                 }
                 ColumnLayout {
@@ -97,7 +97,7 @@ RoutePage {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     label: "赚取积分"
-                    from: "#FFA726"; to: "#FB8C00"
+                    from: Theme.isDark ? "#FFA726" : "#A16918"; to: Theme.isDark ? "#FB8C00" : "#B06200"
                     onClicked: page.account.openPoster()
                 }
             }

@@ -53,7 +53,7 @@ Item {
                 implicitHeight: cardBody.implicitHeight + 32
                 radius: 20
                 gradient: Gradient {
-                    GradientStop { position: 0; color: page.vip ? (Theme.isDark ? "#8A6A1F" : "#F6C453") : (Theme.isDark ? "#1E3A6B" : "#5B9BFF") }
+                    GradientStop { position: 0; color: page.vip ? (Theme.isDark ? "#8A6A1F" : "#F6C453") : (Theme.isDark ? "#1E3A6B" : "#4576C2") }
                     GradientStop { position: 1; color: page.vip ? (Theme.isDark ? "#5E4510" : "#E09B2D") : (Theme.isDark ? "#142850" : "#2F6BE8") }
                 }
                 MouseArea {
@@ -169,7 +169,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                         text: MineTabViews.versionText()
                         textFormat: Text.PlainText
-                        color: Qt.rgba(1, 1, 1, 0.7)
+                        color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.7) : "white"
                         font.pixelSize: 11
                     }
                 }

@@ -126,7 +126,7 @@ RoutePage {
                     width: (parent.width - parent.spacing) / 2
                     implicitHeight: parent.buttonHeight
                     label: "分享文案"
-                    from: "#FFA726"; to: "#F57C00"
+                    from: Theme.isDark ? "#FFA726" : "#A16918"; to: Theme.isDark ? "#F57C00" : "#B85D00"
                     scale: press.scale
                     onPressedChanged2: (down) => {
                         if (down) press.press()
@@ -139,7 +139,7 @@ RoutePage {
                     width: (parent.width - parent.spacing) / 2
                     implicitHeight: parent.buttonHeight
                     label: "分享海报"
-                    from: "#42A5F5"; to: "#1E88E5"
+                    from: Theme.isDark ? "#42A5F5" : "#317AB5"; to: Theme.isDark ? "#1E88E5" : "#1B79CC"
                     onClicked: page.controller.sharePosterImage(poster)
                 }
             }

@@ -255,7 +255,9 @@ RoutePage {
                         objectName: "shortcutTile"
                         required property var modelData
                         required property int index
-                        readonly property var palette: ["#3D8BFF", "#7C5CFF", "#FF7A59", "#20B486", "#F5A623", "#E5487D"]
+                        // Deep enough in the light theme for the white text on them.
+                        readonly property var palette: Theme.isDark ? ["#3D8BFF", "#7C5CFF", "#FF7A59", "#20B486", "#F5A623", "#E5487D"]
+                                                                    : ["#3375D6", "#7859F7", "#BA5941", "#188563", "#9F6C17", "#CE4170"]
                         width: (page.screenW - 48) / 4; height: 50
                         radius: 12
                         color: palette[index % 6]

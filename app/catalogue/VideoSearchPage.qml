@@ -17,7 +17,7 @@ Page {
 
     readonly property bool dark: Theme.isDark
     readonly property color ink: dark ? "#F0F1F5" : "#1B1C22"
-    readonly property color softInk: dark ? "#9EA1AF" : "#7A7D8A"
+    readonly property color softInk: dark ? "#9EA1AF" : Theme.faintInk
     readonly property color card: dark ? "#1B1C25" : "#FFFFFF"
     readonly property color field: dark ? "#24252F" : "#F0F2F7"
     readonly property color accent: dark ? "#6EA8FF" : "#3D8BFF"
@@ -122,8 +122,8 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#4F9BFF" }
-                    GradientStop { position: 1; color: "#2F6BFF" }
+                    GradientStop { position: 0; color: page.dark ? "#4F9BFF" : "#3D77C4" }
+                    GradientStop { position: 1; color: page.dark ? "#2F6BFF" : "#2F6AFC" }
                 }
                 Text { anchors.centerIn: parent; text: "搜索"; color: Theme.onFill("#4F9BFF", "#2F6BFF"); font.pixelSize: 15; font.weight: Font.DemiBold }
                 MouseArea { anchors.fill: parent; onClicked: if (page.controller) page.controller.submitSearch() }

@@ -7,7 +7,8 @@ RoutePage {
     objectName: "adTestPage"
     background: Rectangle { color: Theme.page }
     header: ToolBar {
-        BackButton { anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
+        // The light style fills the bar with its primary colour.
+        BackButton { ink: Theme.isDark ? Theme.ink : Theme.onAccent; anchors { left: parent.left; verticalCenter: parent.verticalCenter } }
         Label { anchors.centerIn: parent; text: "广告测试"; textFormat: Text.PlainText; font.pixelSize: 17; font.weight: Font.DemiBold }
     }
     Text {

@@ -16,7 +16,9 @@ ApplicationWindow {
     title: AppRootState.title
     locale: Qt.locale("zh_CN")
     Material.theme: Theme.isDark ? Material.Dark : Material.Light
-    Material.accent: Material.Blue
+    // The style's blue, deepened in the light theme so that the white label
+    // of a highlighted button reads on it.
+    Material.accent: Theme.isDark ? Material.Blue : Theme.accentDeep
 
     StackView {
         id: stack

@@ -40,7 +40,7 @@ RoutePage {
             text: "This page is under development and not yet available."
             textFormat: Text.PlainText
             font.pixelSize: 14
-            color: Theme.isDark ? Theme.softInk : "grey"
+            color: Theme.isDark ? Theme.softInk : "#767676"
         }
     }
 }

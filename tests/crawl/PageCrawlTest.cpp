@@ -9,9 +9,11 @@
 // leak. Each page as it opens, and each menu, dialog or sheet that a press
 // opens above it, must be legible in the dark theme: every text, placeholder
 // and icon glyph on it in contrast enough with what lies beneath
-// (ContrastCheck); a failure lists every item of that page or popup that is
-// not. The light theme's findings are listed only. A module's entries are crawled in shares of a few per process, each
-// share in both themes, so that ctest spreads them over its jobs.
+// (ContrastCheck), in both themes; a failure lists every item of that page or
+// popup that is not. The light theme keeps a few colours the product's
+// design fixes although they read below the ratios: those pairs are named in
+// a table and pass. A module's entries are crawled in shares of a few per
+// process, each share in both themes, so that ctest spreads them over its jobs.
 
 #include "ContrastCheck.h"
 #include "LeakCheckPause.h"
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QMap>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <QQuickWindow>
@@ -49,6 +53,62 @@ void PrintTo(const CrawlCase &c, std::ostream *os)
     *os << names.join(QStringLiteral(", ")).toStdString();
 }
 
+// The light theme's colours that its design fixes for these items and that
+// read below the ratios: each a foreground on a background it is drawn on.
+struct DesignedPair {
+    QColor foreground;
+    // The backgrounds: a light surface (a page, a card, a chip, a tint of
+    // the accent) or a colour on the gradient from `from` to `to`.
+    bool onLightSurface = false;
+    QColor from;
+    QColor to;
+    const char *why;
+};
+
+const DesignedPair designedPairs[] = {
+    {QColor("#3D8BFF"), true, {}, {}, "the accent as text and icon, fixed for the light theme"},
+    {QColor("#FFFFFF"), false, QColor("#3D8BFF"), QColor("#6DB9FF"),
+     "white text on the accent and on its gradient to #6DB9FF, fixed for the current item and the main buttons"},
+    // On its own faint tint over the novel pages' background.
+    {QColor("#FF6B35"), false, QColor("#F2F3F7"), QColor("#FF6B35"), "the rank link's site colour (起点)"},
+    {QColor("#AB47BC"), false, QColor("#F2F3F7"), QColor("#AB47BC"), "the rank link's site colour (飞卢)"},
+    {QColor("#29B6F6"), false, QColor("#F2F3F7"), QColor("#29B6F6"), "the rank link's site colour (纵横)"},
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+// The background lies on the gradient from `from` to `to` (read anywhere on it).
+bool onGradient(const QColor &bg, const QColor &from, const QColor &to)
+{
+    for (int step = 0; step <= 100; ++step) {
+        const double t = step / 100.0;
+        const QColor at = QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                           float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                           float(from.blueF() + (to.blueF() - from.blueF()) * t));
+        if (near(bg, at))
+            return true;
+    }
+    return false;
+}
+
+// A light surface: a page, card or chip colour or a pale tint, far lighter
+// than any fill a text is set on.
+bool lightSurface(const QColor &bg) { return ContrastCheck::contrast(bg, Qt::white) < 1.25; }
+
+const DesignedPair *designed(const ContrastFinding &f)
+{
+    for (const DesignedPair &p : designedPairs) {
+        if (!near(f.foreground, p.foreground))
+            continue;
+        if (p.onLightSurface ? lightSurface(f.background) : onGradient(f.background, p.from, p.to))
+            return &p;
+    }
+    return nullptr;
+}
+
 // Entries per process: a few, so that ctest spreads a large module over its
 // jobs and no process runs for long.
 constexpr int EntriesPerShare = 6;
@@ -72,19 +132,24 @@ protected:
         world.settle();
     }
 
-    // Every text and icon under the roots legible in the dark theme. The
-    // light theme keeps colours the product fixes for it, some of them below
-    // the ratios: its findings are listed, not failed.
+    // Every text and icon under the roots legible, in either theme; in the
+    // light theme but for the pairs its design fixes (listed, not failed).
     void checkContrast(const QList<QQuickItem *> &roots, const QString &what)
     {
         ContrastCheck check;
-        const QList<ContrastFinding> bad = check.check(roots);
-        if (world.dark())
-            EXPECT_TRUE(bad.isEmpty()) << qPrintable(what) << " in the dark theme, hard to read:\n"
-                                       << qPrintable(ContrastCheck::describe(bad));
-        else if (!bad.isEmpty())
-            std::printf("%s in the light theme, below the ratios:\n%s\n", qPrintable(what),
-                        qPrintable(ContrastCheck::describe(bad)));
+        QList<ContrastFinding> bad = check.check(roots);
+        if (!world.dark()) {
+            QList<ContrastFinding> kept;
+            for (const ContrastFinding &f : bad) {
+                if (const DesignedPair *p = designed(f))
+                    std::printf("as designed (%s): %s\n", p->why, qPrintable(ContrastCheck::describe({f})));
+                else
+                    kept << f;
+            }
+            bad = kept;
+        }
+        EXPECT_TRUE(bad.isEmpty()) << qPrintable(what) << " in the " << (world.dark() ? "dark" : "light")
+                                   << " theme, hard to read:\n" << qPrintable(ContrastCheck::describe(bad));
         for (const QString &line : check.skipped())
             std::printf("contrast not measured: %s\n", qPrintable(line));
     }

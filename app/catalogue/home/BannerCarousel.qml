@@ -64,7 +64,9 @@ Item {
             x: modelData.d < 0 ? 8 : carousel.width - width - 8
             anchors.verticalCenter: parent.verticalCenter
             width: 30; height: 30; radius: 15
-            color: Qt.rgba(0, 0, 0, 0.28)
+            // Dark enough for the white arrow over a light picture or the
+            // grey box of one that did not load.
+            color: Qt.rgba(0, 0, 0, 0.4)
             Text { anchors.centerIn: parent; text: modelData.t; color: "white"; font.pixelSize: 20 }
             MouseArea {
                 anchors.fill: parent

@@ -109,7 +109,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: dialog.secondText
-                    color: dialog.dark ? "#9EA2B2" : "#7A7D8A"
+                    color: dialog.dark ? "#9EA2B2" : Theme.faintInk
                     font.pixelSize: 16
                     textFormat: Text.PlainText
                 }

@@ -149,7 +149,7 @@ RoutePage {
                             width: tabItem.selected ? 22 : 20
                             height: width
                             scale: tabItem.selected ? 1.0 : 0.92
-                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
+                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : Theme.faintInk)
                             Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                             Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                         }
@@ -163,7 +163,7 @@ RoutePage {
                             font.pixelSize: 10
                             scale: tabItem.selected ? 1.05 : 1.0
                             font.weight: tabItem.selected ? Font.DemiBold : Font.Normal
-                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : "#9A9CA6")
+                            color: tabItem.selected ? page.accent : (page.dark ? "#8A8D9B" : Theme.faintInk)
                             Behavior on scale { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                             Behavior on font.weight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
                             Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }

@@ -39,8 +39,8 @@ class ThemeState : public QObject {
     Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY changed) // selected chip fill
     Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)    // text on accent fills
     Q_PROPERTY(QColor accentDeep READ accentDeep NOTIFY changed) // fill of the style's highlighted buttons (white text)
-    Q_PROPERTY(QColor gradientStart READ gradientStart CONSTANT) // brand gradient
-    Q_PROPERTY(QColor gradientEnd READ gradientEnd CONSTANT)
+    Q_PROPERTY(QColor gradientStart READ gradientStart NOTIFY changed) // brand gradient
+    Q_PROPERTY(QColor gradientEnd READ gradientEnd NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)        // destructive actions, errors
     Q_PROPERTY(QColor success READ success NOTIFY changed)
     Q_PROPERTY(QColor warning READ warning NOTIFY changed)
@@ -80,19 +80,20 @@ public:
     QColor divider() const { return pick("#ECEDF2", "#23242F"); }
     QColor ink() const { return pick("#1A1B22", "#F1F2F6"); }
     QColor softInk() const { return pick("#5E6170", "#A7AAB8"); }
-    QColor faintInk() const { return pick("#9A9DAB", "#9093A5"); }
+    QColor faintInk() const { return pick("#6A6C76", "#9093A5"); }
     QColor accent() const { return pick("#3D8BFF", "#6EA8FF"); }
     QColor accentSoft() const { return pick("#E6F0FF", "#1E2B44"); }
     // Dark text on the dark theme's light accent fills.
     QColor onAccent() const { return pick("#FFFFFF", "#0B1526"); }
-    // The style's blue in the light theme; on the dark one, where the style
-    // lightens it under its white text, a deeper blue that the text reads on.
-    QColor accentDeep() const { return pick("#2196F3", "#2A6BD9"); }
-    QColor gradientStart() const { return QColor("#5B6CFF"); }
-    QColor gradientEnd() const { return QColor("#3D8BFF"); }
-    QColor danger() const { return pick("#E5484D", "#FF8A80"); }
+    // The style's blue, deepened just enough for white text on the light
+    // theme; on the dark one, where the style lightens it under its white
+    // text, a deeper blue that the text reads on.
+    QColor accentDeep() const { return pick("#1B79C5", "#2A6BD9"); }
+    QColor gradientStart() const { return pick("#5667F2", "#5B6CFF"); }
+    QColor gradientEnd() const { return pick("#3375D6", "#3D8BFF"); }
+    QColor danger() const { return pick("#D34247", "#FF8A80"); }
     QColor success() const { return pick("#2F9E6B", "#5BD19A"); }
-    QColor warning() const { return pick("#E38A1E", "#F3B35B"); }
+    QColor warning() const { return pick("#A86616", "#F3B35B"); }
     QColor chip() const { return pick("#F0F1F5", "#22232E"); }
     // On the dark theme a field is sunk below its card and edged, so that
     // its box shows (3:1 against a dialog's card).

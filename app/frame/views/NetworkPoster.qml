@@ -94,8 +94,9 @@ Item {
         radius: root.radius
         color: Qt.rgba(0.62, 0.62, 0.62, 0.2)
         visible: image.status === Image.Error || root.url.length === 0
-        // Grey; on the dark theme a lighter grey, which reads on the box.
-        readonly property color ink: Theme.isDark ? "#B4B4B8" : "grey"
+        // A dark grey, which reads on the box over a light page; on the dark
+        // theme a lighter grey.
+        readonly property color ink: Theme.isDark ? "#B4B4B8" : "#454545"
 
         Column {
             anchors.centerIn: parent

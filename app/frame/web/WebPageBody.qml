@@ -65,7 +65,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "请检查网络后重试"
             textFormat: Text.PlainText
-            color: "#7A7D8A"
+            color: Theme.faintInk
             font.pixelSize: 14
         }
         Button {

@@ -15,7 +15,7 @@ CastDialogFrame {
     property var controller: null
 
     readonly property color ink: Theme.isDark ? "#F2F3F7" : "#1B1C22"
-    readonly property color soft: Theme.isDark ? "#9EA2B2" : "#7A7D8A"
+    readonly property color soft: Theme.isDark ? "#9EA2B2" : Theme.faintInk
     readonly property color rowColor: Theme.isDark ? "#2A2C3A" : "#F4F5F8"
 
     cardWidth: ScreenMetrics.logicalScreenWidth * (PlayerGlobals.isFullscreen ? 0.5 : 0.85)

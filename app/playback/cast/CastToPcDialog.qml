@@ -11,7 +11,7 @@ CastDialogFrame {
     property int routeId: -1
     property var routeArgs: ({})
     readonly property color ink: Theme.isDark ? "#F2F3F7" : "#1B1C22"
-    readonly property color soft: Theme.isDark ? "#9EA2B2" : "#7A7D8A"
+    readonly property color soft: Theme.isDark ? "#9EA2B2" : Theme.faintInk
 
     Item { width: 1; height: 18 }
     Row {
@@ -78,7 +78,7 @@ CastDialogFrame {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "请确保手机和电脑连接同一WiFi网络"
-        color: "#FF9800"
+        color: Theme.isDark ? "#FF9800" : Theme.warning
         font.pixelSize: 12
         textFormat: Text.PlainText
     }

@@ -12,7 +12,7 @@ Rectangle {
 
     readonly property bool dark: Theme.isDark
     readonly property color ink: dark ? "#F0F1F5" : "#1B1C22"
-    readonly property color softInk: dark ? "#9EA1AF" : "#7A7D8A"
+    readonly property color softInk: dark ? "#9EA1AF" : Theme.faintInk
     readonly property color accent: dark ? "#6EA8FF" : "#3D8BFF"
 
     color: dark ? "#121212" : "#F2F3F7"

@@ -19,7 +19,7 @@ Rectangle {
 
     readonly property bool dark: Theme.isDark
     readonly property color ink: dark ? "#F0F1F5" : "#1B1C22"
-    readonly property color softInk: dark ? "#9EA1AF" : "#7A7D8A"
+    readonly property color softInk: dark ? "#9EA1AF" : Theme.faintInk
     readonly property color divider: dark ? Qt.rgba(1, 1, 1, 0.08) : "#ECEDF1"
     readonly property bool hasLines: PlayerGlobals.lineLabels.length > 0
     readonly property bool loading: !hasLines && !PlayerGlobals.noDetailData
