@@ -1,5 +1,7 @@
 #include "playback/danmaku/DanmakuRenderer.h"
 
+#include "frame/theme/ThemeState.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -18,11 +20,6 @@ constexpr qreal PadX = 10;
 constexpr qreal PadY = 5;
 constexpr qreal ShadowOffset = 1;
 constexpr qreal ShadowBlur = 3;
-
-double linear(double c)
-{
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 // Two passes of a box blur over the alpha of a premultiplied image: close
 // enough to a Gaussian of the given radius for a 1-2 px text shadow. The
@@ -78,15 +75,9 @@ const FontStyle &fontStyle(int pointSize, bool pill)
 
 } // namespace
 
-double relativeLuminance(const QColor &colour)
-{
-    const QColor c = colour.toRgb();
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
 QColor danmakuPillBackground(const QColor &textColour)
 {
-    return relativeLuminance(textColour) > 0.5 ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26);
+    return ThemeState::relativeLuminance(textColour) > 0.5 ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26);
 }
 
 DanmakuView drawnDanmakuView(const DanmakuView &view, bool *cut)

@@ -12,8 +12,6 @@
 
 namespace yj {
 
-// WCAG relative luminance of an sRGB colour, 0..1.
-double relativeLuminance(const QColor &colour);
 // Black at 10 % behind light text (luminance above 0.5), else white at 10 %.
 QColor danmakuPillBackground(const QColor &textColour);
 
